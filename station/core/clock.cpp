@@ -1,0 +1,7 @@
+#include "core/clock.h"
+
+const Clock &steady_clock()
+{
+    static const SteadyClock clock;
+    return clock;
+}

@@ -1,0 +1,196 @@
+#include "core/ui/main_window.h"
+
+#include "core/message_texts.h"
+#include "core/program_version.h"
+#include "core/window_messages.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+TForm1 *Form1 = nullptr;
+
+namespace {
+constexpr std::array<int, 6> status_panel_widths{200, 200, 50, 20, 250, 50};
+
+QAction *add_menu_item(QMenu *menu, const char *name, const QString &caption)
+{
+    QAction *a = menu->addAction(caption);
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
+}
+} // namespace
+
+TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName("Form1");
+    build_controls();
+    heartbeat_ = std::make_unique<Heartbeat>(this, WM_FIRE_TIMER);
+}
+
+TForm1::~TForm1() { FormDestroy(); }
+
+void TForm1::build_controls()
+{
+    auto *file = menuBar()->addMenu("File");
+    file->setObjectName("File1");
+    connect(add_menu_item(file, "Settings1", "Settings"), &QAction::triggered, this, [] {});
+    connect(add_menu_item(file, "Exit1", "Exit"), &QAction::triggered, this, &QWidget::close);
+    auto *view = menuBar()->addMenu("View");
+    view->setObjectName("View1");
+    add_menu_item(view, "IOStatus1", "I/O Status");
+    auto *extras = menuBar()->addMenu("Extras");
+    extras->setObjectName("Extras1");
+    add_menu_item(extras, "Extendedview1", "Extended view");
+    add_menu_item(extras, "CreateMasterLanguageFile1", "Create Master Language File")->setVisible(false);
+    add_menu_item(extras, "Update1", "Sensor Firmware Update")->setEnabled(false);
+    auto *help = menuBar()->addMenu("Help");
+    help->setObjectName("Help1");
+    add_menu_item(help, "Manual1", "Manual")->setShortcut(QKeySequence(Qt::Key_F1));
+    add_menu_item(help, "About1", "About");
+
+    auto *central = new QWidget(this);
+    central->setObjectName("central");
+    auto *layout = new QVBoxLayout(central);
+    auto *panel7 = new QWidget(central);
+    panel7->setObjectName("Panel7");
+    auto *panel7_layout = new QHBoxLayout(panel7);
+    for (const char *name : {"BtnConnect", "BtnDisconnect", "btn_set"}) {
+        auto *b = new QPushButton(QString::fromLatin1(name), panel7);
+        b->setObjectName(QString::fromLatin1(name));
+        panel7_layout->addWidget(b);
+    }
+    panel7_layout->addStretch();
+    layout->addWidget(panel7);
+
+    auto *pages = new QTabWidget(central);
+    pages->setObjectName("PageControl1");
+    const std::array<std::pair<const char *, const char *>, 4> tabs{{
+        {"TabSheet1", "Graph"}, {"TabSheet2", "Results"}, {"TabSheet3", "Parameters"}, {"TabSheet4", "Calibration"}}};
+    for (const auto &[name, caption] : tabs) {
+        auto *sheet = new QWidget(pages);
+        sheet->setObjectName(QString::fromLatin1(name));
+        pages->addTab(sheet, QString::fromLatin1(caption));
+    }
+    layout->addWidget(pages, 1);
+    setCentralWidget(central);
+
+    auto *bar = new QStatusBar(this);
+    bar->setObjectName("StatusBar1");
+    for (size_t i = 0; i < status_panels_.size(); ++i) {
+        auto *panel = new QLabel(bar);
+        panel->setObjectName(QStringLiteral("StatusBar1_Panel%1").arg(i));
+        panel->setFixedWidth(status_panel_widths[i]);
+        panel->setFrameShape(QFrame::StyledPanel);
+        bar->addWidget(panel);
+        status_panels_[i] = panel;
+    }
+    setStatusBar(bar);
+    connect(findChild<QPushButton *>("BtnConnect"), &QPushButton::clicked, this, &TForm1::BtnConnectClick);
+    connect(findChild<QPushButton *>("BtnDisconnect"), &QPushButton::clicked, this, &TForm1::BtnDisconnectClick);
+    resize(1024, 700);
+}
+
+void TForm1::showEvent(QShowEvent *e)
+{
+    QMainWindow::showEvent(e);
+    if (!shown_once_) {
+        shown_once_ = true;
+        FormShow();
+    }
+}
+
+void TForm1::FormShow()
+{
+    Messages.assign_defaults();
+    set_caption();
+    timer_running = timer1_running = timer2_running = false;
+    heartbeat_->start();
+    BtnDisconnectClick();
+    QCoreApplication::postEvent(this, new WindowMessageEvent(WM_AFTER_SHOW));
+    init_done = true;
+}
+
+void TForm1::set_caption()
+{
+    setWindowTitle(prg_name + " " + advanced_string + " " + PRG_VERSION + WORD_SIZE_TEXT);
+}
+
+bool TForm1::event(QEvent *e)
+{
+    switch (window_message_of(e)) {
+    case WM_FIRE_TIMER:
+        OnFireTimer();
+        return true;
+    case WM_AFTER_SHOW:
+        OnAfterShow();
+        return true;
+    default:
+        return QMainWindow::event(e);
+    }
+}
+
+void TForm1::OnFireTimer()
+{
+    ++ticks_;
+    // Each part has its own guard: a pumped wait inside one part lets nested
+    // ticks run the other parts, never the same part twice.
+    if (!timer_running) {
+        timer_running = true;
+        receive_serial_input();
+        inbuffer = parse_string(inbuffer);
+        if (!graph_buffer.isEmpty())
+            graph_buffer = parse_string(graph_buffer);
+        if (!results_buffer.isEmpty())
+            results_buffer = parse_string(results_buffer);
+        timer_running = false;
+    }
+    if (!timer2_running) {
+        timer2_running = true;
+        Timer2Timer();
+        timer2_running = false;
+    }
+    if (!timer1_running) {
+        timer1_running = true;
+        Timer1Timer();
+        timer1_running = false;
+    }
+}
+
+void TForm1::receive_serial_input() {}
+QByteArray TForm1::parse_string(const QByteArray &buffer) { return buffer; }
+void TForm1::Timer2Timer() {}
+void TForm1::Timer1Timer() {}
+void TForm1::BtnConnectClick() {}
+void TForm1::BtnDisconnectClick() {}
+
+void TForm1::OnAfterShow()
+{
+    if (auto_connect > 0)
+        BtnConnectClick();
+}
+
+void TForm1::closeEvent(QCloseEvent *e)
+{
+    FormClose();
+    e->accept();
+}
+
+void TForm1::FormClose()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    init_done = false;
+    BtnDisconnectClick();
+}
+
+void TForm1::FormDestroy()
+{
+    if (heartbeat_)
+        heartbeat_->stop();
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "core/heartbeat.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QString>
+#include <array>
+#include <memory>
+
+class QMenu;
+class QAction;
+class QTabWidget;
+class QWidget;
+class QPushButton;
+class QStatusBar;
+
+// The station's main window. It owns the station's state for the whole run
+// (settings fields, connection state, parameter tables, receive buffers, live
+// records, curves, results) and drives everything from the 10 ms tick.
+// The logic lives in headless classes; this window wires them to controls.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // Edition number of the branding; the program main block sets it to 1.
+    int DEFAULT_VENDOR = 0;
+
+    // --- tick and start-up state ---
+    bool timer_running = false;  // guard of the receive part of the tick
+    bool timer2_running = false; // guard of the poll step
+    bool timer1_running = false; // guard of the transmitter step
+    bool timer1_enabled = false;
+    bool timer2_enabled = false;
+    bool init_done = false;
+    std::array<int, 101> col_widths{};
+
+    // Receive accumulators: command stream (serial or TCP), UDP curves, UDP results.
+    QByteArray inbuffer;
+    QByteArray graph_buffer;
+    QByteArray results_buffer;
+
+    // Branding fields (set_color).
+    QString prg_name;
+    QString advanced_string;
+
+    // Status bar panel i (0..5).
+    QLabel *status_panel(int i) const { return status_panels_.at(size_t(i)); }
+
+    // Event handlers of the frame.
+    void FormShow();
+    void OnFireTimer();
+    void FormClose();
+    void FormDestroy();
+    void OnAfterShow();
+
+    // Steps of the tick that other parts of the station fill in.
+    void receive_serial_input();
+    QByteArray parse_string(const QByteArray &buffer);
+    void Timer2Timer();
+    void Timer1Timer();
+
+    void BtnConnectClick();
+    void BtnDisconnectClick();
+
+    // Number of ticks handled so far (for tests and diagnostics).
+    quint64 ticks() const { return ticks_; }
+    Heartbeat &heartbeat() { return *heartbeat_; }
+
+    int auto_connect = 0;
+
+protected:
+    bool event(QEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    void build_controls();
+    void set_caption();
+
+    std::unique_ptr<Heartbeat> heartbeat_;
+    std::array<QLabel *, 6> status_panels_{};
+    bool shown_once_ = false;
+    bool closed_ = false;
+    quint64 ticks_ = 0;
+};
+
+extern TForm1 *Form1;
