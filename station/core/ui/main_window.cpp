@@ -106,10 +106,17 @@ void TForm1::showEvent(QShowEvent *e)
 
 void TForm1::FormShow()
 {
+    set_color(DEFAULT_VENDOR);
     Messages.assign_defaults();
+    restore_ini_values();
+    for (const QString &arg : QCoreApplication::arguments().mid(1)) {
+        if ((arg.startsWith('-') || arg.startsWith('/')) && arg.mid(1).compare("autoconnect", Qt::CaseInsensitive) == 0)
+            auto_connect = 1;
+    }
     set_caption();
     timer_running = timer1_running = timer2_running = false;
     heartbeat_->start();
+    loadlanguage(QString());
     BtnDisconnectClick();
     QCoreApplication::postEvent(this, new WindowMessageEvent(WM_AFTER_SHOW));
     init_done = true;
@@ -161,12 +168,7 @@ void TForm1::OnFireTimer()
     }
 }
 
-void TForm1::receive_serial_input() {}
-QByteArray TForm1::parse_string(const QByteArray &buffer) { return buffer; }
-void TForm1::Timer2Timer() {}
-void TForm1::Timer1Timer() {}
-void TForm1::BtnConnectClick() {}
-void TForm1::BtnDisconnectClick() {}
+void TForm1::FormResize() {}
 
 void TForm1::OnAfterShow()
 {
@@ -187,6 +189,7 @@ void TForm1::FormClose()
     closed_ = true;
     init_done = false;
     BtnDisconnectClick();
+    store_ini_values();
 }
 
 void TForm1::FormDestroy()

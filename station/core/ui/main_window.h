@@ -51,25 +51,39 @@ public:
 
     // Event handlers of the frame.
     void FormShow();
+    void FormResize();
     void OnFireTimer();
     void FormClose();
     void FormDestroy();
     void OnAfterShow();
-
-    // Steps of the tick that other parts of the station fill in.
-    void receive_serial_input();
-    QByteArray parse_string(const QByteArray &buffer);
-    void Timer2Timer();
-    void Timer1Timer();
-
-    void BtnConnectClick();
-    void BtnDisconnectClick();
+    int auto_connect = 0;
 
     // Number of ticks handled so far (for tests and diagnostics).
     quint64 ticks() const { return ticks_; }
     Heartbeat &heartbeat() { return *heartbeat_; }
 
-    int auto_connect = 0;
+    // ---- Settings file (main_window_settings.cpp) ----
+    void restore_ini_values();
+    void store_ini_values();
+
+    // ---- Message texts and language files (main_window_language.cpp) ----
+    void loadlanguage(const QString &language);
+    void write_master_language_file();
+
+    // ---- Edition branding (parameters/ui/main_window_branding.cpp) ----
+    void set_color(int vendor);
+
+    // ---- Sensor link: framing, transmitter, splitter, answers, poll (main_window_link.cpp) ----
+    QByteArray parse_string(const QByteArray &buffer);
+    void Timer2Timer();
+    void Timer1Timer();
+
+    // ---- Sensor transports and connection (main_window_connection.cpp) ----
+    void receive_serial_input();
+    void BtnConnectClick();
+    void BtnDisconnectClick();
+
+    // ---- Curves and graph view (main_window_curves.cpp) ----
 
 protected:
     bool event(QEvent *e) override;
