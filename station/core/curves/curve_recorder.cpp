@@ -1,0 +1,146 @@
+#include "core/curves/curve_recorder.h"
+
+void CurveRecorder::handle_frame(const QByteArray &frame) { handle_sample(decode_sample_frame(frame)); }
+
+void CurveRecorder::count_gap_in_sequence(int sequence)
+{
+    if (!sequence_unknown_ && ((last_index + 1) & 0xFFFF) != sequence)
+        ++err_count;
+}
+
+void CurveRecorder::handle_sample(const SampleFrame &s)
+{
+    last_triggered = triggered;
+    double angle = s.angle;
+    double torque = s.torque;
+    const bool measuring = s.kind == SampleKind::measuring;
+
+    switch (s.kind) {
+    case SampleKind::idle:
+        if (hooks_.idle_sample)
+            hooks_.idle_sample();
+        triggered = false;
+        if (last_triggered && hooks_.curve_ended)
+            hooks_.curve_ended();
+        trqtest_errorstring.clear();
+        break;
+    case SampleKind::error:
+    case SampleKind::malformed:
+        // A sample without a usable torque is lost to the curve: it is
+        // never drawn and counts as one gap while a curve runs.
+        if (s.kind == SampleKind::error)
+            trqtest_errorstring = s.error_text;
+        if (triggered)
+            ++err_count;
+        break;
+    case SampleKind::measuring:
+        channel2 = s.channel2;
+        triggered = true;
+        trqtest_errorstring.clear();
+        count_gap_in_sequence(s.sequence);
+        break;
+    }
+    if (s.kind == SampleKind::malformed) {
+        sequence_unknown_ = true;
+    } else {
+        last_index = s.sequence;
+        sequence_unknown_ = false;
+        flags = s.flags;
+        if (s.kind != SampleKind::measuring)
+            channel2 = s.channel2;
+    }
+
+    if (s.has_speed_power) {
+        rot_speed_present = true;
+        rot_speed_valid = s.speed_valid;
+        if (s.speed_valid) {
+            rot_speed = s.speed;
+            power = s.power;
+        }
+    }
+
+    if (graph_on) {
+        if (triggered && measuring) {
+            if (!last_triggered)
+                start_curve();
+            if (!settings.sensor_measures_angle && settings.external_angle)
+                angle = external_angle_value;
+            if (err_count <= max_drawn_gaps)
+                draw(s, angle, torque);
+        } else if (!triggered && last_triggered && settings.auto_save_graph) {
+            graph_on = false;
+            save_graph_required = true;
+        }
+    }
+    if (!graph_on)
+        err_count = 0;
+    last_triggered = triggered;
+
+    if (hooks_.pass_on) {
+        SampleRecord r;
+        r.trq1 = torque;
+        r.trq2 = channel2;
+        r.ang1 = angle;
+        r.tim1 = tim1 * 0.0005;
+        r.spd = rot_speed;
+        r.pwr = power;
+        r.inword = uint16_t(flags);
+        hooks_.pass_on(r);
+    }
+}
+
+void CurveRecorder::start_curve()
+{
+    external_angle_value = 0;
+    err_count = 0;
+    chart_.clear_set(SeriesSet::actual);
+    angle_triggered = false;
+    if (hooks_.curve_started)
+        hooks_.curve_started();
+    if (!rot_speed_present)
+        rot_speed = 0;
+    tim1 = 0;
+}
+
+void CurveRecorder::draw(const SampleFrame &s, double angle, double torque)
+{
+    if ((s.flags & 0x40) && hooks_.show_border)
+        hooks_.show_border();
+    const SeriesSetNumbers &n = actual_numbers;
+    chart_.series(n.torque_angle).add(angle, torque);
+    chart_.series(n.external_angle).add(angle, channel2);
+    tim1 += s.time_step;
+    const double time = tim1 * 0.0005;
+    chart_.series(n.torque_time).add(time, torque);
+    chart_.series(n.external_time).add(time, channel2);
+    // Speed and power belong to the frame that carries them; a 45-byte frame
+    // after 66-byte ones draws none rather than repeating a stale value.
+    if (s.has_speed_power && s.speed_valid) {
+        chart_.series(n.speed_time).add(time, rot_speed);
+        chart_.series(n.speed_angle).add(angle, rot_speed);
+        chart_.series(n.power_time).add(time, power);
+        chart_.series(n.power_angle).add(angle, power);
+    }
+    if (!angle_triggered && settings.angle_trigger_torque && torque >= *settings.angle_trigger_torque) {
+        angle_triggered = true;
+        angle_trigger_value = angle;
+    }
+}
+
+void CurveRecorder::prepare_start()
+{
+    chart_.clear_set(SeriesSet::actual);
+    angle_triggered = false;
+    tim1 = 0;
+    err_count = 0;
+    datadrop_shown = false;
+}
+
+bool CurveRecorder::take_lost_sample_alarm()
+{
+    if (err_count >= alarm_gaps && graph_on && !datadrop_shown) {
+        datadrop_shown = true;
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,254 @@
+#include "core/curves/curve_recorder.h"
+#include "core/curves/snug_torque.h"
+#include "sample_frames.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace curves_test;
+
+namespace {
+
+// A recorder on its own curve model, recording, with the snug evaluation at
+// each curve end as the main window wires it.
+struct Station {
+    CurveChart chart;
+    SnugEditor snug{chart};
+    int curve_ends = 0;
+    int curve_starts = 0;
+    int borders = 0;
+    std::vector<SampleRecord> passed;
+    CurveRecorder recorder{chart, RecorderHooks{{},
+                                                [this] {
+                                                    ++curve_starts;
+                                                    snug.reset();
+                                                },
+                                                [this] { ++borders; },
+                                                [this] {
+                                                    ++curve_ends;
+                                                    snug.evaluate(true);
+                                                },
+                                                [this](const SampleRecord &r) { passed.push_back(r); }}};
+    int sequence = 0;
+
+    Station() { recorder.graph_on = true; }
+
+    void feed(const QByteArray &f) { recorder.handle_frame(f); }
+    void feed_idle(bool with_speed = false) { feed(idle(sequence++, with_speed)); }
+    void feed_sample(double torque, double angle, char code = '2', std::optional<double> speed = {},
+                     int flags = 0)
+    {
+        FrameFields f;
+        f.torque = std::to_string(torque).substr(0, 10);
+        f.angle = std::to_string(angle).substr(0, 11);
+        f.channel2 = "1.5";
+        f.code = code;
+        f.flags = flags;
+        f.sequence = sequence++;
+        if (speed) {
+            f.with_speed = true;
+            f.speed = std::to_string(*speed).substr(0, 10);
+            f.power = "42.0";
+        }
+        feed(frame(f));
+    }
+    const ChartSeries &s(int n) const { return chart.series(n); }
+};
+
+} // namespace
+
+TEST(CurvesRecorder, SimulatedTighteningDrawsOnePointPerSampleAtMultiplesOfTheStep)
+{
+    Station st;
+    st.feed_idle();
+    // Torque rises, dips (the snug region), rises to a peak, falls.
+    const std::vector<double> torques{0.5, 1.0, 0.8, 0.9, 2.0, 3.0, 5.0, 4.0};
+    for (size_t k = 0; k < torques.size(); ++k)
+        st.feed_sample(torques[k], 10.0 * double(k), '2', k % 2 ? std::optional<double>(100.0 + double(k)) : std::nullopt);
+    st.feed_idle();
+
+    const size_t n = torques.size();
+    ASSERT_EQ(st.s(1).count(), n);
+    ASSERT_EQ(st.s(2).count(), n);
+    EXPECT_EQ(st.s(13).count(), n);
+    EXPECT_EQ(st.s(14).count(), n);
+    for (size_t k = 0; k < n; ++k) {
+        EXPECT_DOUBLE_EQ(st.s(2).x(k), double(k + 1) * 0.0015) << k; // code 2: 1.5 ms
+        EXPECT_DOUBLE_EQ(st.s(2).y(k), torques[k]);
+        EXPECT_DOUBLE_EQ(st.s(1).x(k), 10.0 * double(k));
+    }
+    // Speed and power only from the 66-byte frames (odd samples).
+    ASSERT_EQ(st.s(5).count(), n / 2);
+    ASSERT_EQ(st.s(9).count(), n / 2);
+    EXPECT_EQ(st.s(7).count(), n / 2);
+    EXPECT_EQ(st.s(11).count(), n / 2);
+    EXPECT_DOUBLE_EQ(st.s(5).x(0), st.s(2).x(1));
+    EXPECT_DOUBLE_EQ(st.s(5).y(0), 101.0);
+    EXPECT_DOUBLE_EQ(st.s(9).y(0), 42.0);
+
+    // Snug point: walk back from the peak (index 6) over rising steps to 2.
+    EXPECT_EQ(st.curve_ends, 1);
+    EXPECT_EQ(st.snug.max_point(), 6);
+    EXPECT_EQ(st.snug.snug_point(), 2);
+    ASSERT_EQ(st.s(18).count(), 2u);
+    EXPECT_DOUBLE_EQ(st.s(18).y(0), 0.8);
+    EXPECT_DOUBLE_EQ(st.s(18).x(0), st.s(2).x(2));
+    EXPECT_DOUBLE_EQ(st.s(18).y(1), 5.0);
+    EXPECT_DOUBLE_EQ(st.s(17).x(1), 60.0);
+    EXPECT_EQ(st.recorder.err_count, 0);
+}
+
+TEST(CurvesRecorder, CurveEndWithAutomaticSavingRequestsTheSaveAndPausesRecording)
+{
+    Station st;
+    st.recorder.settings.auto_save_graph = true;
+    st.feed_idle();
+    st.feed_sample(1, 1);
+    EXPECT_TRUE(st.recorder.graph_on);
+    st.feed_idle();
+    EXPECT_FALSE(st.recorder.graph_on);
+    EXPECT_TRUE(st.recorder.save_graph_required);
+    EXPECT_EQ(st.s(2).count(), 1u);
+}
+
+TEST(CurvesRecorder, WithRecordingOffNothingIsDrawnButTheSnugEvaluationRuns)
+{
+    Station st;
+    st.recorder.graph_on = false;
+    st.recorder.settings.auto_save_graph = true;
+    st.feed_idle();
+    st.sequence += 5; // a gap that must not count
+    st.feed_sample(1, 1);
+    st.feed_idle();
+    EXPECT_TRUE(st.chart.set_empty(SeriesSet::actual));
+    EXPECT_EQ(st.curve_ends, 1);
+    EXPECT_FALSE(st.recorder.save_graph_required);
+    EXPECT_EQ(st.recorder.err_count, 0);
+}
+
+TEST(CurvesRecorder, SequenceNumbersWrapAndEachGapCountsOnce)
+{
+    Station st;
+    st.feed_idle();
+    st.sequence = 0xFFFE;
+    st.feed_sample(1, 0); // first sample of the curve: never a gap
+    st.feed_sample(1, 0); // FFFF
+    st.feed_sample(1, 0); // 0000: consecutive
+    EXPECT_EQ(st.recorder.err_count, 0);
+    st.sequence = 5; // 0001..0004 missing: one gap
+    st.feed_sample(1, 0);
+    EXPECT_EQ(st.recorder.err_count, 1);
+    st.sequence = 9;
+    st.feed_sample(1, 0);
+    st.feed_sample(1, 0);
+    EXPECT_EQ(st.recorder.err_count, 2);
+    EXPECT_EQ(st.s(2).count(), 6u);
+    // The time counts drawn samples only.
+    EXPECT_DOUBLE_EQ(st.s(2).x(5), 6 * 0.0015);
+}
+
+TEST(CurvesRecorder, ErrorAndMalformedSamplesAreNeverDrawnAndCountAsGaps)
+{
+    Station st;
+    st.feed_idle();
+    st.feed_sample(1.0, 1);
+    FrameFields e;
+    e.torque = "E-12      ";
+    e.sequence = st.sequence++;
+    st.feed(frame(e));
+    EXPECT_EQ(st.recorder.trqtest_errorstring, "E-12      ");
+    st.feed_sample(2.0, 2);
+    EXPECT_TRUE(st.recorder.trqtest_errorstring.isEmpty());
+    st.feed(frame({}).left(20) + '\x08'); // truncated on the line
+    st.sequence += 1;                      // its sequence number is lost with it
+    st.feed_sample(3.0, 3);
+    st.feed_idle();
+
+    EXPECT_EQ(st.s(2).count(), 3u);
+    for (size_t i = 0; i < st.s(2).count(); ++i)
+        EXPECT_LT(st.s(2).y(i), 100.0);
+    EXPECT_DOUBLE_EQ(st.s(18).y(1), 3.0); // the peak is a real sample
+    EXPECT_EQ(st.snug.max_point(), 2);
+    // The error sample is still passed on with its marker value.
+    ASSERT_GE(st.passed.size(), 3u);
+    EXPECT_EQ(st.passed[2].trq1, 9999999998.0);
+}
+
+TEST(CurvesRecorder, ErrorSampleCountsTheGapOnlyInsideACurve)
+{
+    Station st;
+    st.feed_idle();
+    st.feed_sample(1, 1);
+    FrameFields e;
+    e.torque = "E-1       ";
+    e.sequence = st.sequence++;
+    st.feed(frame(e));
+    EXPECT_EQ(st.recorder.err_count, 1);
+    st.feed_idle();
+    e.sequence = st.sequence++;
+    st.feed(frame(e));
+    EXPECT_EQ(st.recorder.err_count, 1); // between curves: not counted
+}
+
+TEST(CurvesRecorder, TenGapsRaiseTheAlarmOnceAndElevenStopDrawing)
+{
+    Station st;
+    st.feed_idle();
+    st.feed_sample(1, 0);
+    for (int gap = 1; gap <= 10; ++gap) {
+        st.sequence += 2;
+        st.feed_sample(1, 0);
+    }
+    EXPECT_EQ(st.recorder.err_count, 10);
+    EXPECT_EQ(st.s(2).count(), 11u);
+    EXPECT_TRUE(st.recorder.take_lost_sample_alarm());
+    EXPECT_FALSE(st.recorder.take_lost_sample_alarm());
+    st.sequence += 2;
+    st.feed_sample(1, 0);
+    EXPECT_EQ(st.s(2).count(), 11u); // eleventh gap: the rest is not drawn
+    st.recorder.graph_on = false;
+    st.recorder.prepare_start();
+    st.recorder.graph_on = true;
+    EXPECT_FALSE(st.recorder.take_lost_sample_alarm()); // counter reset by the start
+}
+
+TEST(CurvesRecorder, CurveStartClearsTheActualSetAndSpeedComesOnlyWithItsFrame)
+{
+    Station st;
+    st.feed_idle();
+    st.feed_sample(1, 1, '0', 50.0);
+    st.feed_idle();
+    st.chart.series(3).add(1, 1); // a reference curve stays
+    st.feed_sample(2, 2);         // 45 bytes after 66-byte frames
+    EXPECT_EQ(st.curve_starts, 2);
+    EXPECT_EQ(st.s(2).count(), 1u);
+    EXPECT_EQ(st.s(5).count(), 0u);
+    EXPECT_EQ(st.s(17).count(), 0u);
+    EXPECT_EQ(st.s(3).count(), 1u);
+}
+
+TEST(CurvesRecorder, FlagBit6ShowsTheBorderAndTheAngleTriggerIsSetOnce)
+{
+    Station st;
+    st.recorder.settings.angle_trigger_torque = 2.0;
+    st.feed_idle();
+    st.feed_sample(1.0, 5);
+    st.feed_sample(2.0, 7, '0', std::nullopt, 0x40);
+    st.feed_sample(3.0, 9);
+    EXPECT_EQ(st.borders, 1);
+    EXPECT_TRUE(st.recorder.angle_triggered);
+    EXPECT_DOUBLE_EQ(st.recorder.angle_trigger_value, 7.0);
+}
+
+TEST(CurvesRecorder, ExternalEncoderSuppliesTheAngleWhenTheSensorHasNone)
+{
+    Station st;
+    st.recorder.settings.external_angle = true;
+    st.feed_idle();
+    st.feed_sample(1.0, 5);
+    st.recorder.external_angle_value = 33.0;
+    st.feed_sample(1.0, 6);
+    EXPECT_DOUBLE_EQ(st.s(1).x(0), 0.0); // zeroed at the curve start
+    EXPECT_DOUBLE_EQ(st.s(1).x(1), 33.0);
+}
