@@ -49,10 +49,11 @@ void ChartSeries::add(double x, double y)
 {
     if (x_.empty()) {
         min_y_ = max_y_ = y;
-        max_x_ = x;
+        min_x_ = max_x_ = x;
     } else {
         min_y_ = std::min(min_y_, y);
         max_y_ = std::max(max_y_, y);
+        min_x_ = std::min(min_x_, x);
         max_x_ = std::max(max_x_, x);
     }
     x_.push_back(x);
@@ -64,7 +65,7 @@ void ChartSeries::clear()
 {
     x_.clear();
     y_.clear();
-    min_y_ = max_y_ = max_x_ = 0;
+    min_y_ = max_y_ = min_x_ = max_x_ = 0;
     ++revision_;
 }
 
@@ -89,7 +90,9 @@ void ChartSeries::recompute_extremes()
     const auto [mn, mx] = std::minmax_element(y_.begin(), y_.end());
     min_y_ = *mn;
     max_y_ = *mx;
-    max_x_ = *std::max_element(x_.begin(), x_.end());
+    const auto [mnx, mxx] = std::minmax_element(x_.begin(), x_.end());
+    min_x_ = *mnx;
+    max_x_ = *mxx;
 }
 
 void CurveChart::clear_set(SeriesSet set)

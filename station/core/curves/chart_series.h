@@ -67,6 +67,7 @@ public:
     // Only meaningful when not empty.
     double min_y() const { return min_y_; }
     double max_y() const { return max_y_; }
+    double min_x() const { return min_x_; }
     double max_x() const { return max_x_; }
     // Grows by one on every change; views redraw when it moved.
     unsigned long long revision() const { return revision_; }
@@ -75,7 +76,7 @@ private:
     void recompute_extremes();
 
     std::vector<double> x_, y_;
-    double min_y_ = 0, max_y_ = 0, max_x_ = 0;
+    double min_y_ = 0, max_y_ = 0, min_x_ = 0, max_x_ = 0;
     unsigned long long revision_ = 0;
 };
 

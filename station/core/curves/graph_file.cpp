@@ -4,7 +4,11 @@
 #include <QSaveFile>
 #include <cmath>
 #include <numbers>
+#include <array>
+#include <charconv>
+#include <string_view>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -13,50 +17,71 @@ namespace {
 constexpr int field_counts[6] = {3, 4, 5, 6, 7, 8};
 
 // Splits on CR LF, LF or CR alone, as the station reads text files.
-std::vector<QByteArray> split_lines(const QByteArray &bytes)
+std::vector<std::string_view> split_lines(const QByteArray &bytes)
 {
-    std::vector<QByteArray> lines;
-    qsizetype start = 0;
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = bytes[i];
+    std::vector<std::string_view> lines;
+    const char *data = bytes.constData();
+    const size_t n = size_t(bytes.size());
+    size_t start = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const char c = data[i];
         if (c == '\r' || c == '\n') {
-            lines.push_back(bytes.mid(start, i - start));
-            if (c == '\r' && i + 1 < n && bytes[i + 1] == '\n')
+            lines.emplace_back(data + start, i - start);
+            if (c == '\r' && i + 1 < n && data[i + 1] == '\n')
                 ++i;
             start = i + 1;
         }
     }
     if (start < n)
-        lines.push_back(bytes.mid(start));
+        lines.emplace_back(data + start, n - start);
     return lines;
 }
 
 // Any decimal number: leading blanks, a sign, "." and an optional exponent.
 // An empty field is 0; so is one that is no number (hand-edited files).
-double read_number(const QByteArray &field)
+double read_number(const char *begin, const char *end)
 {
-    const QByteArray t = field.trimmed();
-    if (t.isEmpty())
+    while (begin < end && (*begin == ' ' || *begin == '\t'))
+        ++begin;
+    while (end > begin && (end[-1] == ' ' || end[-1] == '\t'))
+        --end;
+    if (begin == end)
         return 0;
-    bool ok = false;
-    const double v = t.toDouble(&ok); // C locale: "." always
-    return ok && std::isfinite(v) ? v : 0;
+    bool negative = false;
+    if (*begin == '+' || *begin == '-') {
+        negative = *begin == '-';
+        ++begin;
+    }
+    // from_chars would take "inf", "nan" and a second sign; none of them is
+    // a number of a graph file.
+    if (begin == end || !((*begin >= '0' && *begin <= '9') || *begin == '.'))
+        return 0;
+    double v = 0;
+    const auto [ptr, ec] = std::from_chars(begin, end, v, std::chars_format::general);
+    if (ec != std::errc() || ptr != end || !std::isfinite(v))
+        return 0;
+    return negative ? -v : v;
 }
 
-std::vector<QByteArray> split_fields(const QByteArray &line, int count)
+double read_number(std::string_view field) { return read_number(field.data(), field.data() + field.size()); }
+
+bool blank(std::string_view field) { return field.find_first_not_of(" \t") == std::string_view::npos; }
+
+// The fields of one sample line; the last one takes the rest of the line,
+// missing ones are empty.
+std::array<std::string_view, 8> split_fields(std::string_view line, int count)
 {
-    std::vector<QByteArray> fields;
-    qsizetype start = 0;
-    while (int(fields.size()) < count - 1) {
-        const qsizetype semi = line.indexOf(';', start);
-        if (semi < 0)
-            break;
-        fields.push_back(line.mid(start, semi - start));
-        start = semi + 1;
+    std::array<std::string_view, 8> fields{};
+    for (int f = 0; f < count - 1; ++f) {
+        const size_t semi = line.find(';');
+        if (semi == std::string_view::npos) {
+            fields[size_t(f)] = line;
+            return fields;
+        }
+        fields[size_t(f)] = line.substr(0, semi);
+        line.remove_prefix(semi + 1);
     }
-    fields.push_back(line.mid(start));
-    fields.resize(size_t(count));
+    fields[size_t(count - 1)] = line;
     return fields;
 }
 
@@ -81,7 +106,7 @@ std::optional<int> GraphFile::peak_index() const
 GraphFileRead parse_graph_file(const QByteArray &bytes)
 {
     GraphFileRead r;
-    const std::vector<QByteArray> lines = split_lines(bytes);
+    const std::vector<std::string_view> lines = split_lines(bytes);
     if (lines.empty()) {
         r.error = GraphFileError::unreadable;
         return r;
@@ -101,24 +126,25 @@ GraphFileRead parse_graph_file(const QByteArray &bytes)
     }
     GraphFile &f = r.file;
     f.version = version;
-    f.type_line = QString::fromLatin1(lines[1]);
+    const std::string_view type = lines[1];
+    f.type_line = QString::fromLatin1(type.data(), qsizetype(type.size()));
     if (version >= 3) {
-        if (lines[1].isEmpty()) {
+        if (type.empty()) {
             r.error = GraphFileError::unreadable;
             return r;
         }
-        f.sensor_letter = lines[1][0];
-        f.external_letter = lines[1].size() > 1 ? lines[1][1] : '\0';
+        f.sensor_letter = type[0];
+        f.external_letter = type.size() > 1 ? type[1] : '\0';
     } else {
-        f.sensor_letter = lines[1] == "T" ? 'T' : (lines[1] == "F" ? 'F' : '\0');
+        f.sensor_letter = type == "T" ? 'T' : (type == "F" ? 'F' : '\0');
     }
     const int count = field_counts[version];
     f.samples.reserve(lines.size() - 2);
     for (size_t li = 2; li < lines.size(); ++li) {
-        const QByteArray &line = lines[li];
-        if (!line.contains(';'))
+        const std::string_view line = lines[li];
+        if (line.find(';') == std::string_view::npos)
             continue;
-        const std::vector<QByteArray> fld = split_fields(line, count);
+        const auto fld = split_fields(line, count);
         GraphFileSample s;
         s.torque = read_number(fld[0]);
         s.angle = read_number(fld[1]);
@@ -126,16 +152,16 @@ GraphFileRead parse_graph_file(const QByteArray &bytes)
         if (version == 1) {
             s.speed = read_number(fld[3]);
             s.power = std::fabs(s.torque * 2 * std::numbers::pi * *s.speed / 60);
-        } else if (version >= 2 && !fld[3].trimmed().isEmpty()) {
+        } else if (version >= 2 && !blank(fld[3])) {
             s.speed = read_number(fld[3]);
             s.power = read_number(fld[4]);
         }
-        if (version >= 3 && !fld[5].trimmed().isEmpty())
+        if (version >= 3 && !blank(fld[5]))
             s.external = read_number(fld[5]);
         if (version >= 4) {
-            const QByteArray m = fld[6].trimmed();
-            if (!m.isEmpty())
-                s.marker = m[0] == 'P' ? 'P' : (m[0] == 'S' ? 'S' : m[0]);
+            const std::string_view m = fld[6].substr(std::min(fld[6].size(), fld[6].find_first_not_of(" \t")));
+            if (!m.empty())
+                s.marker = m[0];
         }
         f.samples.push_back(s);
     }
@@ -205,22 +231,40 @@ void load_graph_file_into(CurveChart &chart, SeriesSet target, const GraphFile &
             add_marker(int(i));
 }
 
-QByteArray graph_number(double value)
+namespace {
+// Appends the 23 characters of graph_number without temporary strings (a
+// long curve writes hundreds of thousands of numbers).
+void append_graph_number(QByteArray &out, double value)
 {
     if (!std::isfinite(value))
         value = 0;
-    char mantissa[32];
-    // "%.14E" gives d.ddddddddddddddE+xx; the exponent is rewritten to four
-    // digits. Rounding of the mantissa may carry into the exponent, which
-    // printf already did.
-    std::snprintf(mantissa, sizeof mantissa, "%.14E", std::fabs(value));
-    std::string text(mantissa);
-    const size_t e = text.find('E');
-    const int exponent = std::stoi(text.substr(e + 1));
-    char out[40];
-    std::snprintf(out, sizeof out, "%c%s%c%04d", std::signbit(value) && value != 0 ? '-' : ' ',
-                  text.substr(0, e + 1).c_str(), exponent < 0 ? '-' : '+', std::abs(exponent));
-    return QByteArray(out);
+    char digits[40];
+    // Scientific with 14 decimals gives d.dddddddddddddde+xx (or +xxx),
+    // correctly rounded; a carry into the exponent is already applied.
+    const auto res = std::to_chars(digits, digits + sizeof digits, std::fabs(value), std::chars_format::scientific, 14);
+    const int len = int(res.ptr - digits);
+    int exponent = 0;
+    const char *e = static_cast<const char *>(std::memchr(digits, 'e', size_t(len)));
+    for (const char *p = e + 2; p < digits + len; ++p)
+        exponent = exponent * 10 + (*p - '0');
+    char text[23];
+    text[0] = std::signbit(value) && value != 0 ? '-' : ' ';
+    std::memcpy(text + 1, digits, 16);
+    text[17] = 'E';
+    text[18] = e[1];
+    for (int i = 22; i >= 19; --i) {
+        text[i] = char('0' + exponent % 10);
+        exponent /= 10;
+    }
+    out.append(text, 23);
+}
+} // namespace
+
+QByteArray graph_number(double value)
+{
+    QByteArray out;
+    append_graph_number(out, value);
+    return out;
 }
 
 QByteArray build_graph_file(const CurveChart &chart, int unit_type, char ext_tf)
@@ -249,23 +293,23 @@ QByteArray build_graph_file(const CurveChart &chart, int unit_type, char ext_tf)
     for (size_t i = 0; i < over_angle.count(); ++i) {
         const double torque = over_angle.y(i);
         const double time = i < over_time.count() ? over_time.x(i) : 0;
-        out += graph_number(torque);
+        append_graph_number(out, torque);
         out += ';';
-        out += graph_number(over_angle.x(i));
+        append_graph_number(out, over_angle.x(i));
         out += ';';
-        out += graph_number(time);
+        append_graph_number(out, time);
         out += ';';
         if (next_speed < speed.count() && next_speed < pwr.count() && speed.x(next_speed) == time) {
-            out += graph_number(speed.y(next_speed));
+            append_graph_number(out, speed.y(next_speed));
             out += ';';
-            out += graph_number(pwr.y(next_speed));
+            append_graph_number(out, pwr.y(next_speed));
             ++next_speed;
         } else {
             out += ';';
         }
         out += ';';
         if (next_external < external.count() && external.x(next_external) == time) {
-            out += graph_number(external.y(next_external));
+            append_graph_number(out, external.y(next_external));
             ++next_external;
         }
         out += ';';
