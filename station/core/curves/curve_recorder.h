@@ -48,6 +48,7 @@ public:
     CurveRecorder(CurveChart &chart, RecorderHooks hooks = {}) : chart_(chart), hooks_(std::move(hooks)) {}
 
     RecorderSettings settings;
+    void set_hooks(RecorderHooks hooks) { hooks_ = std::move(hooks); }
 
     // One frame from the input splitter, ACK through BS.
     void handle_frame(const QByteArray &frame);

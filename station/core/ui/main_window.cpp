@@ -78,6 +78,7 @@ void TForm1::build_controls()
     }
     layout->addWidget(pages, 1);
     setCentralWidget(central);
+    build_curve_controls();
 
     auto *bar = new QStatusBar(this);
     bar->setObjectName("StatusBar1");
@@ -114,6 +115,7 @@ void TForm1::FormShow()
             auto_connect = 1;
     }
     set_caption();
+    curves_form_show();
     timer_running = timer1_running = timer2_running = false;
     heartbeat_->start();
     loadlanguage(QString());

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "core/curves/chart_series.h"
+#include "core/curves/curve_recorder.h"
+#include "core/curves/snug_torque.h"
 #include "core/heartbeat.h"
 
 #include <QLabel>
 #include <QMainWindow>
 #include <QString>
 #include <array>
+#include <functional>
 #include <memory>
 
 class QMenu;
@@ -14,6 +18,7 @@ class QTabWidget;
 class QWidget;
 class QPushButton;
 class QStatusBar;
+class GraphView;
 
 // The station's main window. It owns the station's state for the whole run
 // (settings fields, connection state, parameter tables, receive buffers, live
@@ -84,6 +89,77 @@ public:
     void BtnDisconnectClick();
 
     // ---- Curves and graph view (main_window_curves.cpp) ----
+    // The curve model (twenty series, base units) and its view Chart1.
+    CurveChart curve_chart;
+    CurveRecorder recorder{curve_chart};
+    SnugEditor snug{curve_chart};
+    GraphView *Chart1 = nullptr;
+    int export_num = 0;
+    double snug_torque = 0;
+    QString dropfilename;
+    // Unit state the chart labels with; the units code keeps it current.
+    struct CurveUnits {
+        int unit_type = 0;         // 0 torque sensor, 1 force sensor
+        double unit_factor = 1;    // selected unit per N·m or N
+        QString unit_string = "Nm";
+        double ext_unit_factor = 1;
+        QString ext_unit_string = "Nm";
+        char ext_tf = 'T';
+        int global_digits = 255;   // decimals of the torque display, 255 unknown
+        // External units selected for torque and force (taken when a file says which).
+        double ext_torque_factor = 1, ext_force_factor = 1;
+        QString ext_torque_string = "Nm", ext_force_string = "N";
+    } curve_units;
+    // Settings and sensor facts the curves use; mapped from the settings and
+    // parameter tables by their owners.
+    struct CurveSettings {
+        int auto_save_graph = 0;
+        QString auto_save_graph_path;
+        int start_graph_with_scancode = 0;
+        bool sensor_measures_angle = false; // calibration parameter 4 > 0
+        bool external_angle = false;
+        int trigger_mode = 0;               // parameter 2
+        double window1_min = 0, window1_max = 0, window2_min = 0, window2_max = 0; // parameters 3..6 in N·m or N
+        bool angle_trigger_on = false;      // parameter 7 implemented and > 0
+        double angle_trigger_level = 0;     // parameter 7 as torque (get_torque), N·m or N
+        double angle_min = 0, angle_max = 0; // parameters 8, 9 in tenths of a degree
+    } curve_settings;
+    // Replaceable for tests and by the dialogs' owners.
+    std::function<void(const QString &)> curves_message_box; // modal box with an empty caption
+    std::function<void(const QString &)> curves_data_drop_banner; // non-modal blue banner
+    std::function<bool()> curves_ask_reference;   // true: load as reference curve
+    std::function<void(bool multiple)> curves_open_graph_export;
+    std::function<void(const SampleRecord &)> curves_pass_on; // sendgraphmessage
+    std::function<void()> curves_flushcomm;
+
+    void build_curve_controls();
+    void curves_form_show();          // start-up: export set count, time view
+    void graph_sample_received(const QByteArray &frame); // one ACK..BS frame from the splitter
+    void curves_timer_step();         // transmitter tick: automatic save, lost-sample alarm
+    bool sensor_connected() const;
+    void btngraphtimeClick();
+    void btngraphangleClick();
+    void btngraphspeedClick();
+    void btngraphpowerClick();
+    void btnGraphmerivalClick();
+    void btnplayClick();
+    void BtnStopClick();
+    void ClearDiagram();
+    void btnWipeClick();
+    void btnCursorClick();
+    void auswertung();
+    void bt_br_editClick();
+    void bt_br_downClick();
+    void bt_br_upClick();
+    void Chart1ClickSeries(int series, int index);
+    bool save_graphics(const QString &path);
+    void BtnOpenClick(QObject *sender);
+    bool open_graph_file_into(const QString &path, SeriesSet target);
+    void BtnSaveClick();
+    void btnseriesMouseDown(Qt::MouseButton button);
+    void btnsaveExcelClick();
+    void repaint_chart();
+    QString chart_left_label(double value) const;
 
 protected:
     bool event(QEvent *e) override;

@@ -1,0 +1,615 @@
+// Curves, graph view, snug torque, graph files and the curve export set of
+// the main window. The logic lives in core/curves; this file wires it to the
+// controls of the graph tab.
+
+#include "core/ui/main_window.h"
+
+#include "core/curves/automatic_save.h"
+#include "core/curves/curve_export_set.h"
+#include "core/curves/graph_bands.h"
+#include "core/curves/graph_file.h"
+#include "core/message_texts.h"
+#include "core/ui/graph_view.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QThread>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+QPushButton *make_button(QWidget *parent, QLayout *layout, const char *name, const QString &caption,
+                         bool checkable = false)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setCheckable(checkable);
+    layout->addWidget(b);
+    return b;
+}
+
+// The set button reacts to either mouse button (left adds, right deletes).
+class SeriesSetButton : public QPushButton {
+public:
+    SeriesSetButton(QWidget *parent, std::function<void(Qt::MouseButton)> pressed)
+        : QPushButton(parent), pressed_(std::move(pressed))
+    {
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        if (e->button() == Qt::LeftButton || e->button() == Qt::RightButton)
+            pressed_(e->button());
+        QPushButton::mousePressEvent(e);
+    }
+
+private:
+    std::function<void(Qt::MouseButton)> pressed_;
+};
+
+// A value in base units as the selected unit's text, rounded to 4 decimals,
+// shortest form: the form of values of a loaded curve.
+QString loaded_value_text(double v, double factor)
+{
+    const double r = std::nearbyint(v * factor * 1e4) / 1e4;
+    return QString::number(r == 0 ? 0.0 : r, 'g', 15);
+}
+
+} // namespace
+
+template <typename T> static T *child(const QObject *o, const char *name)
+{
+    return o->findChild<T *>(QString::fromLatin1(name));
+}
+
+void TForm1::build_curve_controls()
+{
+    auto *sheet = child<QWidget>(this, "TabSheet1");
+    if (!sheet || Chart1)
+        return;
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(2, 2, 2, 2);
+
+    auto *panel4 = new QWidget(sheet);
+    panel4->setObjectName("Panel4");
+    auto *p4 = new QHBoxLayout(panel4);
+    p4->setContentsMargins(0, 0, 0, 0);
+    Chart1 = new GraphView(curve_chart, panel4);
+    Chart1->setMinimumSize(300, 200);
+    p4->addWidget(Chart1, 1);
+    auto *side = new QWidget(panel4);
+    side->setObjectName("curves_side");
+    auto *sl = new QVBoxLayout(side);
+    auto *snug_label = new QLabel(side);
+    snug_label->setObjectName("xlb_snugtorque");
+    sl->addWidget(snug_label);
+    auto *snug_row = new QHBoxLayout();
+    make_button(side, snug_row, "bt_br_down", "<");
+    make_button(side, snug_row, "bt_br_edit", "Edit");
+    make_button(side, snug_row, "bt_br_up", ">");
+    sl->addLayout(snug_row);
+    sl->addStretch();
+    p4->addWidget(side);
+    layout->addWidget(panel4, 1);
+
+    auto *panel2 = new QWidget(sheet);
+    panel2->setObjectName("Panel2");
+    auto *p2 = new QHBoxLayout(panel2);
+    p2->setContentsMargins(0, 0, 0, 0);
+    make_button(panel2, p2, "btnplay", "Start");
+    make_button(panel2, p2, "BtnStop", "Stop")->setEnabled(false);
+    make_button(panel2, p2, "btngraphtime", "Time");
+    make_button(panel2, p2, "btngraphangle", "Angle");
+    make_button(panel2, p2, "btngraphspeed", "Speed", true);
+    make_button(panel2, p2, "btngraphpower", "Power", true);
+    make_button(panel2, p2, "btnGraphmerival", "Ext.", true);
+    make_button(panel2, p2, "btnWipe", "Wipe");
+    make_button(panel2, p2, "BtnOpen", "Open Graph File");
+    make_button(panel2, p2, "BtnSave", "Save Graph File");
+    auto *series = new SeriesSetButton(panel2, [this](Qt::MouseButton b) { btnseriesMouseDown(b); });
+    series->setObjectName("btnseries");
+    series->setText("0");
+    series->setToolTip("Add Excel Export to Clipboard. Right click to delete Clipboard.");
+    p2->addWidget(series);
+    make_button(panel2, p2, "btnsaveExcel", "Export Graph");
+    make_button(panel2, p2, "btnCursor", "Cursor");
+    make_button(panel2, p2, "btn_values", "Show additional values");
+    p2->addStretch();
+    layout->addWidget(panel2);
+
+    const auto on = [this](const char *name, void (TForm1::*handler)()) {
+        connect(child<QPushButton>(this, name), &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+    };
+    on("btnplay", &TForm1::btnplayClick);
+    on("BtnStop", &TForm1::BtnStopClick);
+    on("btngraphtime", &TForm1::btngraphtimeClick);
+    on("btngraphangle", &TForm1::btngraphangleClick);
+    on("btngraphspeed", &TForm1::btngraphspeedClick);
+    on("btngraphpower", &TForm1::btngraphpowerClick);
+    on("btnGraphmerival", &TForm1::btnGraphmerivalClick);
+    on("btnWipe", &TForm1::btnWipeClick);
+    on("BtnSave", &TForm1::BtnSaveClick);
+    on("btnsaveExcel", &TForm1::btnsaveExcelClick);
+    on("btnCursor", &TForm1::btnCursorClick);
+    on("bt_br_edit", &TForm1::bt_br_editClick);
+    on("bt_br_down", &TForm1::bt_br_downClick);
+    on("bt_br_up", &TForm1::bt_br_upClick);
+    connect(child<QPushButton>(this, "BtnOpen"), &QPushButton::clicked, this,
+            [this] { BtnOpenClick(child<QPushButton>(this, "BtnOpen")); });
+    connect(Chart1, &GraphView::series_clicked, this, &TForm1::Chart1ClickSeries);
+    connect(Chart1, &GraphView::zoom_changed, this, &TForm1::repaint_chart);
+    for (const char *name : {"bt_br_edit", "bt_br_down", "bt_br_up"})
+        child<QPushButton>(this, name)->setEnabled(false);
+
+    Chart1->left_label = [this](double v) { return chart_left_label(v); };
+    Chart1->right_label = [this](double v) -> QString {
+        if (!Chart1->series_visible(13) && !Chart1->series_visible(14))
+            return QString::number(v, 'g', 10);
+        return QString::number(v * curve_units.ext_unit_factor, 'f', 3);
+    };
+    Chart1->left_step = [this](double lo, double hi) {
+        return left_axis_step(lo, hi, curve_units.unit_factor, curve_units.global_digits);
+    };
+
+    RecorderHooks hooks;
+    hooks.curve_started = [this] {
+        for (const char *name : {"bt_br_edit", "bt_br_down", "bt_br_up"})
+            child<QPushButton>(this, name)->setEnabled(false);
+        snug.reset();
+        Chart1->set_border_visible(false);
+    };
+    hooks.show_border = [this] { Chart1->set_border_visible(true); };
+    hooks.curve_ended = [this] { auswertung(); };
+    hooks.pass_on = [this](const SampleRecord &r) {
+        if (curves_pass_on)
+            curves_pass_on(r);
+    };
+    recorder.set_hooks(std::move(hooks));
+
+    curves_message_box = [this](const QString &text) {
+        QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, this);
+        box.exec();
+    };
+    curves_data_drop_banner = [this](const QString &text) {
+        auto *box = new QMessageBox(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, this);
+        box->setObjectName("form_error_data_drop");
+        box->setStyleSheet("QMessageBox { background-color: blue; } QLabel { color: white; }");
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setModal(false);
+        box->show();
+    };
+    curves_ask_reference = [this] {
+        QMessageBox box(QMessageBox::Question, QString(), Messages[25], QMessageBox::NoButton, this);
+        QPushButton *reference = box.addButton(Messages[26].isEmpty() ? "Reference" : Messages[26], QMessageBox::YesRole);
+        box.addButton(Messages[27].isEmpty() ? "Actual" : Messages[27], QMessageBox::NoRole);
+        box.exec();
+        return box.clickedButton() == reference;
+    };
+}
+
+bool TForm1::sensor_connected() const
+{
+    const auto *connect_button = child<QPushButton>(this, "BtnConnect");
+    return connect_button && !connect_button->isEnabled();
+}
+
+QString TForm1::chart_left_label(double value) const
+{
+    // Connected: the sensor's decimals once known; otherwise (and for loaded
+    // curves) the loaded-curve form.
+    if (sensor_connected() && curve_units.global_digits < 200)
+        return QString::number(value * curve_units.unit_factor, 'f', curve_units.global_digits);
+    return loaded_value_text(value, curve_units.unit_factor);
+}
+
+void TForm1::curves_form_show()
+{
+    export_num = curve_export_set::count_at_start_up();
+    child<QPushButton>(this, "btnseries")->setText(QString::number(export_num));
+    recorder.graph_on = false;
+    btngraphtimeClick();
+    Chart1->set_title(Messages[80]);
+}
+
+void TForm1::graph_sample_received(const QByteArray &frame)
+{
+    recorder.settings.auto_save_graph = curve_settings.auto_save_graph > 0;
+    recorder.settings.sensor_measures_angle = curve_settings.sensor_measures_angle;
+    recorder.settings.external_angle = curve_settings.external_angle;
+    recorder.settings.angle_trigger_torque =
+        curve_settings.angle_trigger_on ? std::optional<double>(curve_settings.angle_trigger_level)
+                                        : std::nullopt;
+    recorder.handle_frame(frame);
+    if (recorder.graph_on || !recorder.triggered)
+        Chart1->schedule_refresh();
+}
+
+void TForm1::curves_timer_step()
+{
+    if (recorder.save_graph_required) {
+        recorder.save_graph_required = false;
+        const QLabel *scan = child<QLabel>(this, "xlb_scancode");
+        const QLabel *serial = child<QLabel>(this, "xlb_serial");
+        const AutomaticSaveName name = automatic_graph_file_name(
+            curve_settings.auto_save_graph_path, curve_settings.start_graph_with_scancode > 0,
+            scan ? scan->text() : QString(), serial ? serial->text() : QString(), QDateTime::currentDateTime(), {});
+        if (name.refused) {
+            // A code that would name a file elsewhere is no file name: the
+            // curve is not saved, and the operator hears why.
+            if (curves_message_box)
+                curves_message_box(Messages[5]);
+        } else {
+            save_graphics(name.path);
+        }
+        recorder.graph_on = true;
+    }
+    if (recorder.take_lost_sample_alarm()) {
+        if (curves_data_drop_banner)
+            curves_data_drop_banner(Messages[13]);
+        BtnStopClick();
+        inbuffer.clear();
+        if (curves_flushcomm)
+            curves_flushcomm();
+    }
+}
+
+void TForm1::repaint_chart()
+{
+    if (!Chart1)
+        return;
+    const bool time_view = Chart1->series_visible(2) || Chart1->series_visible(4);
+    Chart1->set_bottom_title(time_view ? Messages[42] : Messages[43]);
+    Chart1->set_left_title((curve_units.unit_type == 0 ? Messages[44] : Messages[45]) + " [" +
+                           curve_units.unit_string + "]");
+    GraphView::Bands bands;
+    const ToleranceWindows windows =
+        tolerance_windows(curve_settings.trigger_mode, curve_settings.window1_min, curve_settings.window1_max,
+                          curve_settings.window2_min, curve_settings.window2_max, curve_chart.series(2).empty());
+    bands.tolerance = windows;
+    if (curve_settings.angle_trigger_on && Chart1->series_visible(1) && recorder.angle_triggered)
+        bands.angle_window = std::make_pair(curve_settings.angle_min / 10 + recorder.angle_trigger_value,
+                                            curve_settings.angle_max / 10 + recorder.angle_trigger_value);
+    Chart1->set_bands(bands);
+    Chart1->refresh();
+}
+
+namespace {
+void show_series(GraphView *chart, std::initializer_list<int> numbers, bool visible)
+{
+    for (int n : numbers)
+        chart->set_series_visible(n, visible);
+}
+
+bool button_down(const QObject *o, const char *name)
+{
+    const auto *b = o->findChild<QPushButton *>(QString::fromLatin1(name));
+    return b && b->isChecked();
+}
+} // namespace
+
+void TForm1::btngraphtimeClick()
+{
+    Chart1->set_title(Messages[80]);
+    show_series(Chart1, {2, 4}, true);
+    show_series(Chart1, {1, 3}, false);
+    show_series(Chart1, {5, 6}, button_down(this, "btngraphspeed"));
+    show_series(Chart1, {9, 10}, button_down(this, "btngraphpower"));
+    show_series(Chart1, {14, 16}, button_down(this, "btnGraphmerival"));
+    show_series(Chart1, {7, 8, 11, 12, 13, 15, 17, 19}, false);
+    show_series(Chart1, {18, 20}, true);
+    child<QPushButton>(this, "btngraphtime")->setEnabled(false);
+    child<QPushButton>(this, "btngraphangle")->setEnabled(true);
+    repaint_chart();
+}
+
+// An angle source: the sensor measures angle, or the reference curve carries
+// angles (its largest x differs from its largest y).
+static bool reference_has_angles(const CurveChart &chart)
+{
+    const ChartSeries &s = chart.series(3);
+    return !s.empty() && s.max_x() != s.max_y();
+}
+
+void TForm1::btngraphangleClick()
+{
+    Chart1->set_title(Messages[81]);
+    if (curve_settings.sensor_measures_angle || reference_has_angles(curve_chart) || curve_settings.external_angle) {
+        show_series(Chart1, {1, 3, 17, 19}, true);
+        show_series(Chart1, {2, 4, 18, 20}, false);
+        show_series(Chart1, {7, 8}, button_down(this, "btngraphspeed"));
+        show_series(Chart1, {11, 12}, button_down(this, "btngraphpower"));
+        show_series(Chart1, {13, 15}, button_down(this, "btnGraphmerival"));
+        show_series(Chart1, {5, 6, 9, 10, 14, 16}, false);
+    }
+    child<QPushButton>(this, "btngraphangle")->setEnabled(false);
+    child<QPushButton>(this, "btngraphtime")->setEnabled(true);
+    repaint_chart();
+}
+
+namespace {
+void set_up(QObject *o, const char *name)
+{
+    if (auto *b = o->findChild<QPushButton *>(QString::fromLatin1(name)))
+        b->setChecked(false);
+}
+} // namespace
+
+void TForm1::btngraphspeedClick()
+{
+    const bool time_view = Chart1->series_visible(2);
+    if (button_down(this, "btngraphspeed")) {
+        if (curve_settings.sensor_measures_angle || reference_has_angles(curve_chart)) {
+            show_series(Chart1, {5, 6}, time_view);
+            show_series(Chart1, {7, 8}, !time_view);
+            Chart1->set_right_title(Messages[40]);
+            set_up(this, "btngraphpower");
+            set_up(this, "btnGraphmerival");
+            btngraphpowerClick();
+            btnGraphmerivalClick();
+        }
+    } else {
+        show_series(Chart1, {5, 6, 7, 8}, false);
+    }
+    repaint_chart();
+}
+
+void TForm1::btngraphpowerClick()
+{
+    const bool time_view = Chart1->series_visible(2);
+    if (button_down(this, "btngraphpower")) {
+        if (curve_settings.sensor_measures_angle || reference_has_angles(curve_chart)) {
+            show_series(Chart1, {9, 10}, time_view);
+            show_series(Chart1, {11, 12}, !time_view);
+            Chart1->set_right_title(Messages[41]);
+        }
+        set_up(this, "btngraphspeed");
+        set_up(this, "btnGraphmerival");
+        btngraphspeedClick();
+        btnGraphmerivalClick();
+    } else {
+        show_series(Chart1, {9, 10, 11, 12}, false);
+    }
+    repaint_chart();
+}
+
+void TForm1::btnGraphmerivalClick()
+{
+    const bool time_view = Chart1->series_visible(2);
+    if (button_down(this, "btnGraphmerival")) {
+        show_series(Chart1, {14, 16}, time_view);
+        show_series(Chart1, {13, 15}, !time_view);
+        Chart1->set_right_title((curve_units.ext_tf == 'T' ? Messages[46] : Messages[47]) + " [" +
+                                curve_units.ext_unit_string + "]");
+        set_up(this, "btngraphspeed");
+        set_up(this, "btngraphpower");
+        btngraphspeedClick();
+        btngraphpowerClick();
+    } else {
+        show_series(Chart1, {13, 14, 15, 16}, false);
+    }
+    repaint_chart();
+}
+
+void TForm1::ClearDiagram()
+{
+    curve_chart.clear_set(SeriesSet::actual);
+    if (Chart1)
+        Chart1->schedule_refresh();
+}
+
+void TForm1::btnplayClick()
+{
+    ClearDiagram();
+    for (const char *name : {"bt_br_edit", "bt_br_down", "bt_br_up"})
+        child<QPushButton>(this, name)->setEnabled(false);
+    snug.reset();
+    Chart1->set_border_visible(false);
+    recorder.prepare_start();
+    child<QPushButton>(this, "btnplay")->setEnabled(false);
+    child<QPushButton>(this, "BtnStop")->setEnabled(true);
+    child<QPushButton>(this, "btnCursor")->setEnabled(false);
+    repaint_chart();
+    // Samples arriving in the next 100 ms are not recorded: the message loop
+    // runs (ticks, sockets) while graph_on is still false.
+    for (int pass = 0; pass < 100; ++pass) {
+        QThread::msleep(1);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    recorder.graph_on = true;
+}
+
+void TForm1::BtnStopClick()
+{
+    recorder.graph_on = false;
+    child<QPushButton>(this, "btnplay")->setEnabled(true);
+    child<QPushButton>(this, "BtnStop")->setEnabled(false);
+    child<QPushButton>(this, "btnCursor")->setEnabled(true);
+}
+
+void TForm1::btnWipeClick()
+{
+    curve_chart.clear_set(SeriesSet::reference);
+    repaint_chart();
+    if (!sensor_connected() && curve_chart.series(2).empty())
+        for (const char *name : {"btngraphtime", "btngraphangle", "btngraphspeed", "btngraphpower", "btnCursor"})
+            child<QPushButton>(this, name)->setEnabled(false);
+}
+
+void TForm1::btnCursorClick()
+{
+    // The cursor window belongs to the exports; it opens itself from here
+    // once it exists.
+}
+
+void TForm1::auswertung()
+{
+    const QWidget *gb18 = child<QWidget>(this, "gb18");
+    const QWidget *gb19 = child<QWidget>(this, "gb19");
+    // Until the value boxes exist the snug controls stand on the graph tab.
+    const bool markers_shown = (!gb18 && !gb19) || (gb18 && !gb18->isHidden()) || (gb19 && !gb19->isHidden());
+    const auto r = snug.evaluate(markers_shown);
+    if (!r)
+        return;
+    snug_torque = r->snug_torque;
+    child<QLabel>(this, "xlb_snugtorque")->setText(chart_left_label(snug_torque) + " " + curve_units.unit_string);
+    if (markers_shown)
+        child<QPushButton>(this, "bt_br_edit")->setEnabled(true);
+    Chart1->schedule_refresh();
+}
+
+void TForm1::bt_br_editClick()
+{
+    if (snug.start_editing()) {
+        child<QPushButton>(this, "bt_br_up")->setEnabled(true);
+        child<QPushButton>(this, "bt_br_down")->setEnabled(true);
+    }
+}
+
+static void show_snug(TForm1 *form)
+{
+    form->snug_torque = form->snug.snug_torque();
+    child<QLabel>(form, "xlb_snugtorque")
+        ->setText(form->chart_left_label(form->snug_torque) + " " + form->curve_units.unit_string);
+    form->Chart1->schedule_refresh();
+}
+
+void TForm1::bt_br_downClick()
+{
+    if (snug.step_left())
+        show_snug(this);
+}
+
+void TForm1::bt_br_upClick()
+{
+    if (snug.step_right())
+        show_snug(this);
+}
+
+void TForm1::Chart1ClickSeries(int series, int index)
+{
+    // With the cursor window closed, a click below the peak moves the snug
+    // point while manual editing is on.
+    if ((series == 1 || series == 2) && snug.place_at(index))
+        show_snug(this);
+}
+
+bool TForm1::save_graphics(const QString &path)
+{
+    const QByteArray text = build_graph_file(curve_chart, curve_units.unit_type, curve_units.ext_tf);
+    if (path.isEmpty() || !write_graph_file(path, text)) {
+        if (curves_message_box)
+            curves_message_box(Messages[5]);
+        return false;
+    }
+    return true;
+}
+
+bool TForm1::open_graph_file_into(const QString &path, SeriesSet target)
+{
+    // The whole file is read and checked before the chart is touched.
+    const GraphFileRead read = read_graph_file(path);
+    const GraphOpenOutcome o = open_graph_file(curve_chart, target, read,
+                                               {sensor_connected(), curve_units.unit_type, curve_units.ext_tf});
+    if (o.message >= 0 && curves_message_box)
+        curves_message_box(Messages[o.message]);
+    if (o.loaded) {
+        curve_units.unit_type = o.unit_type;
+        if (o.ext_from_file) {
+            const bool torque = o.ext_tf == 'T';
+            curve_units.ext_unit_string = torque ? curve_units.ext_torque_string : curve_units.ext_force_string;
+            curve_units.ext_unit_factor = torque ? curve_units.ext_torque_factor : curve_units.ext_force_factor;
+            if (curve_units.ext_tf != o.ext_tf) {
+                curve_units.ext_tf = o.ext_tf;
+                btnGraphmerivalClick();
+                btnGraphmerivalClick();
+            }
+        }
+        if (target == SeriesSet::actual) {
+            // The old snug indexes belong to a curve that is gone.
+            snug.adopt_loaded(o.snug_index, o.peak_index);
+            snug_torque = snug.snug_torque();
+            for (const char *name : {"bt_br_edit", "bt_br_down", "bt_br_up"})
+                child<QPushButton>(this, name)->setEnabled(false);
+        }
+        // A loaded curve makes the view buttons useful also without a sensor.
+        for (const char *name : {"btngraphtime", "btngraphangle", "btngraphspeed", "btngraphpower", "btnCursor"})
+            child<QPushButton>(this, name)->setEnabled(true);
+        child<QPushButton>(this, Chart1->series_visible(2) || Chart1->series_visible(4) ? "btngraphtime"
+                                                                                        : "btngraphangle")
+            ->setEnabled(false);
+    }
+    repaint_chart();
+    return o.loaded;
+}
+
+void TForm1::BtnOpenClick(QObject *sender)
+{
+    BtnStopClick();
+    QString path;
+    if (sender == this) {
+        path = dropfilename;
+    } else {
+        path = QFileDialog::getOpenFileName(this, QString(), QString(), "graph file (*.kqg)");
+        if (path.isEmpty())
+            return;
+    }
+    const bool reference = curves_ask_reference ? curves_ask_reference() : false;
+    open_graph_file_into(path, reference ? SeriesSet::reference : SeriesSet::actual);
+}
+
+void TForm1::BtnSaveClick()
+{
+    BtnStopClick();
+    QFileDialog dialog(this, QString(), QString(), "graph file (*.kqg)");
+    dialog.setObjectName("SaveDialogGraph");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix("kqg");
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    save_graphics(dialog.selectedFiles().first());
+}
+
+void TForm1::btnseriesMouseDown(Qt::MouseButton button)
+{
+    if (button == Qt::LeftButton) {
+        if (export_num < curve_export_set::capacity) {
+            if (!curve_chart.series(1).empty()) {
+                const QString path = curve_export_set::file_path(export_num);
+                ++export_num;
+                save_graphics(path);
+            } else if (curves_message_box) {
+                curves_message_box(Messages[6]);
+            }
+        } else if (curves_message_box) {
+            curves_message_box(Messages[39]);
+        }
+    } else if (button == Qt::RightButton) {
+        curve_export_set::delete_all();
+        export_num = 0;
+    }
+    child<QPushButton>(this, "btnseries")->setText(QString::number(export_num));
+}
+
+void TForm1::btnsaveExcelClick()
+{
+    if (export_num == 0) {
+        if (curve_chart.series(1).empty()) {
+            if (curves_message_box)
+                curves_message_box(Messages[6]);
+            return;
+        }
+        if (curves_open_graph_export)
+            curves_open_graph_export(false);
+    } else if (curves_open_graph_export) {
+        curves_open_graph_export(true);
+    }
+}

@@ -1,0 +1,185 @@
+#include "core/curves/curve_export_set.h"
+#include "core/curves/graph_file.h"
+#include "core/message_texts.h"
+#include "core/ui/graph_view.h"
+#include "core/ui/main_window.h"
+#include "sample_frames.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace curves_test;
+using brisvane_test::data_path;
+
+namespace {
+
+struct CurvesWindow : ::testing::Test {
+    TForm1 form;
+    QStringList messages;
+    int banners = 0;
+    int sequence = 0;
+
+    void SetUp() override
+    {
+        form.show();
+        form.curves_message_box = [this](const QString &t) { messages << t; };
+        form.curves_data_drop_banner = [this](const QString &) { ++banners; };
+        Messages.set(5, "Cannot save file!");
+        Messages.set(6, "No data to export!");
+        Messages.set(39, "Up to 20 Curves can be exported!");
+    }
+    QPushButton *button(const char *name) { return form.findChild<QPushButton *>(name); }
+    void sample(double torque, double angle)
+    {
+        FrameFields f;
+        f.torque = std::to_string(torque).substr(0, 10);
+        f.angle = std::to_string(angle).substr(0, 11);
+        f.code = '1';
+        f.sequence = sequence++;
+        form.graph_sample_received(frame(f));
+    }
+    void idle_sample() { form.graph_sample_received(idle(sequence++)); }
+};
+
+} // namespace
+
+TEST_F(CurvesWindow, Chart1LivesOnTheGraphTab)
+{
+    auto *sheet = form.findChild<QWidget *>("TabSheet1");
+    ASSERT_TRUE(sheet);
+    auto *chart = sheet->findChild<GraphView *>("Chart1");
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(chart, form.Chart1);
+    // Start-up shows the time view.
+    EXPECT_FALSE(button("btngraphtime")->isEnabled());
+    EXPECT_TRUE(form.Chart1->series_visible(2));
+    EXPECT_FALSE(form.Chart1->series_visible(1));
+}
+
+TEST_F(CurvesWindow, SimulatedTighteningIsSavedAutomaticallyUnderItsName)
+{
+    QTemporaryDir dir;
+    form.curve_settings.auto_save_graph = 1;
+    form.curve_settings.auto_save_graph_path = dir.path();
+    form.btnplayClick();
+    ASSERT_TRUE(form.recorder.graph_on);
+    idle_sample();
+    for (int i = 0; i < 50; ++i)
+        sample(i < 40 ? i * 0.1 : 4 - (i - 40) * 0.1, i);
+    idle_sample();
+    EXPECT_FALSE(form.recorder.graph_on);
+    EXPECT_EQ(form.snug.max_point(), 40);
+    EXPECT_TRUE(button("bt_br_edit")->isEnabled());
+    form.curves_timer_step();
+    EXPECT_TRUE(form.recorder.graph_on); // recording resumes
+    const QStringList files = QDir(dir.path()).entryList({"*.kqg"});
+    ASSERT_EQ(files.size(), 1) << files.join(",").toStdString();
+    EXPECT_TRUE(QRegularExpression("^_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.kqg$").match(files[0]).hasMatch())
+        << files[0].toStdString();
+    const GraphFileRead back = read_graph_file(dir.filePath(files[0]));
+    ASSERT_EQ(back.file.samples.size(), 50u);
+    EXPECT_EQ(back.file.samples[40].marker, 'P');
+    EXPECT_DOUBLE_EQ(back.file.samples[49].time, 50 * 0.001);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(CurvesWindow, TenGapsShowTheBannerOnceAndStopRecording)
+{
+    form.btnplayClick();
+    idle_sample();
+    sample(1, 1);
+    for (int gap = 0; gap < 10; ++gap) {
+        sequence += 3;
+        sample(1, 1);
+    }
+    form.inbuffer = "pending";
+    form.curves_timer_step();
+    form.curves_timer_step();
+    EXPECT_EQ(banners, 1);
+    EXPECT_FALSE(form.recorder.graph_on);
+    EXPECT_TRUE(button("btnplay")->isEnabled());
+    EXPECT_TRUE(form.inbuffer.isEmpty());
+    form.recorder.graph_on = true; // further gaps before the next start: no banner
+    for (int gap = 0; gap < 12; ++gap) {
+        sequence += 3;
+        sample(1, 1);
+    }
+    form.curves_timer_step();
+    EXPECT_EQ(banners, 1);
+}
+
+TEST_F(CurvesWindow, BadFileLeavesTheCurveAndForceFileWhileDisconnectedStaysForce)
+{
+    ASSERT_TRUE(form.open_graph_file_into(data_path("graph_files/v14.kqg"), SeriesSet::actual));
+    EXPECT_EQ(form.curve_chart.series(2).count(), 3u);
+    EXPECT_EQ(form.snug.max_point(), 2);
+    EXPECT_FALSE(form.open_graph_file_into(data_path("graph_files/unknown_version.kqg"), SeriesSet::actual));
+    EXPECT_EQ(form.curve_chart.series(2).count(), 3u);
+    ASSERT_EQ(messages.size(), 1);
+
+    ASSERT_TRUE(form.open_graph_file_into(data_path("graph_files/v12.kqg"), SeriesSet::actual));
+    EXPECT_EQ(form.curve_units.unit_type, 1);
+    EXPECT_EQ(form.snug.max_point(), 0); // stale indexes of the old curve cleared
+    EXPECT_FALSE(button("bt_br_edit")->isEnabled());
+}
+
+TEST_F(CurvesWindow, ExportSetTakesTwentyCurvesAndRightClickDeletesThem)
+{
+    curve_export_set::delete_all();
+    form.btnseriesMouseDown(Qt::RightButton);
+    form.btnseriesMouseDown(Qt::LeftButton);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], Messages[6]);
+    form.curve_chart.series(1).add(1, 1);
+    form.curve_chart.series(2).add(0.001, 1);
+    for (int i = 0; i < 21; ++i)
+        form.btnseriesMouseDown(Qt::LeftButton);
+    EXPECT_EQ(form.export_num, 20);
+    EXPECT_EQ(messages.last(), Messages[39]);
+    EXPECT_EQ(button("btnseries")->text(), "20");
+    EXPECT_EQ(curve_export_set::count_at_start_up(), 20);
+    form.btnseriesMouseDown(Qt::RightButton);
+    EXPECT_EQ(button("btnseries")->text(), "0");
+    EXPECT_EQ(curve_export_set::count_at_start_up(), 0);
+}
+
+TEST_F(CurvesWindow, ScanCodeThatIsNoFileNameSkipsTheAutomaticSave)
+{
+    QTemporaryDir dir;
+    auto *scan = new QLabel("../../x", &form);
+    scan->setObjectName("xlb_scancode");
+    form.curve_settings.auto_save_graph = 1;
+    form.curve_settings.start_graph_with_scancode = 1;
+    form.curve_settings.auto_save_graph_path = dir.path();
+    form.btnplayClick();
+    idle_sample();
+    sample(1, 1);
+    idle_sample();
+    form.curves_timer_step();
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_TRUE(form.recorder.graph_on);
+}
+
+TEST_F(CurvesWindow, ClickBelowThePeakMovesTheSnugPointWhileEditing)
+{
+    form.btnplayClick();
+    idle_sample();
+    for (double t : {1.0, 0.5, 2.0, 3.0, 4.0, 1.0})
+        sample(t, 1);
+    idle_sample();
+    EXPECT_EQ(form.snug.snug_point(), 1);
+    form.Chart1ClickSeries(2, 2);
+    EXPECT_EQ(form.snug.snug_point(), 1); // not editing yet
+    form.bt_br_editClick();
+    form.Chart1ClickSeries(2, 4); // the peak itself
+    EXPECT_EQ(form.snug.snug_point(), 1);
+    form.Chart1ClickSeries(2, 3);
+    EXPECT_EQ(form.snug.snug_point(), 3);
+    EXPECT_DOUBLE_EQ(form.snug_torque, 3.0);
+    EXPECT_DOUBLE_EQ(form.curve_chart.series(18).y(0), 3.0);
+}
