@@ -105,7 +105,7 @@ void TForm1::link_disconnected()
 {
     link.link_down();
     inbuffer.clear();
-    status_panel(4)->clear();
+    clear_identification();
     show_link_state();
 }
 
