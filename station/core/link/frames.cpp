@@ -72,3 +72,29 @@ QByteArray param_text_write_command(char table_letter, int number, const QString
     return QByteArray(1, table_letter) + "S" + hex_digits(uint32_t(number), 4) +
            frame_safe_bytes(to_windows1252(text.left(16)));
 }
+
+QByteArray display_frame_bytes(const QString &frame)
+{
+    QByteArray bytes = to_windows1252(frame);
+    if (bytes.size() < 2 || bytes.front() != frame_byte::ENQ || bytes.back() != frame_byte::BEL)
+        return {};
+    for (qsizetype i = 1; i + 1 < bytes.size(); ++i) {
+        switch (bytes[i]) {
+        case frame_byte::SOH:
+        case frame_byte::STX:
+        case frame_byte::ETX:
+        case frame_byte::EOT:
+        case frame_byte::ENQ:
+        case frame_byte::ACK:
+        case frame_byte::BEL:
+        case frame_byte::BS:
+        case frame_byte::SO:
+        case frame_byte::SI:
+            bytes[i] = '?';
+            break;
+        default:
+            break;
+        }
+    }
+    return bytes;
+}

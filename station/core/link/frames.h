@@ -51,3 +51,10 @@ QByteArray param_write_command(char table_letter, int number, int32_t value); //
 // Text parameters: the first 16 characters of an already padded text, in the
 // sensor's code page, control bytes replaced.
 QByteArray param_text_write_command(char table_letter, int number, const QString &text);
+
+// The display frame for a LAN sensor (ENQ .. BEL) in the sensor's code page.
+// Its fields carry texts from outside (scan codes, message texts): any frame
+// boundary byte between the opening ENQ and the closing BEL becomes "?", so
+// the sensor never sees a frame end early; TAB separators stay. Empty when
+// the text is not an ENQ .. BEL frame.
+QByteArray display_frame_bytes(const QString &frame);

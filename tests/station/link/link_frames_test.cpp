@@ -56,6 +56,13 @@ TEST(LinkFrames, ControlBytesFromOutsideTextNeverEnterAFrame)
     EXPECT_EQ(frame, QByteArray("\x02X?Y") + checksum_hex("X?Y") + "\x03");
 }
 
+TEST(LinkFrames, DisplayFrameKeepsTabsButNoFrameBoundaryInsideItsFields)
+{
+    const QString frame = QString::fromUtf8("\x05S12.5\t13.0\tscan\x03" "code\x07x\t°\t\x07");
+    EXPECT_EQ(display_frame_bytes(frame), QByteArray("\x05S12.5\t13.0\tscan?code?x\t\xB0\t\x07"));
+    EXPECT_TRUE(display_frame_bytes("no frame").isEmpty());
+}
+
 TEST(LinkFrames, TextsAreConvertedToWindows1252)
 {
     EXPECT_EQ(to_windows1252(QString::fromUtf8("€ Ä µ ° ™")), QByteArray("\x80 \xC4 \xB5 \xB0 \x99"));
