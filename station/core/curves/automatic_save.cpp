@@ -3,18 +3,6 @@
 #include <QDir>
 #include <QFile>
 
-bool is_plain_file_name(const QString &name)
-{
-    if (name.isEmpty())
-        return false;
-    if (name.contains('/') || name.contains('\\') || name.contains(':') || name.contains(QChar(0)))
-        return false;
-    for (QChar c : name)
-        if (c != '.')
-            return true;
-    return false;
-}
-
 AutomaticSaveName automatic_graph_file_name(const QString &folder, bool with_scan_code, const QString &scan_code,
                                             const QString &serial, const QDateTime &now,
                                             const std::function<bool(const QString &)> &exists)

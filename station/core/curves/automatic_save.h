@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/plain_file_name.h"
+
 #include <QDateTime>
 #include <QString>
 #include <functional>
@@ -7,9 +9,6 @@
 // File name of a curve saved automatically at the end of a measurement:
 // folder / [scan code "_"] serial "_" yyyy-mm-dd_hh-nn-ss ".kqg".
 
-// A text that may name a file by itself: not empty, no "/", "\" or ":", and
-// not made of dots alone.
-bool is_plain_file_name(const QString &name);
 
 struct AutomaticSaveName {
     QString path;  // empty when the save must be skipped

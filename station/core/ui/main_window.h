@@ -165,7 +165,9 @@ public:
     std::function<bool()> curves_ask_reference;   // true: load as reference curve
     std::function<void(bool multiple)> curves_open_graph_export;
     std::function<void(const SampleRecord &)> curves_pass_on; // sendgraphmessage
-    std::function<void()> curves_flushcomm;
+    // get_torque_string_value of the units code (value in base units -> text
+    // in the selected unit with the sensor's decimals), used while connected.
+    std::function<QString(double)> curves_torque_text;
 
     void build_curve_controls();
     void curves_form_show();          // start-up: export set count, time view

@@ -174,6 +174,7 @@ void TForm1::build_curve_controls()
             curves_pass_on(r);
     };
     recorder.set_hooks(std::move(hooks));
+    link.hooks.graph_sample = [this](QByteArrayView frame) { graph_sample_received(frame.toByteArray()); };
 
     curves_message_box = [this](const QString &text) {
         QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, this);
@@ -206,6 +207,8 @@ QString TForm1::chart_left_label(double value) const
 {
     // Connected: the sensor's decimals once known; otherwise (and for loaded
     // curves) the loaded-curve form.
+    if (sensor_connected() && curves_torque_text)
+        return curves_torque_text(value);
     if (sensor_connected() && curve_units.global_digits < 200)
         return QString::number(value * curve_units.unit_factor, 'f', curve_units.global_digits);
     return loaded_value_text(value, curve_units.unit_factor);
@@ -229,6 +232,7 @@ void TForm1::graph_sample_received(const QByteArray &frame)
         curve_settings.angle_trigger_on ? std::optional<double>(curve_settings.angle_trigger_level)
                                         : std::nullopt;
     recorder.handle_frame(frame);
+    trqtest_errorstring = recorder.trqtest_errorstring;
     if (recorder.graph_on || !recorder.triggered)
         Chart1->schedule_refresh();
 }
@@ -257,8 +261,7 @@ void TForm1::curves_timer_step()
             curves_data_drop_banner(Messages[13]);
         BtnStopClick();
         inbuffer.clear();
-        if (curves_flushcomm)
-            curves_flushcomm();
+        flushcomm();
     }
 }
 

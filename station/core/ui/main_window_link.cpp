@@ -79,6 +79,7 @@ void TForm1::Timer1Timer()
 {
     if (!timer1_enabled)
         return;
+    curves_timer_step();
     if (link.transmit_step() == Transmitter::Outcome::LinkLost) {
         link_lost();
         return;

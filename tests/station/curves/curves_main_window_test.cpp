@@ -183,3 +183,26 @@ TEST_F(CurvesWindow, ClickBelowThePeakMovesTheSnugPointWhileEditing)
     EXPECT_DOUBLE_EQ(form.snug_torque, 3.0);
     EXPECT_DOUBLE_EQ(form.curve_chart.series(18).y(0), 3.0);
 }
+
+TEST_F(CurvesWindow, SampleFramesFromTheSplitterReachTheChart)
+{
+    form.btnplayClick();
+    QByteArray bytes = idle(sequence++);
+    for (int i = 0; i < 5; ++i) {
+        FrameFields f;
+        f.torque = std::to_string(1.0 + i).substr(0, 8);
+        f.sequence = sequence++;
+        f.code = 'A';
+        bytes += frame(f);
+    }
+    FrameFields e;
+    e.torque = "E-OVL     ";
+    e.sequence = sequence++;
+    bytes += frame(e);
+    const QByteArray rest = form.parse_string(bytes);
+    EXPECT_TRUE(rest.isEmpty());
+    ASSERT_EQ(form.curve_chart.series(2).count(), 5u);
+    EXPECT_DOUBLE_EQ(form.curve_chart.series(2).x(4), 5 * 0.010);
+    EXPECT_EQ(form.trqtest_errorstring, "E-OVL     ");
+    EXPECT_EQ(form.status_panel(0)->text(), "E-OVL     ");
+}
