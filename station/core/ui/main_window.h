@@ -141,6 +141,7 @@ public:
         QString ext_unit_string = "Nm";
         char ext_tf = 'T';
         int global_digits = 255;   // decimals of the torque display, 255 unknown
+        int ext_digits = 3;        // decimals of the external channel
         // External units selected for torque and force (taken when a file says which).
         double ext_torque_factor = 1, ext_force_factor = 1;
         QString ext_torque_string = "Nm", ext_force_string = "N";
@@ -184,6 +185,9 @@ public:
     void ClearDiagram();
     void btnWipeClick();
     void btnCursorClick();
+    void btnzeroClick();
+    void btnresetClick();
+    void curves_reset_acknowledged(); // the sensor acknowledged a reset
     void auswertung();
     void bt_br_editClick();
     void bt_br_downClick();

@@ -22,6 +22,7 @@
 #include <QTabWidget>
 #include <QThread>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -124,6 +125,8 @@ void TForm1::build_curve_controls()
     make_button(panel2, p2, "btnCursor", "Cursor");
     make_button(panel2, p2, "btn_values", "Show additional values");
     p2->addStretch();
+    make_button(panel2, p2, "btnzero", "Zero");
+    make_button(panel2, p2, "btnreset", "Reset");
     layout->addWidget(panel2);
 
     const auto on = [this](const char *name, void (TForm1::*handler)()) {
@@ -140,6 +143,8 @@ void TForm1::build_curve_controls()
     on("BtnSave", &TForm1::BtnSaveClick);
     on("btnsaveExcel", &TForm1::btnsaveExcelClick);
     on("btnCursor", &TForm1::btnCursorClick);
+    on("btnzero", &TForm1::btnzeroClick);
+    on("btnreset", &TForm1::btnresetClick);
     on("bt_br_edit", &TForm1::bt_br_editClick);
     on("bt_br_down", &TForm1::bt_br_downClick);
     on("bt_br_up", &TForm1::bt_br_upClick);
@@ -154,7 +159,7 @@ void TForm1::build_curve_controls()
     Chart1->right_label = [this](double v) -> QString {
         if (!Chart1->series_visible(13) && !Chart1->series_visible(14))
             return QString::number(v, 'g', 10);
-        return QString::number(v * curve_units.ext_unit_factor, 'f', 3);
+        return QString::number(v * curve_units.ext_unit_factor, 'f', std::clamp(curve_units.ext_digits, 0, 10));
     };
     Chart1->left_step = [this](double lo, double hi) {
         return left_axis_step(lo, hi, curve_units.unit_factor, curve_units.global_digits);
@@ -175,6 +180,12 @@ void TForm1::build_curve_controls()
     };
     recorder.set_hooks(std::move(hooks));
     link.hooks.graph_sample = [this](QByteArrayView frame) { graph_sample_received(frame.toByteArray()); };
+    // Other code may listen to the reset acknowledgement as well.
+    link.hooks.reset_acknowledged = [this, earlier = link.hooks.reset_acknowledged] {
+        if (earlier)
+            earlier();
+        curves_reset_acknowledged();
+    };
 
     curves_message_box = [this](const QString &text) {
         QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, this);
@@ -445,6 +456,24 @@ void TForm1::btnWipeClick()
     if (!sensor_connected() && curve_chart.series(2).empty())
         for (const char *name : {"btngraphtime", "btngraphangle", "btngraphspeed", "btngraphpower", "btnCursor"})
             child<QPushButton>(this, name)->setEnabled(false);
+}
+
+void TForm1::btnzeroClick() { link.zero_request = true; }
+
+void TForm1::btnresetClick() { link.reset_request = true; }
+
+void TForm1::curves_reset_acknowledged()
+{
+    // The sensor cleared its values: the curve on the chart is gone with them.
+    recorder.external_angle_value = 0;
+    curve_chart.clear_set(SeriesSet::actual);
+    for (const char *name : {"bt_br_edit", "bt_br_down", "bt_br_up"})
+        child<QPushButton>(this, name)->setEnabled(false);
+    snug.reset();
+    recorder.angle_triggered = false;
+    recorder.tim1 = 0;
+    Chart1->set_border_visible(false);
+    repaint_chart();
 }
 
 void TForm1::btnCursorClick()

@@ -206,3 +206,50 @@ TEST_F(CurvesWindow, SampleFramesFromTheSplitterReachTheChart)
     EXPECT_EQ(form.trqtest_errorstring, "E-OVL     ");
     EXPECT_EQ(form.status_panel(0)->text(), "E-OVL     ");
 }
+
+TEST_F(CurvesWindow, ViewsAndOverlaysFollowTheAngleSource)
+{
+    // No angle source: the angle view changes title and buttons only.
+    form.btngraphangleClick();
+    EXPECT_FALSE(button("btngraphangle")->isEnabled());
+    EXPECT_TRUE(form.Chart1->series_visible(2));
+    EXPECT_FALSE(form.Chart1->series_visible(1));
+    form.btngraphtimeClick();
+
+    // Without angle capability speed shows nothing; the external channel
+    // shows its pair; power still sets the other toggles up.
+    button("btngraphspeed")->setChecked(true);
+    form.btngraphspeedClick();
+    EXPECT_FALSE(form.Chart1->series_visible(5));
+    button("btnGraphmerival")->setChecked(true);
+    form.btnGraphmerivalClick();
+    EXPECT_TRUE(form.Chart1->series_visible(14));
+    EXPECT_FALSE(button("btngraphspeed")->isChecked());
+    button("btngraphpower")->setChecked(true);
+    form.btngraphpowerClick();
+    EXPECT_FALSE(form.Chart1->series_visible(9));
+    EXPECT_FALSE(button("btnGraphmerival")->isChecked());
+    EXPECT_FALSE(form.Chart1->series_visible(14));
+
+    // With an angle-measuring sensor the angle view shows the angle series.
+    form.curve_settings.sensor_measures_angle = true;
+    form.btngraphangleClick();
+    EXPECT_TRUE(form.Chart1->series_visible(1));
+    EXPECT_TRUE(form.Chart1->series_visible(11)); // power still down
+    EXPECT_FALSE(form.Chart1->series_visible(2));
+    EXPECT_TRUE(form.Chart1->series_visible(17));
+}
+
+TEST_F(CurvesWindow, ResetAcknowledgementClearsTheActualCurve)
+{
+    form.btnplayClick();
+    idle_sample();
+    sample(1, 1);
+    sample(2, 2);
+    idle_sample();
+    form.curve_chart.series(3).add(1, 1);
+    form.curves_reset_acknowledged();
+    EXPECT_TRUE(form.curve_chart.set_empty(SeriesSet::actual));
+    EXPECT_EQ(form.curve_chart.series(3).count(), 1u);
+    EXPECT_FALSE(button("bt_br_edit")->isEnabled());
+}
