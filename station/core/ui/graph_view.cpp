@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -264,6 +265,7 @@ void GraphView::update_series_data(int n)
 void GraphView::refresh()
 {
     refresh_pending_ = false;
+    last_refresh_.start();
     update_ranges();
     for (int n = 1; n <= 20; ++n)
         if (series_visible(n))
@@ -276,7 +278,11 @@ void GraphView::schedule_refresh()
     if (refresh_pending_)
         return;
     refresh_pending_ = true;
-    QTimer::singleShot(0, this, [this] {
+    // Samples arrive every tick; about 30 paints a second keep the curve
+    // moving without spending the window thread on repaints.
+    constexpr qint64 min_interval_ms = 33;
+    const qint64 since = last_refresh_.isValid() ? last_refresh_.elapsed() : min_interval_ms;
+    QTimer::singleShot(int(std::max<qint64>(0, min_interval_ms - since)), this, [this] {
         if (refresh_pending_)
             refresh();
     });

@@ -4,6 +4,7 @@
 #include "core/curves/decimation.h"
 #include "core/curves/graph_bands.h"
 
+#include <QElapsedTimer>
 #include <qcustomplot.h>
 
 #include <array>
@@ -97,6 +98,7 @@ private:
     bool border_visible_ = false;
     bool zoomed_ = false;
     bool refresh_pending_ = false;
+    QElapsedTimer last_refresh_;
     QPoint press_pos_;
     bool pressed_ = false;
     std::vector<QCPCurveData> scratch_;
