@@ -92,6 +92,8 @@ void TForm1::build_controls()
     setStatusBar(bar);
     connect(findChild<QPushButton *>("BtnConnect"), &QPushButton::clicked, this, &TForm1::BtnConnectClick);
     connect(findChild<QPushButton *>("BtnDisconnect"), &QPushButton::clicked, this, &TForm1::BtnDisconnectClick);
+    build_branding_controls();
+    build_dialog_controls();
     resize(1024, 700);
 }
 

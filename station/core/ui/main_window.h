@@ -2,6 +2,7 @@
 
 #include "core/heartbeat.h"
 
+#include <QColor>
 #include <QLabel>
 #include <QMainWindow>
 #include <QString>
@@ -72,6 +73,26 @@ public:
 
     // ---- Edition branding (parameters/ui/main_window_branding.cpp) ----
     void set_color(int vendor);
+    QString bd_resource; // glyph of the parameter down buttons
+    QString bu_resource; // glyph of the parameter up buttons
+    QColor cellcolor = Qt::black;     // results grid fixed cells: background
+    QColor cellfontcolor = Qt::black; // results grid fixed cells: text
+    // Header logos and sensor data labels, created once by build_controls.
+    void build_branding_controls();
+
+    // ---- Dialog hand-offs (parameters/ui/main_window_dialogs.cpp) ----
+    bool error_clear_request = false; // error dialog OK/Clear: the poll sends EC
+    quint16 digital_in_changed = 0;   // inputs wanted; the poll sends them with IS
+    QString disp_message;             // text of the open message box; empty when closed
+    bool scanned_toolno = false;      // part data entered through the scan dialog
+    bool scanned_toolname = false;
+    bool scanned_batch = false;
+    bool scanned_comment = false;
+    void IOStatus1Click(); // toggles the digital I/O window
+    void About1Click();    // shows the about box
+    // Part-data edits of the Results page and the menu items of the dialogs,
+    // created once by build_controls.
+    void build_dialog_controls();
 
     // ---- Sensor link: framing, transmitter, splitter, answers, poll (main_window_link.cpp) ----
     QByteArray parse_string(const QByteArray &buffer);
