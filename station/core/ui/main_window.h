@@ -110,8 +110,12 @@ protected:
     bool event(QEvent *e) override;
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
+    static constexpr int minimum_outer_width = 1024;
+    static constexpr int minimum_client_height = 492;
+
     void build_controls();
     void set_caption();
 
