@@ -4,6 +4,8 @@
 #include "parameters/ui/station_windows.h"
 
 #include <QAction>
+#include <QBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <array>
@@ -18,9 +20,8 @@ struct PartDataControl {
     int line;
 };
 
-// The four part-data edits of the Results page and their captions. The
-// resize rule of the main window places them below the results grid; until
-// then they sit at these design positions.
+// The four part-data edits of the Results page and their captions: part
+// number and name in the left half, batch and comment in the right half.
 constexpr std::array<PartDataControl, 4> part_data_controls{{
     {"lb_result_partno", "Part- / Tool-No.: ", "ed_result_partno", 0, 0},
     {"lb_result_Partname", "Part-/Tool name: ", "ed_result_partname", 0, 1},
@@ -32,17 +33,30 @@ constexpr std::array<PartDataControl, 4> part_data_controls{{
 
 void TForm1::build_dialog_controls()
 {
-    if (auto *results = findChild<QWidget *>(QStringLiteral("TabSheet2"));
-        results && !findChild<QLineEdit *>(QString::fromLatin1(part_data_controls[0].edit_name))) {
-        for (const PartDataControl &c : part_data_controls) {
-            const int left = 8 + c.column * 460;
-            const int top = 12 + c.line * 26;
-            auto *label = new QLabel(QString::fromLatin1(c.caption), results);
-            label->setObjectName(QString::fromLatin1(c.label_name));
-            label->setGeometry(left, top, 155, 20);
-            auto *edit = new QLineEdit(results);
-            edit->setObjectName(QString::fromLatin1(c.edit_name));
-            edit->setGeometry(left + 161, top - 3, 270, 24);
+    auto *results = findChild<QWidget *>(QStringLiteral("TabSheet2"));
+    if (results && !findChild<QLineEdit *>(QString::fromLatin1(part_data_controls[0].edit_name))) {
+        // The part data sit below the results grid: the page's column layout
+        // ends with them, and the grid goes above (inserted at the top).
+        auto *page = qobject_cast<QBoxLayout *>(results->layout());
+        if (!page && !results->layout()) {
+            page = new QVBoxLayout(results);
+            page->addStretch(1);
+        }
+        if (page) {
+            auto *grid = new QGridLayout;
+            grid->setColumnMinimumWidth(0, 155);
+            grid->setColumnMinimumWidth(2, 155);
+            grid->setColumnStretch(1, 1);
+            grid->setColumnStretch(3, 1);
+            for (const PartDataControl &c : part_data_controls) {
+                auto *label = new QLabel(QString::fromLatin1(c.caption), results);
+                label->setObjectName(QString::fromLatin1(c.label_name));
+                auto *edit = new QLineEdit(results);
+                edit->setObjectName(QString::fromLatin1(c.edit_name));
+                grid->addWidget(label, c.line, c.column * 2);
+                grid->addWidget(edit, c.line, c.column * 2 + 1);
+            }
+            page->addLayout(grid);
         }
     }
     if (auto *about = findChild<QAction *>(QStringLiteral("About1")))
