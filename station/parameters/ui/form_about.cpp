@@ -2,6 +2,7 @@
 
 #include "core/program_version.h"
 #include "core/ui/main_window.h"
+#include "parameters/ui/picture_box.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -16,9 +17,7 @@ Tform_about::Tform_about(QWidget *parent)
     setModal(false);
     setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(this);
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setAlignment(Qt::AlignCenter);
+    Image1 = new PictureBox(QStringLiteral("Image1"), this);
     Image1->setMinimumHeight(120);
     layout->addWidget(Image1);
     xLabel1 = new QLabel(this);

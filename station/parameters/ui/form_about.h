@@ -6,6 +6,7 @@
 #include <functional>
 
 class QLabel;
+class PictureBox;
 class QPushButton;
 
 // The about box: the edition's logo, program name and version, and the
@@ -16,7 +17,7 @@ class Tform_about : public StationDialog {
 public:
     explicit Tform_about(QWidget *parent = nullptr);
 
-    QLabel *Image1 = nullptr;
+    PictureBox *Image1 = nullptr;
     QLabel *xLabel1 = nullptr; // program name and version
     // xLabel2..xLabel8: notice, firm, street, town, telephone and fax, web, e-mail.
     std::array<QLabel *, 7> edition_lines{};

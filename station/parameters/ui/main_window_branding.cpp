@@ -2,6 +2,7 @@
 #include "core/ui/main_window.h"
 #include "parameters/edition_branding.h"
 #include "parameters/ui/form_about.h"
+#include "parameters/ui/picture_box.h"
 #include "parameters/ui/resource_images.h"
 #include "parameters/ui/station_windows.h"
 #include "parameters/ui/windows_color.h"
@@ -31,7 +32,7 @@ constexpr std::array<SensorDataLabel, 4> sensor_data_labels{{
 
 // Loads a picture resource into an image control and shows it. A name the
 // program does not carry loads nothing and leaves the control as it was.
-bool load_picture(QLabel *image, const QString &resource)
+bool load_picture(PictureBox *image, const QString &resource)
 {
     if (!image)
         return false;
@@ -43,7 +44,7 @@ bool load_picture(QLabel *image, const QString &resource)
     return true;
 }
 
-void fit_width_to_picture(QLabel *image)
+void fit_width_to_picture(PictureBox *image)
 {
     if (image && !image->pixmap().isNull())
         image->setFixedWidth(image->pixmap().width());
@@ -112,12 +113,9 @@ void TForm1::build_branding_controls()
     // Image2 (a customer's logo, or the second logo of an edition) sits left
     // of the edition logo Image1.
     for (const char *name : {"Image2", "Image1"}) {
-        if (findChild<QLabel *>(QString::fromLatin1(name)))
+        if (findChild<QWidget *>(QString::fromLatin1(name)))
             continue;
-        auto *image = new QLabel(panel7);
-        image->setObjectName(QString::fromLatin1(name));
-        image->setAlignment(Qt::AlignCenter);
-        row->addWidget(image);
+        row->addWidget(new PictureBox(QString::fromLatin1(name), panel7));
     }
 }
 
@@ -128,9 +126,9 @@ void TForm1::set_color(int vendor)
     const QColor tocol = to_qcolor(edition.tocol);
     const QColor fontcol = to_qcolor(edition.fontcol);
     const QColor fontcol2 = to_qcolor(edition.fontcol2);
-    auto *image1 = findChild<QLabel *>(QStringLiteral("Image1"));
-    auto *image2 = findChild<QLabel *>(QStringLiteral("Image2"));
-    QLabel *about_image = form_about ? form_about->Image1 : nullptr;
+    auto *image1 = findChild<PictureBox *>(QStringLiteral("Image1"));
+    auto *image2 = findChild<PictureBox *>(QStringLiteral("Image2"));
+    PictureBox *about_image = form_about ? form_about->Image1 : nullptr;
 
     if (edition.branded) {
         prg_name = edition.prg_name;

@@ -2,6 +2,7 @@
 #include "core/ui/main_window.h"
 #include "parameters/edition_branding.h"
 #include "parameters/ui/form_about.h"
+#include "parameters/ui/picture_box.h"
 #include "parameters/ui/resource_images.h"
 #include "parameters/ui/station_windows.h"
 #include "parameters/ui/windows_color.h"
@@ -133,7 +134,7 @@ protected:
         const QGradient *g = control("Panel7")->palette().brush(QPalette::Window).gradient();
         return g ? g->stops() : QGradientStops{};
     }
-    QLabel *image(const char *name) const { return control<QLabel>(name); }
+    PictureBox *image(const char *name) const { return control<PictureBox>(name); }
 
     std::unique_ptr<TForm1> window;
 };
