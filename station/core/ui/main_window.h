@@ -82,7 +82,7 @@ public:
 
     // ---- Dialog hand-offs (parameters/ui/main_window_dialogs.cpp) ----
     bool error_clear_request = false; // error dialog OK/Clear: the poll sends EC
-    quint16 digital_in_changed = 0;   // inputs wanted; the poll sends them with IS
+    int digital_in_changed = 0;       // inputs wanted (bits 0..15); the poll sends them with IS
     QString disp_message;             // text of the open message box; empty when closed
     bool scanned_toolno = false;      // part data entered through the scan dialog
     bool scanned_toolname = false;

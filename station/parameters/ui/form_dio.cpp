@@ -101,7 +101,7 @@ void Tform_dio::pn_inClick(QObject *sender)
     const int bit = name.isEmpty() ? -1 : name.back().digitValue();
     if (bit < 0 || bit > 7)
         return;
-    Form1->digital_in_changed ^= quint16(1u << bit);
+    Form1->digital_in_changed ^= 1 << bit;
 }
 
 void Tform_dio::btncloseClick() { close(); }
