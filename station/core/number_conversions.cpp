@@ -93,7 +93,9 @@ std::optional<int32_t> try_str2int(std::string_view text)
 
 int32_t str2int(const QString &text) { return str2int(to_ascii(text)); }
 
-double str2float(std::string_view text)
+double str2float(std::string_view text) { return try_str2float(text).value_or(0.0); }
+
+std::optional<double> try_str2float(std::string_view text)
 {
     std::string_view s = skip_blanks(text);
     bool negative = false;
@@ -117,7 +119,7 @@ double str2float(std::string_view text)
         }
     }
     if (mantissa_digits == 0)
-        return 0.0;
+        return std::nullopt;
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
         ++i;
         if (i < s.size() && (s[i] == '+' || s[i] == '-'))
@@ -128,15 +130,15 @@ double str2float(std::string_view text)
             ++exponent_digits;
         }
         if (exponent_digits == 0)
-            return 0.0;
+            return std::nullopt;
     }
     if (i != s.size())
-        return 0.0;
+        return std::nullopt;
 
     double value = 0.0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
     if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value))
-        return 0.0;
+        return std::nullopt;
     return negative ? -value : value;
 }
 
