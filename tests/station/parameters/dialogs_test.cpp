@@ -137,6 +137,25 @@ TEST_F(Dialogs, ModalErrorDialogReturnsAfterOk)
     EXPECT_FALSE(form_error->isVisible());
 }
 
+TEST_F(Dialogs, OkOnTheLostSamplesAlarmMakesTheNextPollSendEc)
+{
+    form_error->error_text = "Data drop in graph! Reduce output rate!";
+    form_error->form_type = 0;
+    form_error->show_clear = false;
+    form_error->show();
+    QTest::mouseClick(form_error->btnok, Qt::LeftButton);
+    ASSERT_EQ(window->link.poll_step(), SensorLink::PollOutcome::Queued);
+    EXPECT_TRUE(window->link.transmitter.get_cmd().contains("EC"));
+}
+
+TEST_F(Dialogs, ClickedInputLampIsSentByTheNextPoll)
+{
+    form_dio->show();
+    QTest::mouseClick(form_dio->pn_in[3], Qt::LeftButton);
+    ASSERT_EQ(window->link.poll_step(), SensorLink::PollOutcome::Queued);
+    EXPECT_TRUE(window->link.transmitter.get_cmd().contains("IS0008"));
+}
+
 TEST_F(Dialogs, ClickingAnInputLampTwiceLeavesTheWantedInputsAsTheyWere)
 {
     window->digital_in_changed = 0x0021;
