@@ -25,9 +25,23 @@ void on_terminate_signal(int)
 
 // A launcher that gives up (SIGTERM) or an operator's Ctrl+C closes the window
 // like its close box does: a wait or run is cancelled and the port closed.
-void close_on_terminate_signal(QWidget *window)
+// The handler is in place before anything else, so a signal that comes early
+// waits in the pipe until the window can act on it.
+void catch_terminate_signals()
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signal_pipe) != 0)
+        return;
+    struct sigaction action {};
+    action.sa_handler = on_terminate_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+void close_on_terminate_signal(QWidget *window)
+{
+    if (signal_pipe[0] < 0)
         return;
     auto *notifier = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, window);
     QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
@@ -37,12 +51,6 @@ void close_on_terminate_signal(QWidget *window)
         QApplication::closeAllWindows();
         QApplication::exit(0);
     });
-    struct sigaction action {};
-    action.sa_handler = on_terminate_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
 }
 
 } // namespace
@@ -50,6 +58,9 @@ void close_on_terminate_signal(QWidget *window)
 
 int main(int argc, char **argv)
 {
+#ifdef Q_OS_UNIX
+    catch_terminate_signals();
+#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vqboot"));
     QApplication::setQuitOnLastWindowClosed(true);

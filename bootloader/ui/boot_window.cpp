@@ -198,6 +198,14 @@ void BootWindow::FormShow()
         CheckBox1->setChecked(true);
     setFixedSize(client_width, debug_mode_ ? client_height_with_log : client_height);
     Memo1->setVisible(debug_mode_);
+    if (command_line_.named_file_missing)
+        tell_caller(QStringLiteral("The page file named on the command line was not found; automatic mode off."));
+    if (!command_line_.autostart)
+        tell_caller(QStringLiteral("Manual mode"));
+    else if (!command_line_.autoprogram)
+        tell_caller(QStringLiteral("Pre-filled mode: ") + command_line_.autoprogram_filename);
+    else
+        tell_caller(QStringLiteral("Automatic mode: ") + command_line_.autoprogram_filename);
     QCoreApplication::postEvent(this, new boot_messages::MessageEvent(boot_messages::WM_AFTER_SHOW));
     ticker_->start();
 }

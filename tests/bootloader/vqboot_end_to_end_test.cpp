@@ -197,7 +197,9 @@ TEST_F(VqbootEndToEnd, MissingFileSwitchesTheAutomaticModeOffAndEndsNonZero)
 {
     start_sim({"--pty-link", path("boot"), "--normal-link", path("tt")});
     start_vqboot({"-a", "missing.vq1"}, sensor_devices());
-    wait_until([] { return false; }, 500ms);
+    ASSERT_TRUE(vqboot_said("Manual mode"));
+    EXPECT_TRUE(vqboot_stderr.contains("not found; automatic mode off"));
+    wait_until([] { return false; }, 300ms);
     vqboot_stderr += vqboot.readAllStandardError();
     EXPECT_FALSE(vqboot_stderr.contains("Waiting for boot device")) << "no run started";
     EXPECT_EQ(close_vqboot(), 3);
@@ -206,6 +208,6 @@ TEST_F(VqbootEndToEnd, MissingFileSwitchesTheAutomaticModeOffAndEndsNonZero)
 TEST_F(VqbootEndToEnd, ManualSessionClosedWithoutProgrammingEndsWithZero)
 {
     start_vqboot({}, {});
-    wait_until([] { return false; }, 300ms);
+    ASSERT_TRUE(vqboot_said("Manual mode"));
     EXPECT_EQ(close_vqboot(), 0);
 }
