@@ -149,9 +149,26 @@ void append_master_entry(const QString &form, QObject *object, QList<MasterLangu
 
 // Depth first, each object before its children, children in creation order:
 // the order of the form's definition.
+// Raising a widget moves it to the end of its parent's children, and a stack
+// raises its current page; pages therefore go in their index order.
+QObjectList children_in_definition_order(const QObject *parent)
+{
+    const auto *stack = qobject_cast<const QStackedWidget *>(parent);
+    if (!stack)
+        return parent->children();
+    QObjectList ordered;
+    for (int i = 0; i < stack->count(); ++i)
+        ordered.append(stack->widget(i));
+    for (QObject *child : parent->children()) {
+        if (!ordered.contains(child))
+            ordered.append(child);
+    }
+    return ordered;
+}
+
 void collect_master_entries(const QString &form, const QObject *parent, QList<MasterLanguageEntry> &entries)
 {
-    for (QObject *child : parent->children()) {
+    for (QObject *child : children_in_definition_order(parent)) {
         const QString name = child->objectName();
         if (is_named_control(name) && !left_out_of_master(name))
             append_master_entry(form, child, entries);
