@@ -153,7 +153,8 @@ TEST(LanguageFileLocations, TheShippedEnglishFileIsFoundAndLoadsCleanly)
     ASSERT_TRUE(load_language_file(path, 0, target, english).ok());
     // It carries every default that a language file can hold.
     for (int i = 0; i < MessageTable::count; ++i) {
-        if (messages[i] == messages[i].trimmed())
+        if (messages[i] == messages[i].trimmed()) {
             EXPECT_EQ(english[i], messages[i]) << i;
+        }
     }
 }
