@@ -107,6 +107,29 @@ bool holds_only_qt_parts(const QObject *object)
            qobject_cast<const QAbstractSpinBox *>(object) || qobject_cast<const QStatusBar *>(object);
 }
 
+// A dialog created with a form as its parent is a form of its own; its
+// controls are not the parent's. Menus are windows too, but part of the form.
+bool is_other_window(const QObject *object)
+{
+    const auto *widget = qobject_cast<const QWidget *>(object);
+    return widget && widget->isWindow() && !qobject_cast<const QMenu *>(widget);
+}
+
+// The first object inside `parent` (not inside another window) named `name`
+// without regard to case, depth first.
+QObject *find_in_form(const QObject *parent, const QString &name)
+{
+    for (QObject *child : parent->children()) {
+        if (is_other_window(child))
+            continue;
+        if (child->objectName().compare(name, Qt::CaseInsensitive) == 0)
+            return child;
+        if (QObject *found = find_in_form(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 bool is_named_control(const QString &name)
 {
     return !name.isEmpty() && !name.startsWith(QLatin1String("qt_"));
@@ -169,6 +192,8 @@ QObjectList children_in_definition_order(const QObject *parent)
 void collect_master_entries(const QString &form, const QObject *parent, QList<MasterLanguageEntry> &entries)
 {
     for (QObject *child : children_in_definition_order(parent)) {
+        if (is_other_window(child))
+            continue;
         const QString name = child->objectName();
         if (is_named_control(name) && !left_out_of_master(name))
             append_master_entry(form, child, entries);
@@ -222,12 +247,7 @@ QObject *WidgetLanguageTarget::find_control(const QString &form_name, const QStr
     QWidget *form = find_form(form_name);
     if (!form || name.isEmpty())
         return nullptr;
-    const QList<QObject *> objects = form->findChildren<QObject *>();
-    for (QObject *object : objects) {
-        if (object->objectName().compare(name, Qt::CaseInsensitive) == 0)
-            return object;
-    }
-    return nullptr;
+    return find_in_form(form, name);
 }
 
 bool WidgetLanguageTarget::set_form_caption(const QString &form_name, const QString &text)

@@ -5,6 +5,7 @@
 #include "language_test_windows.h"
 #include "support/test_support.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -157,4 +158,30 @@ TEST(LanguageFileLocations, TheShippedEnglishFileIsFoundAndLoadsCleanly)
             EXPECT_EQ(english[i], messages[i]) << i;
         }
     }
+}
+
+TEST(LanguageMasterFile, ADialogOwnedByTheMainWindowIsAFormOfItsOwn)
+{
+    LanguageTestWindows windows;
+    auto *pin = new QDialog(windows.main.get());
+    pin->setObjectName("form_pin");
+    pin->setWindowTitle("PIN");
+    auto *label = new QLabel("Enter PIN", pin);
+    label->setObjectName("lb_pin");
+
+    const QList<QWidget *> forms = station_forms();
+    ASSERT_EQ(forms, QList<QWidget *>({windows.main.get(), pin, windows.about.get(), windows.scan.get()}));
+    const QList<MasterLanguageEntry> entries = master_language_entries(forms);
+    QStringList lines;
+    for (const MasterLanguageEntry &entry : entries)
+        lines.append(master_language_line(entry));
+    const QStringList pin_lines = lines.filter("lb_pin");
+    ASSERT_EQ(pin_lines.size(), 1);
+    EXPECT_TRUE(pin_lines[0].startsWith("L form_pin ")) << pin_lines[0].toStdString();
+    EXPECT_EQ(lines.filter(QRegularExpression("^F form_pin +form_pin +PIN$")).size(), 1);
+
+    WidgetLanguageTarget target(forms);
+    EXPECT_FALSE(target.set_control_caption("Form1", "lb_pin", "PIN eingeben"));
+    EXPECT_TRUE(target.set_control_caption("form_pin", "LB_PIN", "PIN eingeben"));
+    EXPECT_EQ(label->text(), "PIN eingeben");
 }
