@@ -170,8 +170,6 @@ void append_master_entry(const QString &form, QObject *object, QList<MasterLangu
     }
 }
 
-// Depth first, each object before its children, children in creation order:
-// the order of the form's definition.
 // Raising a widget moves it to the end of its parent's children, and a stack
 // raises its current page; pages therefore go in their index order.
 QObjectList children_in_definition_order(const QObject *parent)
@@ -189,6 +187,8 @@ QObjectList children_in_definition_order(const QObject *parent)
     return ordered;
 }
 
+// Depth first, each object before its children, children in creation order:
+// the order of the form's definition.
 void collect_master_entries(const QString &form, const QObject *parent, QList<MasterLanguageEntry> &entries)
 {
     for (QObject *child : children_in_definition_order(parent)) {

@@ -18,6 +18,7 @@ TEST(LanguageChoice, LocalesGiveTheirWindowsLanguageNumbers)
         {"fr_CI", 0x300C, "Francais"}, {"fr_ML", 0x340C, "Francais"}, {"fr_MA", 0x380C, "Francais"},
         // Windows numbers that the choice does not list.
         {"fr_RE", 0x200C, "English"},  {"fr_HT", 0x3C0C, "English"},
+        {"de-CH", 0x0807, "Deutsch"},  {"fr-CA", 0x0C0C, "Francais"},
         {"en_US", 0, "English"},       {"it_IT", 0, "English"},       {"C", 0, "English"},
     };
     for (const Case &c : cases) {
