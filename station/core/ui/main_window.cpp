@@ -53,7 +53,7 @@ void TForm1::build_controls()
     auto *help = menuBar()->addMenu("Help");
     help->setObjectName("Help1");
     add_menu_item(help, "Manual1", "Manual")->setShortcut(QKeySequence(Qt::Key_F1));
-    add_menu_item(help, "About1", "About");
+    add_menu_item(help, "About1", "About Kestrix");
 
     auto *central = new QWidget(this);
     central->setObjectName("central");
