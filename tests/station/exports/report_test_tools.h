@@ -17,6 +17,10 @@
 #include <gtest/gtest.h>
 #include <optional>
 
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList &l, std::ostream *os) { *os << '{' << l.join(", ").toStdString() << '}'; }
+
 namespace report_test {
 
 struct Row {
