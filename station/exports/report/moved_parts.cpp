@@ -110,10 +110,11 @@ std::string move_legacy_drawing_rows(const std::string &part, const BandLayout &
     // edited as text: <x:Row> holds the zero-based row of the note's cell,
     // <x:Anchor> the box as "col, off, row, off, col, off, row, off".
     QString text = QString::fromStdString(part);
-    static const QRegularExpression shape_re(QStringLiteral("<v:shape\\b.*?</v:shape>"),
+    // Writers differ in the namespace prefixes ("v:", "x:", "ns0:").
+    static const QRegularExpression shape_re(QStringLiteral("<((?:\\w+:)?)shape\\b.*?</\\1shape>"),
                                              QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression row_re(QStringLiteral("<x:Row>\\s*(\\d+)\\s*</x:Row>"));
-    static const QRegularExpression anchor_re(QStringLiteral("<x:Anchor>([^<]*)</x:Anchor>"));
+    static const QRegularExpression row_re(QStringLiteral("<((?:\\w+:)?)Row>\\s*(\\d+)\\s*</\\1Row>"));
+    static const QRegularExpression anchor_re(QStringLiteral("<((?:\\w+:)?)Anchor>([^<]*)</\\1Anchor>"));
     QString out;
     qsizetype last = 0;
     auto it = shape_re.globalMatch(text);
@@ -122,16 +123,16 @@ std::string move_legacy_drawing_rows(const std::string &part, const BandLayout &
         QString shape = m.captured(0);
         const auto row_m = row_re.match(shape);
         if (row_m.hasMatch()) {
-            const int row = row_m.captured(1).toInt();
+            const int row = row_m.captured(2).toInt();
             const int delta = moved_anchor_row(row, layout) - row;
-            shape.replace(row_m.capturedStart(1), row_m.capturedLength(1), QString::number(row + delta));
+            shape.replace(row_m.capturedStart(2), row_m.capturedLength(2), QString::number(row + delta));
             const auto anchor_m = anchor_re.match(shape);
             if (anchor_m.hasMatch()) {
-                QStringList fields = anchor_m.captured(1).split(QLatin1Char(','));
+                QStringList fields = anchor_m.captured(2).split(QLatin1Char(','));
                 if (fields.size() == 8) {
                     for (int i : {2, 6})
                         fields[i] = QLatin1Char(' ') + QString::number(fields[i].trimmed().toInt() + delta);
-                    shape.replace(anchor_m.capturedStart(1), anchor_m.capturedLength(1), fields.join(QLatin1Char(',')));
+                    shape.replace(anchor_m.capturedStart(2), anchor_m.capturedLength(2), fields.join(QLatin1Char(',')));
                 }
             }
         }

@@ -55,6 +55,9 @@ def main(path):
             "widths": {k: v.width for k, v in ws.column_dimensions.items() if v.customWidth},
             "print_area": ",".join(ws.print_area) if isinstance(ws.print_area, list) else ws.print_area,
             "row_breaks": [b.id for b in ws.row_breaks.brk],
+            "tables": dict(ws.tables.items()),
+            "comments": {c.coordinate: c.comment.text for row in ws.iter_rows() for c in row if c.comment},
+            "header": ws.oddHeader.center.text,
         }
     for name in wb.defined_names.definedName:
         out["names"][name.name] = name.attr_text
@@ -64,6 +67,17 @@ def main(path):
         for n in sorted(z.namelist()):
             if n.startswith("xl/charts/chart"):
                 out["chart_ranges"] += re.findall(r"<(?:c:)?f>([^<]*)</(?:c:)?f>", z.read(n).decode())
+        out["anchors"] = []
+        for n in sorted(z.namelist()):
+            if n.startswith("xl/drawings/drawing") and n.endswith(".xml"):
+                text = z.read(n).decode()
+                for anchor in re.findall(r"<(?:xdr:)?(?:twoCellAnchor|oneCellAnchor)\b.*?</(?:xdr:)?(?:twoCellAnchor|oneCellAnchor)>",
+                                         text, re.S):
+                    out["anchors"].append([int(r) for r in re.findall(r"<(?:xdr:)?row>(\d+)</", anchor)])
+        out["note_rows"] = []
+        for n in sorted(z.namelist()):
+            if n.endswith(".vml"):
+                out["note_rows"] += [int(r) for r in re.findall(r"Row>(\d+)</", z.read(n).decode())]
         out["content_types"] = z.read("[Content_Types].xml").decode()
         out["workbook_rels"] = z.read("xl/_rels/workbook.xml.rels").decode()
     json.dump(out, sys.stdout)

@@ -148,6 +148,46 @@ def two_pages(path):
     wb.save(path)
 
 
+def named_band(path):
+    """Two bands on one sheet: a two-row band marked by the defined name
+    "__ExportValues__" and a band of table "Codes" inside an Excel table,
+    with a note, a picture and a chart anchored across both bands."""
+    from openpyxl.chart import BarChart
+    from openpyxl.comments import Comment
+    from openpyxl.drawing.image import Image
+    from openpyxl.drawing.spreadsheet_drawing import AnchorMarker, TwoCellAnchor
+    from openpyxl.workbook.defined_name import DefinedName
+    from openpyxl.worksheet.table import Table
+    from PIL import Image as PilImage
+
+    wb = Workbook()
+    ws = wb.active
+    ws.title = "Data"
+    ws["A1"] = "Header"
+    ws["A2"] = "<#ExportValues.Count>"
+    ws["B2"] = "<#ExportValues.Name>"
+    ws["A3"] = "---"
+    ws["B3"] = "=B2"
+    ws.merge_cells("C3:D3")
+    ws["A5"] = "Code"
+    ws["B5"] = "Text"
+    ws["A6"] = "<#Codes.Code>"
+    ws["B6"] = "<#Codes.Text>"
+    ws.add_table(Table(displayName="Items", ref="A5:B6"))
+    ws["A8"] = "Note here"
+    ws["A8"].comment = Comment("checked", "tester")
+    ws.oddHeader.center.text = "Serial <#SerialNumber>"
+    wb.defined_names.append(DefinedName("__ExportValues__", attr_text="Data!$A$2:$D$3"))
+    chart = BarChart()
+    chart.add_data(Reference(ws, min_col=1, min_row=2, max_row=2))
+    chart.anchor = TwoCellAnchor(_from=AnchorMarker(col=5, row=0), to=AnchorMarker(col=10, row=8))
+    ws.add_chart(chart)
+    picture = io.BytesIO()
+    PilImage.new("RGB", (8, 8), (200, 30, 30)).save(picture, format="PNG")
+    ws.add_image(Image(picture), "F10")
+    wb.save(path)
+
+
 def missing_sheet(path):
     """A workbook whose second sheet's part is missing."""
     buf = io.BytesIO()
@@ -166,3 +206,4 @@ if __name__ == "__main__":
     macro_template("macro.xlsm")
     two_pages("two_pages.xlsx")
     missing_sheet("missing_sheet.xlsx")
+    named_band("named_band.xlsx")

@@ -153,3 +153,62 @@ TEST(ReportEngine, TextThatXmlCannotHoldIsWrittenSafely)
     // programs do (see the LibreOffice test), so the raw text is shown here.
     EXPECT_EQ(text_of(cell(f.book, "Results", "B4")), QStringLiteral("bell_x0007_ <&> \"q\" _x005F_x0041_ end "));
 }
+
+namespace {
+
+struct Code {
+    int code;
+    QString text;
+    static const QStringList &field_names()
+    {
+        static const QStringList names{"Code", "Text"};
+        return names;
+    }
+    report::Value value(int field) const { return field == 0 ? report::Value::number(code) : report::Value::text(text); }
+};
+
+} // namespace
+
+TEST(ReportEngine, NamedBandAndSecondTableMoveTablesNotesPicturesAndCharts)
+{
+    const auto rows = make_rows(3);
+    const std::vector<Code> codes{{7, "seven"}, {8, "eight"}};
+    report::RowObjectTable<Row> values(pointers(rows));
+    report::RowObjectTable<Code> code_table({&codes[0], &codes[1]});
+    report::Report r;
+    r.add_table("ExportValues", &values);
+    r.add_table("Codes", &code_table);
+    r.set_value("SerialNumber", report::Value::text("SN-0042"));
+    const QString out = scratch("named_band.xlsx");
+    ASSERT_TRUE(r.run(template_path("named_band.xlsx"), out)) << r.error_text().toStdString();
+    const QJsonObject b = inspect(out);
+    const QJsonObject sheet = b["sheets"].toObject()["Data"].toObject();
+
+    // The two-row band (rows 2-3) three times: rows 2 to 7.
+    for (int k = 0; k < 3; ++k) {
+        const QString top = QString::number(2 + 2 * k);
+        const QString second = QString::number(3 + 2 * k);
+        EXPECT_EQ(cell(b, "Data", "A" + top)["value"].toDouble(), k + 1);
+        EXPECT_EQ(text_of(cell(b, "Data", "A" + second)), "---");
+        EXPECT_EQ(cell(b, "Data", "B" + second)["value"].toString(), "=B" + top);
+    }
+    EXPECT_EQ(sheet["merged"].toArray(), (QJsonArray{"C3:D3", "C5:D5", "C7:D7"}));
+    EXPECT_EQ(b["names"].toObject()["__ExportValues__"].toString(), "Data!$A$2:$D$7");
+
+    // The second band (row 6 -> rows 10 and 11) inside the table, which grows with it.
+    EXPECT_EQ(text_of(cell(b, "Data", "A9")), "Code");
+    EXPECT_EQ(cell(b, "Data", "A10")["value"].toDouble(), 7);
+    EXPECT_EQ(text_of(cell(b, "Data", "B11")), "eight");
+    EXPECT_EQ(sheet["tables"].toObject(), (QJsonObject{{"Items", "A9:B11"}}));
+
+    // The note moves with its cell, in the comments and in their drawing.
+    EXPECT_EQ(text_of(cell(b, "Data", "A13")), "Note here");
+    EXPECT_EQ(sheet["comments"].toObject(), (QJsonObject{{"A13", "checked"}}));
+    EXPECT_EQ(b["note_rows"].toArray(), QJsonArray{12});
+
+    // Chart from row 1 to row 9 (both bands inside) grows; the picture at row 10 moves.
+    EXPECT_EQ(b["anchors"].toArray(), (QJsonArray{QJsonArray{0, 13}, QJsonArray{14}}));
+    EXPECT_EQ(b["chart_ranges"].toArray(), QJsonArray{"'Data'!$A$2:$A$6"});
+    EXPECT_EQ(sheet["header"].toString(), "Serial SN-0042");
+    EXPECT_TRUE(r.warnings().isEmpty()) << r.warnings().join("\n").toStdString();
+}
