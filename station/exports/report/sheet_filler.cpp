@@ -259,11 +259,15 @@ SheetFiller::Cell SheetFiller::compile_cell(pugi::xml_node c, int column)
         cell.formula = f.child_value();
         if (std::string_view(f.attribute("t").value()) == "array" || f.attribute("ref"))
             cell.array_ref = f.attribute("ref").value();
-        if (std::string_view(f.attribute("t").value()) == "dataTable") {
+        const std::string_view f_type = f.attribute("t").value();
+        if (f_type == "dataTable" || f_type == "shared") {
+            // A what-if table keeps its stored results; a shared formula whose
+            // group has no first cell cannot be rebuilt and keeps its value.
             cell.kind = Cell::Kind::copy;
             cell.type = c.attribute("t").value();
             for (pugi::xml_node n = c.first_child(); n; n = n.next_sibling())
-                cell.body += serialize(n);
+                if (f_type == "dataTable" || n != f)
+                    cell.body += serialize(n);
         }
         return cell;
     }
