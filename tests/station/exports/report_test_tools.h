@@ -17,8 +17,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 
-// Readable QString values in test failure messages.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+// Readable string lists in test failure messages (QString: support/qstring_printer.h).
 inline void PrintTo(const QStringList &l, std::ostream *os) { *os << '{' << l.join(", ").toStdString() << '}'; }
 
 namespace report_test {
