@@ -72,6 +72,21 @@ std::string move_table(const std::string &part, const BandLayout &layout, const 
     };
     move_ref(table);
     move_ref(child_named(table, "autoFilter"));
+    // A table keeps at least one data row below its header, as spreadsheet
+    // programs require; an empty band would leave it with none.
+    const std::string ref = table.attribute("ref").value();
+    const size_t colon = ref.find(':');
+    CellAddress first, last;
+    if (table.attribute("headerRowCount").as_int(1) > 0 && colon != std::string::npos
+        && parse_cell_address(std::string_view(ref).substr(0, colon), first)
+        && parse_cell_address(std::string_view(ref).substr(colon + 1), last) && last.row == first.row
+        && last.row < max_sheet_rows) {
+        const std::string grown = format_cell_address(first.row, first.column) + ':'
+            + format_cell_address(last.row + 1, last.column);
+        table.attribute("ref").set_value(grown.c_str());
+        if (pugi::xml_attribute filter = child_named(table, "autoFilter").attribute("ref"))
+            filter.set_value(grown.c_str());
+    }
     const FormulaPlace place{&layout, -1, 0};
     for (pugi::xml_node col = child_named(table, "tableColumns").first_child(); col; col = col.next_sibling())
         for (pugi::xml_node f = col.first_child(); f; f = f.next_sibling())

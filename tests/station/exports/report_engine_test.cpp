@@ -212,3 +212,20 @@ TEST(ReportEngine, NamedBandAndSecondTableMoveTablesNotesPicturesAndCharts)
     EXPECT_EQ(sheet["header"].toString(), "Serial SN-0042");
     EXPECT_TRUE(r.warnings().isEmpty()) << r.warnings().join("\n").toStdString();
 }
+
+TEST(ReportEngine, EmptySecondTableKeepsItsExcelTableValid)
+{
+    const auto rows = make_rows(1);
+    report::RowObjectTable<Row> values(pointers(rows));
+    report::RowObjectTable<Code> no_codes({});
+    report::Report r;
+    r.add_table("ExportValues", &values);
+    r.add_table("Codes", &no_codes);
+    const QString out = scratch("no_codes.xlsx");
+    ASSERT_TRUE(r.run(template_path("named_band.xlsx"), out)) << r.error_text().toStdString();
+    const QJsonObject b = inspect(out);
+    // Header row 5 stays; the band row is gone and the note row (8) moves up to 7.
+    EXPECT_EQ(text_of(cell(b, "Data", "A5")), "Code");
+    EXPECT_EQ(text_of(cell(b, "Data", "A7")), "Note here");
+    EXPECT_EQ(b["sheets"].toObject()["Data"].toObject()["tables"].toObject(), (QJsonObject{{"Items", "A5:B6"}}));
+}
