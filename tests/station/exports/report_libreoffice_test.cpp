@@ -4,6 +4,7 @@
 
 #include "report_test_tools.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace report_test;
@@ -80,4 +81,28 @@ TEST(ReportLibreOffice, OpensFilledWorkbooksWithRightValuesAndSums)
 
     const auto csv_unsafe = read_csv(out_dir + "/unsafe.csv");
     EXPECT_EQ(at(csv_unsafe, 4, 2), "bell\x07 <&> \"q\" _x0041_ end");
+
+    // A second run into LibreOffice's own flat format shows the chart's
+    // ranges and the column widths as LibreOffice read them.
+    const QString original = scratch("original.xlsx");
+    ASSERT_TRUE(QFile::copy(template_path("band_sum_chart.xlsx"), original));
+    const QString fods_dir = scratch("fods");
+    ASSERT_TRUE(office_convert({original, files[0], files[1]}, QStringLiteral("fods"), fods_dir));
+    const QString fods3 = QString::fromUtf8(brisvane_test::read_file(fods_dir + "/three.fods"));
+    const QString fods1000 = QString::fromUtf8(brisvane_test::read_file(fods_dir + "/thousand.fods"));
+    EXPECT_TRUE(fods3.contains("chart:values-cell-range-address=\"Results.C4:Results.C6\""));
+    EXPECT_TRUE(fods3.contains("<chart:categories table:cell-range-address=\"Results.A4:Results.A6\"/>"));
+    EXPECT_TRUE(fods1000.contains("chart:values-cell-range-address=\"Results.C4:Results.C1003\""));
+    EXPECT_TRUE(fods1000.contains("<chart:categories table:cell-range-address=\"Results.A4:Results.A1003\"/>"));
+    const auto widths = [](const QString &fods) {
+        QStringList w;
+        auto it = QRegularExpression(QStringLiteral("style:column-width=\"([^\"]*)\"")).globalMatch(fods);
+        while (it.hasNext())
+            w << it.next().captured(1);
+        return w;
+    };
+    const QString fods_original = QString::fromUtf8(brisvane_test::read_file(fods_dir + "/original.fods"));
+    EXPECT_FALSE(widths(fods_original).isEmpty());
+    EXPECT_EQ(widths(fods3), widths(fods_original));
+    EXPECT_EQ(widths(fods1000), widths(fods_original));
 }
