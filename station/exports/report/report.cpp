@@ -178,6 +178,18 @@ void Report::set_value(const QString &name, const Value &value)
 
 bool Report::run(const QString &template_path, const QString &output_path)
 {
+    try {
+        return fill(template_path, output_path);
+    } catch (const std::bad_alloc &) {
+        error_ = QStringLiteral("Not enough memory to fill \"%1\" into \"%2\".").arg(template_path, output_path);
+    } catch (const std::exception &e) {
+        error_ = QStringLiteral("Cannot fill \"%1\" into \"%2\": %3").arg(template_path, output_path, QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+
+bool Report::fill(const QString &template_path, const QString &output_path)
+{
     error_.clear();
     warnings_.clear();
     const QString suffix = QFileInfo(output_path).suffix().toLower();

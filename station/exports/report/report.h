@@ -36,6 +36,8 @@ public:
     const QStringList &warnings() const { return warnings_; }
 
 private:
+    bool fill(const QString &template_path, const QString &output_path);
+
     bool allow_overwrite_ = false;
     std::vector<std::pair<QString, const Table *>> tables_;
     std::vector<std::pair<QString, Value>> values_;

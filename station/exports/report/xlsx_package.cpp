@@ -62,6 +62,9 @@ bool XlsxPackage::read(const QString &path, QString &error)
     }
     zip_error_fini(&zerr);
 
+    // Templates are small; a part that claims more is damaged or a zip bomb.
+    constexpr zip_uint64_t max_total = zip_uint64_t(1) << 30;
+    zip_uint64_t total = 0;
     const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
@@ -75,6 +78,11 @@ bool XlsxPackage::read(const QString &path, QString &error)
             continue; // folder entry
         if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
             error = QStringLiteral("The workbook \"%1\" is encrypted; save it without a password.").arg(path);
+            return false;
+        }
+        total += st.size;
+        if (st.size > max_total || total > max_total) {
+            error = QStringLiteral("The workbook \"%1\" is too large to be used as a template.").arg(path);
             return false;
         }
         zip_file_t *zf = zip_fopen_index(zip.get(), zip_uint64_t(i), 0);
