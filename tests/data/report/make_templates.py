@@ -20,7 +20,8 @@ BAND = ["<#ExportValues.Count>", "<#ExportValues.Name>", "<#ExportValues.Torque>
 
 def with_shared_strings(path):
     """Moves the texts of the first sheet into the shared-string table, as
-    spreadsheet programs store them (openpyxl writes inline strings)."""
+    spreadsheet programs store them (openpyxl writes inline strings), and adds
+    the calculation chain spreadsheet programs keep beside formulas."""
     src = zipfile.ZipFile(path)
     items = [(i, src.read(i.filename)) for i in src.infolist()]
     src.close()
@@ -37,16 +38,22 @@ def with_shared_strings(path):
                               to_shared, data.decode()).encode()
             elif item.filename == "[Content_Types].xml":
                 data = data.replace(b"</Types>", b'<Override PartName="/xl/sharedStrings.xml" ContentType="application/'
-                                    b'vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/></Types>')
+                                    b'vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>'
+                                    b'<Override PartName="/xl/calcChain.xml" ContentType="application/'
+                                    b'vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml"/></Types>')
             elif item.filename == "xl/_rels/workbook.xml.rels":
                 data = data.replace(b"</Relationships>", b'<Relationship Id="rIdSst" Type="http://schemas.openxmlformats'
                                     b'.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/>'
-                                    b'</Relationships>')
+                                    b'<Relationship Id="rIdCalc" Type="http://schemas.openxmlformats.org/officeDocument/'
+                                    b'2006/relationships/calcChain" Target="calcChain.xml"/></Relationships>')
             out.writestr(item, data)
         sst = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<sst xmlns="http://schemas.openxmlformats.org/' \
               'spreadsheetml/2006/main" count="%d" uniqueCount="%d">%s</sst>' % (
                   len(strings), len(strings), "".join("<si><t>%s</t></si>" % s for s in strings))
         out.writestr("xl/sharedStrings.xml", sst)
+        out.writestr("xl/calcChain.xml", '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<calcChain xmlns='
+                     '"http://schemas.openxmlformats.org/spreadsheetml/2006/main"><c r="F4" i="1"/><c r="C5"/>'
+                     '<c r="D5"/><c r="A8"/></calcChain>')
 
 
 def band_sum_chart(path):

@@ -87,7 +87,10 @@ TEST(ReportEngine, ThreeRowsFillTheBandAndMoveEverythingBelow)
     EXPECT_EQ(cell(b, "Summary", "A1")["value"].toString(), "=Results!C7");
     EXPECT_EQ(cell(b, "Summary", "A2")["value"].toString(), "=SUM(Results!C4:C6)");
     EXPECT_EQ(text_of(cell(b, "Summary", "A3")), "SN-0042");
+    // The template's calculation chain is gone with its relationship and content type.
     EXPECT_FALSE(b["parts"].toArray().contains("xl/calcChain.xml"));
+    EXPECT_FALSE(b["content_types"].toString().contains("calcChain"));
+    EXPECT_FALSE(b["workbook_rels"].toString().contains("calcChain"));
 }
 
 TEST(ReportEngine, ThousandRowsGrowEveryRangeOverTheBand)
