@@ -6,6 +6,7 @@
 #include "core/heartbeat.h"
 #include "core/link/sensor_link.h"
 
+#include <QColor>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
@@ -74,11 +75,30 @@ public:
     void store_ini_values();
 
     // ---- Message texts and language files (main_window_language.cpp) ----
+    // Kind of the connected sensor: 0 torque, 1 force. Language-file lines
+    // marked "T" or "F" apply only to that kind.
+    int unit_type = 0;
+    // Reads "<language>.lan" and applies it to every window and to Messages;
+    // reports its own failures; then refreshes the texts built from Messages.
     void loadlanguage(const QString &language);
-    void write_master_language_file();
+    // Writes master.lan for translators (beside the program, else in the
+    // user's data folder); returns the path written, empty on failure.
+    QString write_master_language_file();
+    void createMasterLanguageFile();
+    void CreateMasterLanguageFile1Click();
+
+    // ---- Results grid (main_window_results.cpp) ----
+    // Header texts of the results grid from Messages 300 onwards.
+    void set_stringgrid_header();
 
     // ---- Edition branding (parameters/ui/main_window_branding.cpp) ----
     void set_color(int vendor);
+    QString bd_resource; // glyph of the parameter down buttons
+    QString bu_resource; // glyph of the parameter up buttons
+    QColor cellcolor = Qt::black;     // results grid fixed cells: background
+    QColor cellfontcolor = Qt::black; // results grid fixed cells: text
+    // Header logos and sensor data labels, created once by build_controls.
+    void build_branding_controls();
 
     // ---- Sensor link ----
     // Framing, transmitter, splitter, answers, poll, connect sequence
@@ -117,6 +137,23 @@ public:
     int link_lost_messages_shown() const { return link_lost_messages_; }
     // Status panel 3 from the transmitter's state.
     void show_link_state();
+
+    // ---- Dialog hand-offs (parameters/ui/main_window_dialogs.cpp) ----
+    // The error dialog's request to clear the sensor error and the digital
+    // I/O window's wanted inputs are the poll's own state: the poll sends EC
+    // and IS from them.
+    bool &error_clear_request = link.error_clear_request;
+    int32_t &digital_in_changed = link.digital_in_changed; // bits 0..15
+    QString disp_message;        // text of the open message box; empty when closed
+    bool scanned_toolno = false; // part data entered through the scan dialog
+    bool scanned_toolname = false;
+    bool scanned_batch = false;
+    bool scanned_comment = false;
+    void IOStatus1Click(); // toggles the digital I/O window
+    void About1Click();    // shows the about box
+    // Part-data edits of the Results page and the menu items of the dialogs,
+    // created once by build_controls.
+    void build_dialog_controls();
 
     // ---- Sensor transports and connection (main_window_connection.cpp) ----
     void receive_serial_input();
