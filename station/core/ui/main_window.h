@@ -171,7 +171,7 @@ public:
     QString dropfilename;
     // Unit state the chart labels with; the units code keeps it current.
     struct CurveUnits {
-        int unit_type = 0;         // 0 torque sensor, 1 force sensor
+        // (the sensor type is TForm1::unit_type)
         double unit_factor = 1;    // selected unit per N·m or N
         QString unit_string = "Nm";
         double ext_unit_factor = 1;

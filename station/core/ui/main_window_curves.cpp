@@ -10,6 +10,8 @@
 #include "core/curves/graph_file.h"
 #include "core/message_texts.h"
 #include "core/ui/graph_view.h"
+#include "parameters/ui/form_error.h"
+#include "parameters/ui/station_windows.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -192,6 +194,16 @@ void TForm1::build_curve_controls()
         box.exec();
     };
     curves_data_drop_banner = [this](const QString &text) {
+        if (form_error) {
+            form_error->error_text = text;
+            form_error->error_color = Qt::blue;
+            form_error->font_color = Qt::white;
+            form_error->show_clear = false;
+            form_error->form_type = 0;
+            form_error->setModal(false);
+            form_error->show();
+            return;
+        }
         auto *box = new QMessageBox(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, this);
         box->setObjectName("form_error_data_drop");
         box->setStyleSheet("QMessageBox { background-color: blue; } QLabel { color: white; }");
@@ -282,7 +294,7 @@ void TForm1::repaint_chart()
         return;
     const bool time_view = Chart1->series_visible(2) || Chart1->series_visible(4);
     Chart1->set_bottom_title(time_view ? Messages[42] : Messages[43]);
-    Chart1->set_left_title((curve_units.unit_type == 0 ? Messages[44] : Messages[45]) + " [" +
+    Chart1->set_left_title((unit_type == 0 ? Messages[44] : Messages[45]) + " [" +
                            curve_units.unit_string + "]");
     GraphView::Bands bands;
     const ToleranceWindows windows =
@@ -536,7 +548,7 @@ void TForm1::Chart1ClickSeries(int series, int index)
 
 bool TForm1::save_graphics(const QString &path)
 {
-    const QByteArray text = build_graph_file(curve_chart, curve_units.unit_type, curve_units.ext_tf);
+    const QByteArray text = build_graph_file(curve_chart, unit_type, curve_units.ext_tf);
     if (path.isEmpty() || !write_graph_file(path, text)) {
         if (curves_message_box)
             curves_message_box(Messages[5]);
@@ -550,11 +562,11 @@ bool TForm1::open_graph_file_into(const QString &path, SeriesSet target)
     // The whole file is read and checked before the chart is touched.
     const GraphFileRead read = read_graph_file(path);
     const GraphOpenOutcome o = open_graph_file(curve_chart, target, read,
-                                               {sensor_connected(), curve_units.unit_type, curve_units.ext_tf});
+                                               {sensor_connected(), unit_type, curve_units.ext_tf});
     if (o.message >= 0 && curves_message_box)
         curves_message_box(Messages[o.message]);
     if (o.loaded) {
-        curve_units.unit_type = o.unit_type;
+        unit_type = o.unit_type;
         if (o.ext_from_file) {
             const bool torque = o.ext_tf == 'T';
             curve_units.ext_unit_string = torque ? curve_units.ext_torque_string : curve_units.ext_force_string;

@@ -122,7 +122,7 @@ TEST_F(CurvesWindow, BadFileLeavesTheCurveAndForceFileWhileDisconnectedStaysForc
     ASSERT_EQ(messages.size(), 1);
 
     ASSERT_TRUE(form.open_graph_file_into(data_path("graph_files/v12.kqg"), SeriesSet::actual));
-    EXPECT_EQ(form.curve_units.unit_type, 1);
+    EXPECT_EQ(form.unit_type, 1);
     EXPECT_EQ(form.snug.max_point(), 0); // stale indexes of the old curve cleared
     EXPECT_FALSE(button("bt_br_edit")->isEnabled());
 }
