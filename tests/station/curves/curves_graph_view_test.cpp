@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 
 TEST(CurvesDecimation, ShortCurvesPassUnchanged)
@@ -66,6 +68,8 @@ struct WindowCase {
     int mode;
     bool positive, negative;
 };
+
+inline std::ostream &operator<<(std::ostream &os, const WindowCase &c) { return os << "mode " << c.mode; }
 
 class CurvesToleranceWindows : public ::testing::TestWithParam<WindowCase> {};
 

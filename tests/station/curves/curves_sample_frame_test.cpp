@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace curves_test;
 
 TEST(CurvesSampleFrame, FramesHaveTheSensorsTwoLengths)
@@ -45,6 +47,8 @@ struct StepCase {
     char code;
     int step; // 0.5 ms units
 };
+
+inline std::ostream &operator<<(std::ostream &os, const StepCase &c) { return os << "code_" << int(c.code); }
 
 class CurvesIntervalCode : public ::testing::TestWithParam<StepCase> {};
 

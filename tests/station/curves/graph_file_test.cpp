@@ -6,6 +6,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <numbers>
 
@@ -52,6 +54,8 @@ struct NumberCase {
     double value;
     const char *text;
 };
+
+inline std::ostream &operator<<(std::ostream &os, const NumberCase &c) { return os << c.text; }
 
 class GraphFileNumber : public ::testing::TestWithParam<NumberCase> {};
 

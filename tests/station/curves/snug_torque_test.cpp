@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <vector>
 
 namespace {
@@ -27,6 +29,8 @@ struct SnugCase {
     std::vector<double> torques;
     int snug, peak;
 };
+
+inline std::ostream &operator<<(std::ostream &os, const SnugCase &c) { return os << c.name; }
 
 class SnugEvaluation : public ::testing::TestWithParam<SnugCase> {};
 
