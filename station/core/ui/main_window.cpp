@@ -136,6 +136,9 @@ bool TForm1::event(QEvent *e)
     case WM_AFTER_SHOW:
         OnAfterShow();
         return true;
+    case WM_SETMAX:
+        Maximize();
+        return true;
     default:
         return QMainWindow::event(e);
     }
