@@ -52,6 +52,8 @@ int hex_digit(QChar c)
     return -1;
 }
 
+const QByteArray utf8_bom("\xEF\xBB\xBF");
+
 QString without_line_breaks(QString value)
 {
     value.replace(QChar('\r'), QChar(' '));
@@ -163,9 +165,10 @@ void IniFile::parse(const QByteArray &bytes)
 {
     sections_.clear();
     sections_.push_back(Section{});
+    utf8_ = bytes.startsWith(utf8_bom);
     if (bytes.isEmpty())
         return;
-    const QString text = decode_ansi(bytes);
+    const QString text = utf8_ ? QString::fromUtf8(bytes.mid(utf8_bom.size())) : decode_ansi(bytes);
     QStringList lines = text.split(QChar('\n'));
     // A final line end does not open another (empty) line.
     if (!lines.isEmpty() && lines.last().isEmpty())
@@ -206,7 +209,7 @@ QByteArray IniFile::to_bytes() const
         for (const Line &l : s.lines)
             text += l.text + QStringLiteral("\r\n");
     }
-    return encode_ansi(text);
+    return utf8_ ? utf8_bom + text.toUtf8() : encode_ansi(text);
 }
 
 bool IniFile::save(QString *error) const

@@ -16,7 +16,9 @@
 // - Writing changes a key in place, appends a new key after the last key of
 //   its section and a new section at the end of the file; every other line
 //   (unknown keys, comments, blank lines) stays as it was.
-// - On disk: Windows-1252 text with CR LF line ends.
+// - On disk: Windows-1252 text with CR LF line ends. A file that starts with
+//   a UTF-8 byte-order mark (saved so by an editor) is read as UTF-8 and
+//   written back the same way, as the profile functions of newer systems do.
 // The whole file is held in memory; save() replaces it atomically.
 class IniFile {
 public:
@@ -90,5 +92,6 @@ private:
     static Line *find_key(Section &section, const QString &key);
 
     QString file_name_;
+    bool utf8_ = false; // the file came with a UTF-8 byte-order mark
     std::vector<Section> sections_; // sections_[0] holds the lines before the first section header
 };

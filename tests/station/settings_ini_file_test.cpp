@@ -183,6 +183,14 @@ TEST(SettingsIniFile, KeepsTextInWindows1252AndAcceptsLfLineEnds)
     EXPECT_EQ(out.to_bytes(), QByteArray("[s]\r\nk=?mega \xFC \x80\r\n"));
 }
 
+TEST(SettingsIniFile, FileWithUtf8ByteOrderMarkStaysUtf8)
+{
+    IniFile ini = from_text("\xEF\xBB\xBF[s]\r\nk=Gr\xC3\xBC\xC3\x9F" "e\r\n");
+    EXPECT_EQ(ini.read_string("S", "k", {}), QString::fromUtf8("Grüße"));
+    ini.write_string("s", "w", QString::fromUtf8("Ωmega"));
+    EXPECT_EQ(ini.to_bytes(), QByteArray("\xEF\xBB\xBF[s]\r\nk=Gr\xC3\xBC\xC3\x9F" "e\r\nw=\xCE\xA9mega\r\n"));
+}
+
 TEST(SettingsIniFile, LineBreaksInAValueNeverBecomeKeysOfTheirOwn)
 {
     IniFile ini;
