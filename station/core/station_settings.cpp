@@ -4,6 +4,7 @@
 #include "core/ini_file.h"
 #include "core/language_choice.h"
 #include "core/program_version.h"
+#include "core/values/units.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,12 +17,6 @@ namespace {
 // export cannot use; their list is dropped once.
 constexpr int first_version_with_graph_templates = 30306;
 constexpr int old_graph_template_keys = 99;
-
-// Force units of the external channel, index 1..8 (entry 0 unused) with their
-// factors per N, for the derived external-unit fields.
-constexpr std::array<const char *, 9> force_unit_names{"", "mN", "cN", "N", "kN", "lbf", "ozf", "gf", "kgf"};
-constexpr std::array<double, 9> force_unit_factors{0,   1000, 100,        1,          0.001,
-                                                   0.22480902, 3.59694309, 101.971621, 0.101971621};
 
 const QString S_PROGRAM = QStringLiteral("Program");
 const QString S_CONNECTION = QStringLiteral("connection");
@@ -275,8 +270,8 @@ RestoreOutcome restore_ini_values(IniFile &ini, StationSettings &s, const Settin
     if (s.extern_unit_t_selected < 0 || s.extern_unit_t_selected > 7)
         s.extern_unit_t_selected = d.extern_unit_t_selected;
     s.ext_tf = QStringLiteral("F");
-    s.ext_unit_string = QString::fromLatin1(force_unit_names[size_t(s.extern_unit_f_selected + 1)]);
-    s.ext_unit_factor = force_unit_factors[size_t(s.extern_unit_f_selected + 1)];
+    s.ext_unit_string = QString::fromUtf8(unit_f[size_t(s.extern_unit_f_selected + 1)].text);
+    s.ext_unit_factor = unit_f[size_t(s.extern_unit_f_selected + 1)].factor;
 
     s.qs_path = ini.read_string(S_QS, "Path", d.qs_path);
     s.qs_comment = ini.read_integer(S_QS, "Commentpath", d.qs_comment);

@@ -31,6 +31,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     setObjectName("Form1");
     build_controls();
     heartbeat_ = std::make_unique<Heartbeat>(this, WM_FIRE_TIMER);
+    setup_link();
 }
 
 TForm1::~TForm1() { FormDestroy(); }
@@ -152,11 +153,11 @@ void TForm1::OnFireTimer()
     if (!timer_running) {
         timer_running = true;
         receive_serial_input();
-        inbuffer = parse_string(inbuffer);
+        inbuffer = parse_string(std::move(inbuffer));
         if (!graph_buffer.isEmpty())
-            graph_buffer = parse_string(graph_buffer);
+            graph_buffer = parse_string(std::move(graph_buffer));
         if (!results_buffer.isEmpty())
-            results_buffer = parse_string(results_buffer);
+            results_buffer = parse_string(std::move(results_buffer));
         timer_running = false;
     }
     if (!timer2_running) {
