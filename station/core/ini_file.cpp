@@ -1,21 +1,14 @@
 #include "core/ini_file.h"
 
+#include "core/link/windows1252.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <array>
 #include <cstdint>
 
 namespace {
-
-// Code points of the bytes 0x80..0x9F in Windows-1252. The five bytes the code
-// page leaves undefined map to the control character of the same number, as
-// Windows' own conversion does, so every byte reads back as itself.
-constexpr std::array<char16_t, 32> cp1252_high_controls{
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 // Blanks as the profile functions skip them (0x1A is the old end-of-file mark).
 bool is_blank(QChar c)
@@ -65,38 +58,12 @@ QString without_line_breaks(QString value)
 
 QString IniFile::decode_ansi(const QByteArray &bytes)
 {
-    QString text;
-    text.reserve(bytes.size());
-    for (const char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b >= 0x80 && b <= 0x9F)
-            text.append(QChar(cp1252_high_controls[b - 0x80]));
-        else
-            text.append(QChar(char16_t(b)));
-    }
-    return text;
+    return from_windows1252(bytes);
 }
 
 QByteArray IniFile::encode_ansi(const QString &text)
 {
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            bytes.append(char(u));
-            continue;
-        }
-        char out = '?';
-        for (size_t i = 0; i < cp1252_high_controls.size(); ++i) {
-            if (cp1252_high_controls[i] == u) {
-                out = char(0x80 + i);
-                break;
-            }
-        }
-        bytes.append(out);
-    }
-    return bytes;
+    return to_windows1252(text);
 }
 
 bool IniFile::parse_integer(const QString &text, int *value)
