@@ -1,6 +1,6 @@
 #include "core/ini_file.h"
 
-#include "core/link/windows1252.h"
+#include "core/windows1252.h"
 
 #include <QDir>
 #include <QFile>

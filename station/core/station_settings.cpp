@@ -3,6 +3,7 @@
 #include "core/database_password.h"
 #include "core/ini_file.h"
 #include "core/language_choice.h"
+#include "core/language_locations.h"
 #include "core/program_version.h"
 #include "core/values/units.h"
 
@@ -104,7 +105,9 @@ SettingsEnvironment default_settings_environment()
         folder += QChar('/');
     env.program_folder = folder;
     env.documents_folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    env.ui_locale = user_interface_locale();
+    env.ui_locale = system_ui_locale();
+    // Where the language loader looks, so the choice never names a file it cannot find.
+    env.language_file_exists = [](const QString &language) { return !find_language_file(language).isEmpty(); };
     return env;
 }
 
@@ -340,12 +343,10 @@ RestoreOutcome restore_ini_values(IniFile &ini, StationSettings &s, const Settin
     }
 
     if (s.program_language == QStringLiteral("-")) {
-        s.program_language = choose_language_from_locale(env.ui_locale);
-        const bool exists = env.language_file_exists
-                                ? env.language_file_exists(s.program_language)
-                                : QFileInfo::exists(env.program_folder + s.program_language + QStringLiteral(".lan"));
-        if (!exists)
-            s.program_language = QStringLiteral("English");
+        const auto exists = env.language_file_exists ? env.language_file_exists : [&env](const QString &language) {
+            return QFileInfo::exists(env.program_folder + language + QStringLiteral(".lan"));
+        };
+        s.program_language = automatic_program_language(ui_language_number(env.ui_locale), exists);
     }
     return outcome;
 }

@@ -201,8 +201,9 @@ struct SettingsEnvironment {
     int values_window_height = 0;
     bool reset_keys_held = false; // Left Shift and Ctrl held down while the station starts
     QLocale ui_locale = QLocale::c();
-    // Whether a language file of that name (without ".lan") exists; by default
-    // one beside the program.
+    // Whether a language file of that name (without ".lan") exists; empty:
+    // one beside the program. default_settings_environment() asks the
+    // language loader's folders.
     std::function<bool(const QString &language)> language_file_exists;
 };
 

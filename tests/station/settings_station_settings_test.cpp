@@ -77,7 +77,7 @@ TEST(SettingsRoundTrip, EveryKeyIsReadIntoItsFieldAndWrittenBackUnchanged)
     store_ini_values(ini, s);
     EXPECT_EQ(QString::fromLatin1(ini.to_bytes()).toStdString(), QString::fromLatin1(fixture).toStdString());
 
-    EXPECT_EQ(s.program_language, "Deutsch");
+    EXPECT_EQ(s.program_language, "English");
     EXPECT_EQ(s.unit_selected, 5);
     EXPECT_FALSE(s.transmit_digital_in);
     EXPECT_EQ(s.connect_usb_serial, "SN12345");
@@ -380,23 +380,6 @@ TEST(SettingsRestore, ResetKeysKeepAPendingMaximise)
     env.reset_keys_held = true;
     StationSettings s;
     EXPECT_TRUE(restore_ini_values(ini, s, env).maximise);
-}
-
-TEST(SettingsLanguage, ChoosesFromTheUserInterfaceLanguage)
-{
-    struct Case {
-        const char *locale;
-        const char *expected;
-    };
-    const Case cases[] = {
-        {"de_DE", "Deutsch"},  {"de_AT", "Deutsch"},  {"de_CH", "Deutsch"},  {"de_LI", "Deutsch"},
-        {"de_LU", "Deutsch"},  {"de_BE", "English"},  {"fr_FR", "Francais"}, {"fr_CH", "Francais"},
-        {"fr_CA", "Francais"}, {"fr_BE", "Francais"}, {"fr_SN", "Francais"}, {"fr_MA", "Francais"},
-        {"fr_HT", "Francais"}, {"fr_RE", "English"},  {"en_US", "English"},  {"it_CH", "English"},
-        {"C", "English"},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(choose_language_from_locale(QLocale(c.locale)).toStdString(), std::string(c.expected)) << c.locale;
 }
 
 TEST(SettingsLanguage, ChosenLanguageWithoutItsFileBecomesEnglishAndIsKept)

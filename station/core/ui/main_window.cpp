@@ -117,7 +117,7 @@ void TForm1::FormShow()
     set_caption();
     timer_running = timer1_running = timer2_running = false;
     heartbeat_->start();
-    loadlanguage(QString());
+    loadlanguage(program_language);
     BtnDisconnectClick();
     QCoreApplication::postEvent(this, new WindowMessageEvent(WM_AFTER_SHOW));
     init_done = true;
