@@ -97,6 +97,7 @@ void TForm1::build_controls()
     connect(findChild<QPushButton *>("BtnDisconnect"), &QPushButton::clicked, this, &TForm1::BtnDisconnectClick);
     build_branding_controls();
     build_dialog_controls();
+    setup_live_values();
     setMinimumSize(minimum_outer_width, minimum_client_height);
     resize(minimum_outer_width, 700);
 }
@@ -121,10 +122,14 @@ void TForm1::FormShow()
     curves_form_show();
     timer_running = timer1_running = timer2_running = false;
     heartbeat_->start();
-    loadlanguage(QString());
+    loadlanguage(program_language);
+    unit_type = unit_type_torque;
+    SelectUnit(0);
     BtnDisconnectClick();
     QCoreApplication::postEvent(this, new WindowMessageEvent(WM_AFTER_SHOW));
     init_done = true;
+    show_value_items();
+    show_unit_items();
 }
 
 void TForm1::set_caption()
@@ -140,6 +145,9 @@ bool TForm1::event(QEvent *e)
         return true;
     case WM_AFTER_SHOW:
         OnAfterShow();
+        return true;
+    case WM_SETMAX:
+        Maximize();
         return true;
     default:
         return QMainWindow::event(e);

@@ -3,8 +3,16 @@
 #include "core/curves/chart_series.h"
 #include "core/curves/curve_recorder.h"
 #include "core/curves/snug_torque.h"
+#include "core/exchange/data_exchange.h"
+#include "core/exchange/receiver_channel.h"
 #include "core/heartbeat.h"
+#include "core/ui/value_items.h"
+#include "core/values/live_status.h"
+#include "core/values/sensor_feedback.h"
+#include "core/values/temperature_log.h"
+#include "core/values/units.h"
 #include "core/link/sensor_link.h"
+#include "core/station_settings.h"
 
 #include <QColor>
 #include <QLabel>
@@ -27,7 +35,7 @@ class GraphView;
 // (settings fields, connection state, parameter tables, receive buffers, live
 // records, curves, results) and drives everything from the 10 ms tick.
 // The logic lives in headless classes; this window wires them to controls.
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, public StationSettings {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *parent = nullptr);
@@ -64,15 +72,25 @@ public:
     void FormClose();
     void FormDestroy();
     void OnAfterShow();
-    int auto_connect = 0;
 
     // Number of ticks handled so far (for tests and diagnostics).
     quint64 ticks() const { return ticks_; }
     Heartbeat &heartbeat() { return *heartbeat_; }
 
     // ---- Settings file (main_window_settings.cpp) ----
+    // The settings fields come from StationSettings (a base of this class).
     void restore_ini_values();
     void store_ini_values();
+    void Maximize(); // WM_SETMAX: the stored state was maximised
+    // Whether Left Shift and Ctrl are held while the station starts (settings
+    // reset); empty asks the keyboard. Tests set it.
+    std::function<bool()> reset_keys_probe;
+    // Set when the station closes without an operator at the screen (SIGTERM,
+    // SIGINT): a failure to save the settings then goes to stderr only.
+    bool quiet_close = false;
+    // True once the settings have been read; until then closing writes nothing,
+    // so an early close never replaces the file with defaults.
+    bool settings_restored = false;
 
     // ---- Message texts and language files (main_window_language.cpp) ----
     // Kind of the connected sensor: 0 torque, 1 force. Language-file lines
@@ -160,6 +178,54 @@ public:
     void BtnConnectClick();
     void BtnDisconnectClick();
 
+    // ---- Live values, units, sensor feedback, other programs (main_window_values.cpp) ----
+    TorqueScale torque_scale;       // selected unit and the sensor's range
+    LiveStatus live;                // values, all_values, A/D ring, external channel
+    value_type &values = live.values;
+    all_values_type &all_values = live.all_values;
+    ResultSounds result_sounds;
+    TemperatureLog temperature_log;
+    bool write_temp_log_flag = false;
+    qint64 last_temp_log = 0; // monotonic ms of the last line
+    double external_angle_value = 0; // angle of the external encoder
+    bool auto_errorclear = false;    // no error dialog while a firmware update runs
+    ReceiverChannel receivers;
+    DataExchangeService data_exchange;
+    std::unique_ptr<ValueItems> value_items;
+    std::unique_ptr<UnitButtons> unit_buttons;
+    QString unit_string = QStringLiteral("Nm");
+    double unit_factor = 1;
+    QString speed_unit_string = QStringLiteral("rpm");
+    QString power_unit_string = QStringLiteral("W");
+    QString angle_unit_string = QString::fromUtf8("\u00B0");
+    void setup_live_values();
+    // One status record from the sensor ("RR" answer).
+    void parse_results_cmd(QByteArrayView frame);
+    // Click handler of the unit buttons (0: re-apply the current selection).
+    void SelectUnit(int button_number);
+    void show_unit_items();
+    void show_value_items();
+    // The range of calibration parameters 5 and 6 as the sensor reported it.
+    void update_torque_range();
+    void sendvaluemessage() { receivers.sendvaluemessage(values); }
+    void sendgraphmessage(const graph_value_type &sample) { receivers.sendgraphmessage(sample); }
+    // One pass over the data-exchange folder every 11th transmitter step.
+    void serve_data_exchange();
+    // Error handling of a status record's error code.
+    void handle_sensor_error(int error_code);
+    bool error_dialog_open_ = false;
+    QString scan_code; // part number set from outside (data-exchange folder)
+    // Hand-offs other parts of the station fill in; empty until they exist.
+    std::function<void()> export_results_requested = [] {};
+    std::function<void()> clear_results_and_long_term_file = [] {};
+    std::function<void()> refresh_parameter_pages = [] {};
+
+signals:
+    // The operator chose another unit: charts and windows redraw.
+    void unit_changed();
+
+public:
+
     // ---- Curves and graph view (main_window_curves.cpp) ----
     // The curve model (twenty series, base units) and its view Chart1.
     CurveChart curve_chart;
@@ -169,7 +235,7 @@ public:
     int export_num = 0;
     double snug_torque = 0;
     QString dropfilename;
-    // Unit state the chart labels with; the units code keeps it current.
+    // Unit state the chart labels with, copied by sync_curve_inputs().
     struct CurveUnits {
         // (the sensor type is TForm1::unit_type)
         double unit_factor = 1;    // selected unit per N·m or N
@@ -183,8 +249,8 @@ public:
         double ext_torque_factor = 1, ext_force_factor = 1;
         QString ext_torque_string = "Nm", ext_force_string = "N";
     } curve_units;
-    // Settings and sensor facts the curves use; mapped from the settings and
-    // parameter tables by their owners.
+    // Settings and sensor facts the curves use, copied from the settings,
+    // the parameter tables and the unit state by sync_curve_inputs().
     struct CurveSettings {
         int auto_save_graph = 0;
         QString auto_save_graph_path;
@@ -208,6 +274,9 @@ public:
     std::function<QString(double)> curves_torque_text;
 
     void build_curve_controls();
+    // Copies the settings, parameters and unit state the curves read into
+    // curve_settings and curve_units.
+    void sync_curve_inputs();
     void curves_form_show();          // start-up: export set count, time view
     void graph_sample_received(const QByteArray &frame); // one ACK..BS frame from the splitter
     void curves_timer_step();         // transmitter tick: automatic save, lost-sample alarm

@@ -158,6 +158,21 @@ void TForm1::build_curve_controls()
         child<QPushButton>(this, name)->setEnabled(false);
 
     Chart1->left_label = [this](double v) { return chart_left_label(v); };
+    curves_torque_text = [this](double v) {
+        return torque_scale.get_torque_string_value(v, [this] {
+            double lo = 0, hi = 0;
+            bool any = false;
+            for (int n = 1; n <= 4; ++n) {
+                const ChartSeries &s = curve_chart.series(n);
+                if (s.empty())
+                    continue;
+                lo = any ? std::min(lo, s.min_y()) : s.min_y();
+                hi = any ? std::max(hi, s.max_y()) : s.max_y();
+                any = true;
+            }
+            return std::make_pair(hi, lo);
+        });
+    };
     Chart1->right_label = [this](double v) -> QString {
         if (!Chart1->series_visible(13) && !Chart1->series_visible(14))
             return QString::number(v, 'g', 10);
@@ -220,6 +235,39 @@ void TForm1::build_curve_controls()
     };
 }
 
+void TForm1::sync_curve_inputs()
+{
+    CurveSettings &c = curve_settings;
+    c.auto_save_graph = auto_save_graph;
+    c.auto_save_graph_path = auto_save_graph_path;
+    c.start_graph_with_scancode = start_graph_with_scancode;
+    c.external_angle = external_angle;
+    c.sensor_measures_angle = calib_params[4].Value > 0;
+    const auto value = [this](int n) { return params[n].implemented ? params[n].Value : 0; };
+    c.trigger_mode = params[2].Value;
+    c.window1_min = torque_scale.get_torque_nm(value(3));
+    c.window1_max = torque_scale.get_torque_nm(value(4));
+    c.window2_min = torque_scale.get_torque_nm(value(5));
+    c.window2_max = torque_scale.get_torque_nm(value(6));
+    c.angle_trigger_on = params[7].implemented && params[7].Value > 0;
+    c.angle_trigger_level = c.angle_trigger_on ? torque_scale.get_torque(params[7].Value) : 0;
+    c.angle_min = value(8);
+    c.angle_max = value(9);
+
+    CurveUnits &u = curve_units;
+    u.unit_factor = unit_factor;
+    u.unit_string = unit_string;
+    u.global_digits = torque_scale.global_digits;
+    u.ext_unit_factor = live.ext_unit_factor;
+    u.ext_unit_string = live.ext_unit_string;
+    u.ext_tf = live.ext_tf == "T" ? 'T' : 'F';
+    u.ext_digits = live.ext_digits;
+    u.ext_torque_factor = unit_factor_of(unit_type_torque, extern_unit_t_selected + 1);
+    u.ext_torque_string = unit_text(unit_type_torque, extern_unit_t_selected + 1);
+    u.ext_force_factor = unit_factor_of(unit_type_force, extern_unit_f_selected + 1);
+    u.ext_force_string = unit_text(unit_type_force, extern_unit_f_selected + 1);
+}
+
 bool TForm1::sensor_connected() const
 {
     const auto *connect_button = child<QPushButton>(this, "BtnConnect");
@@ -237,8 +285,35 @@ QString TForm1::chart_left_label(double value) const
     return loaded_value_text(value, curve_units.unit_factor);
 }
 
+// The snug controls belong in the value boxes "Snug Torque" (gb18) and
+// "Snug Point" (gb19) once those exist; until then they stand beside the chart.
+static void move_snug_controls_into_value_boxes(TForm1 *form)
+{
+    const auto move = [form](const char *box_name, std::initializer_list<const char *> names) {
+        auto *box = child<QWidget>(form, box_name);
+        if (!box || !box->layout())
+            return;
+        QLayout *target = box->layout();
+        if (names.size() > 1) {
+            auto *row = new QHBoxLayout();
+            for (const char *name : names)
+                if (auto *w = child<QWidget>(form, name))
+                    row->addWidget(w);
+            if (auto *inner = qobject_cast<QBoxLayout *>(target))
+                inner->addLayout(row);
+            return;
+        }
+        for (const char *name : names)
+            if (auto *w = child<QWidget>(form, name))
+                target->addWidget(w);
+    };
+    move("gb18", {"xlb_snugtorque"});
+    move("gb19", {"bt_br_down", "bt_br_edit", "bt_br_up"});
+}
+
 void TForm1::curves_form_show()
 {
+    move_snug_controls_into_value_boxes(this);
     export_num = curve_export_set::count_at_start_up();
     child<QPushButton>(this, "btnseries")->setText(QString::number(export_num));
     recorder.graph_on = false;
@@ -248,6 +323,7 @@ void TForm1::curves_form_show()
 
 void TForm1::graph_sample_received(const QByteArray &frame)
 {
+    sync_curve_inputs();
     recorder.settings.auto_save_graph = curve_settings.auto_save_graph > 0;
     recorder.settings.sensor_measures_angle = curve_settings.sensor_measures_angle;
     recorder.settings.external_angle = curve_settings.external_angle;
@@ -262,6 +338,7 @@ void TForm1::graph_sample_received(const QByteArray &frame)
 
 void TForm1::curves_timer_step()
 {
+    sync_curve_inputs();
     if (recorder.save_graph_required) {
         recorder.save_graph_required = false;
         const QLabel *scan = child<QLabel>(this, "xlb_scancode");
@@ -292,6 +369,7 @@ void TForm1::repaint_chart()
 {
     if (!Chart1)
         return;
+    sync_curve_inputs();
     const bool time_view = Chart1->series_visible(2) || Chart1->series_visible(4);
     Chart1->set_bottom_title(time_view ? Messages[42] : Messages[43]);
     Chart1->set_left_title((unit_type == 0 ? Messages[44] : Messages[45]) + " [" +
@@ -347,6 +425,7 @@ static bool reference_has_angles(const CurveChart &chart)
 
 void TForm1::btngraphangleClick()
 {
+    sync_curve_inputs();
     Chart1->set_title(Messages[81]);
     if (curve_settings.sensor_measures_angle || reference_has_angles(curve_chart) || curve_settings.external_angle) {
         show_series(Chart1, {1, 3, 17, 19}, true);
@@ -371,6 +450,7 @@ void set_up(QObject *o, const char *name)
 
 void TForm1::btngraphspeedClick()
 {
+    sync_curve_inputs();
     const bool time_view = Chart1->series_visible(2);
     if (button_down(this, "btngraphspeed")) {
         if (curve_settings.sensor_measures_angle || reference_has_angles(curve_chart)) {
@@ -390,6 +470,7 @@ void TForm1::btngraphspeedClick()
 
 void TForm1::btngraphpowerClick()
 {
+    sync_curve_inputs();
     const bool time_view = Chart1->series_visible(2);
     if (button_down(this, "btngraphpower")) {
         if (curve_settings.sensor_measures_angle || reference_has_angles(curve_chart)) {
@@ -496,6 +577,7 @@ void TForm1::btnCursorClick()
 
 void TForm1::auswertung()
 {
+    sync_curve_inputs();
     const QWidget *gb18 = child<QWidget>(this, "gb18");
     const QWidget *gb19 = child<QWidget>(this, "gb19");
     // Until the value boxes exist the snug controls stand on the graph tab.
@@ -559,6 +641,7 @@ bool TForm1::save_graphics(const QString &path)
 
 bool TForm1::open_graph_file_into(const QString &path, SeriesSet target)
 {
+    sync_curve_inputs();
     // The whole file is read and checked before the chart is touched.
     const GraphFileRead read = read_graph_file(path);
     const GraphOpenOutcome o = open_graph_file(curve_chart, target, read,
@@ -571,8 +654,11 @@ bool TForm1::open_graph_file_into(const QString &path, SeriesSet target)
             const bool torque = o.ext_tf == 'T';
             curve_units.ext_unit_string = torque ? curve_units.ext_torque_string : curve_units.ext_force_string;
             curve_units.ext_unit_factor = torque ? curve_units.ext_torque_factor : curve_units.ext_force_factor;
+            live.ext_unit_string = curve_units.ext_unit_string;
+            live.ext_unit_factor = curve_units.ext_unit_factor;
             if (curve_units.ext_tf != o.ext_tf) {
                 curve_units.ext_tf = o.ext_tf;
+                live.ext_tf = QString(QChar(o.ext_tf));
                 btnGraphmerivalClick();
                 btnGraphmerivalClick();
             }

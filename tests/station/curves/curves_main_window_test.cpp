@@ -26,6 +26,9 @@ struct CurvesWindow : ::testing::Test {
     void SetUp() override
     {
         form.show();
+        // The snug value boxes shown, so the evaluation draws its markers.
+        form.visible_values_main |= (1 << 18) | (1 << 19);
+        form.show_value_items();
         form.curves_message_box = [this](const QString &t) { messages << t; };
         form.curves_data_drop_banner = [this](const QString &) { ++banners; };
         Messages.set(5, "Cannot save file!");
@@ -63,8 +66,8 @@ TEST_F(CurvesWindow, Chart1LivesOnTheGraphTab)
 TEST_F(CurvesWindow, SimulatedTighteningIsSavedAutomaticallyUnderItsName)
 {
     QTemporaryDir dir;
-    form.curve_settings.auto_save_graph = 1;
-    form.curve_settings.auto_save_graph_path = dir.path();
+    form.auto_save_graph = 1;
+    form.auto_save_graph_path = dir.path();
     form.btnplayClick();
     ASSERT_TRUE(form.recorder.graph_on);
     idle_sample();
@@ -152,9 +155,9 @@ TEST_F(CurvesWindow, ScanCodeThatIsNoFileNameSkipsTheAutomaticSave)
     QTemporaryDir dir;
     auto *scan = new QLabel("../../x", &form);
     scan->setObjectName("xlb_scancode");
-    form.curve_settings.auto_save_graph = 1;
-    form.curve_settings.start_graph_with_scancode = 1;
-    form.curve_settings.auto_save_graph_path = dir.path();
+    form.auto_save_graph = 1;
+    form.start_graph_with_scancode = 1;
+    form.auto_save_graph_path = dir.path();
     form.btnplayClick();
     idle_sample();
     sample(1, 1);
@@ -232,7 +235,7 @@ TEST_F(CurvesWindow, ViewsAndOverlaysFollowTheAngleSource)
     EXPECT_FALSE(form.Chart1->series_visible(14));
 
     // With an angle-measuring sensor the angle view shows the angle series.
-    form.curve_settings.sensor_measures_angle = true;
+    form.calib_params[4].Value = 1;
     form.btngraphangleClick();
     EXPECT_TRUE(form.Chart1->series_visible(1));
     EXPECT_TRUE(form.Chart1->series_visible(11)); // power still down
@@ -252,4 +255,21 @@ TEST_F(CurvesWindow, ResetAcknowledgementClearsTheActualCurve)
     EXPECT_TRUE(form.curve_chart.set_empty(SeriesSet::actual));
     EXPECT_EQ(form.curve_chart.series(3).count(), 1u);
     EXPECT_FALSE(button("bt_br_edit")->isEnabled());
+}
+
+TEST_F(CurvesWindow, SnugControlsSitInTheirValueBoxesAndHiddenBoxesMeanNoMarkers)
+{
+    ASSERT_TRUE(form.findChild<QWidget *>("gb18"));
+    EXPECT_EQ(form.findChild<QWidget *>("xlb_snugtorque")->parentWidget()->objectName(), "gb18");
+    EXPECT_EQ(form.findChild<QWidget *>("bt_br_edit")->parentWidget()->objectName(), "gb19");
+    form.visible_values_main &= ~((1 << 18) | (1 << 19));
+    form.show_value_items();
+    form.btnplayClick();
+    idle_sample();
+    sample(1, 1);
+    sample(2, 2);
+    idle_sample();
+    EXPECT_TRUE(form.curve_chart.series(18).empty());
+    EXPECT_FALSE(button("bt_br_edit")->isEnabled());
+    EXPECT_FALSE(form.findChild<QLabel *>("xlb_snugtorque")->text().isEmpty());
 }
