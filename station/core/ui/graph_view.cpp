@@ -266,6 +266,8 @@ void GraphView::refresh()
 {
     refresh_pending_ = false;
     last_refresh_.start();
+    if (before_refresh)
+        before_refresh();
     update_ranges();
     for (int n = 1; n <= 20; ++n)
         if (series_visible(n))

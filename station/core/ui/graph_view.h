@@ -31,6 +31,8 @@ public:
     // Text of a left-axis / right-axis tick label from a value in base units.
     std::function<QString(double)> left_label;
     std::function<QString(double)> right_label; // empty: the chart's own form
+    // Called at the start of every refresh: titles and bands follow the data.
+    std::function<void()> before_refresh;
     // Left-axis step in base units from the axis range; 0 for the chart's own.
     std::function<double(double, double)> left_step;
 

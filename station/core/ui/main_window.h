@@ -306,6 +306,7 @@ public:
     void btnseriesMouseDown(Qt::MouseButton button);
     void btnsaveExcelClick();
     void repaint_chart();
+    void update_chart_decorations(); // titles and bands before each repaint
     QString chart_left_label(double value) const;
 
 protected:

@@ -158,6 +158,7 @@ void TForm1::build_curve_controls()
         child<QPushButton>(this, name)->setEnabled(false);
 
     Chart1->left_label = [this](double v) { return chart_left_label(v); };
+    Chart1->before_refresh = [this] { update_chart_decorations(); };
     curves_torque_text = [this](double v) {
         return torque_scale.get_torque_string_value(v, [this] {
             double lo = 0, hi = 0;
@@ -367,23 +368,24 @@ void TForm1::curves_timer_step()
 
 void TForm1::repaint_chart()
 {
-    if (!Chart1)
-        return;
+    if (Chart1)
+        Chart1->refresh();
+}
+
+void TForm1::update_chart_decorations()
+{
     sync_curve_inputs();
     const bool time_view = Chart1->series_visible(2) || Chart1->series_visible(4);
     Chart1->set_bottom_title(time_view ? Messages[42] : Messages[43]);
-    Chart1->set_left_title((unit_type == 0 ? Messages[44] : Messages[45]) + " [" +
-                           curve_units.unit_string + "]");
+    Chart1->set_left_title((unit_type == 0 ? Messages[44] : Messages[45]) + " [" + curve_units.unit_string + "]");
     GraphView::Bands bands;
-    const ToleranceWindows windows =
+    bands.tolerance =
         tolerance_windows(curve_settings.trigger_mode, curve_settings.window1_min, curve_settings.window1_max,
                           curve_settings.window2_min, curve_settings.window2_max, curve_chart.series(2).empty());
-    bands.tolerance = windows;
     if (curve_settings.angle_trigger_on && Chart1->series_visible(1) && recorder.angle_triggered)
         bands.angle_window = std::make_pair(curve_settings.angle_min / 10 + recorder.angle_trigger_value,
                                             curve_settings.angle_max / 10 + recorder.angle_trigger_value);
     Chart1->set_bands(bands);
-    Chart1->refresh();
 }
 
 namespace {

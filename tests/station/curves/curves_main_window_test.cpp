@@ -273,3 +273,24 @@ TEST_F(CurvesWindow, SnugControlsSitInTheirValueBoxesAndHiddenBoxesMeanNoMarkers
     EXPECT_FALSE(button("bt_br_edit")->isEnabled());
     EXPECT_FALSE(form.findChild<QLabel *>("xlb_snugtorque")->text().isEmpty());
 }
+
+TEST_F(CurvesWindow, TriggerModeTwoShadesOnlyTheNegativeWindowOnceACurveExists)
+{
+    form.calib_params[5] = Param_t{true, 20, 20, 0, 0, {}, {}}; // full scale 20 N·m
+    form.calib_params[6] = Param_t{true, 128, 128, 0, 0, {}, {}};
+    form.update_torque_range();
+    form.params[2].Value = 2;
+    form.params[5] = Param_t{true, 8000, 8000, 0, 0, {}, {}};  // 5 N·m
+    form.params[6] = Param_t{true, 16000, 16000, 0, 0, {}, {}}; // 10 N·m
+    form.repaint_chart();
+    EXPECT_FALSE(form.Chart1->bands().tolerance.negative); // Series2 empty
+    form.btnplayClick();
+    idle_sample();
+    sample(-3, 1);
+    form.repaint_chart();
+    const auto &w = form.Chart1->bands().tolerance;
+    EXPECT_FALSE(w.positive);
+    ASSERT_TRUE(w.negative);
+    EXPECT_DOUBLE_EQ(w.negative->low, -10);
+    EXPECT_DOUBLE_EQ(w.negative->high, -5);
+}
