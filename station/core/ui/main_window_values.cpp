@@ -46,7 +46,7 @@ void TForm1::setup_live_values()
             panel8_layout->addWidget(set);
         }
         panel8_layout->addStretch();
-        central_layout->replaceWidget(pages, row);
+        delete central_layout->replaceWidget(pages, row); // the old item is ours to free
         row_layout->addWidget(panel8);
         row_layout->addWidget(pages, 1);
         for (int n = 1; n <= 8; ++n)
