@@ -2,6 +2,7 @@
 
 #include "core/heartbeat.h"
 #include "core/link/sensor_link.h"
+#include "core/peripherals/peripheral_hooks.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -114,6 +115,48 @@ public:
     // Status panel 3 from the transmitter's state.
     void show_link_state();
 
+    // ---- Peripherals ----
+    // Serial-port component users: barcode scanner and part data, external
+    // angle encoder, tool controller; foot switch and keyboard output
+    // (main_window_peripherals.cpp). The logic lives in core/peripherals/.
+    PeripheralConfig peripheral_config; // filled from the settings fields
+    PeripheralHooks peripheral_hooks;   // seams to the results, curves, dialogs
+    TComPort *comport_barcode = nullptr;
+    TComPort *comport_angle = nullptr;
+    TComPort *ComPort_ivrel = nullptr;
+    IvrelUdpInput *ivrel_in_socket = nullptr;
+    MidiInput *MidiInput1 = nullptr;
+    AngleEncoder angle_encoder;
+    IvrelFramer ivrel_framer;
+    ToolControllerPairing ivrel_pairing{steady_clock()};
+    FootSwitch foot_switch;
+    JoystickInput joystick;
+    QString scan_code;
+    QString cpk_scan_code;
+    // Connect command: per-connection state, then the scanner and tool
+    // controller (before the sensor link opens).
+    void peripherals_connecting();
+    // Connect command once the link is up: MIDI foot switch, then (after
+    // the connect sequence) the external angle encoder.
+    void peripherals_link_up();
+    // Disconnect command: every peripheral port and the MIDI input closed.
+    void peripherals_disconnect();
+    bool external_angle_in_use() const;
+    double external_angle_value() const { return angle_encoder.external_angle_value; }
+    void comport_barcodeReceiveCallBack(const QByteArray &Data);
+    void comport_angleReceiveCallBack(const QByteArray &Data);
+    void ComPort_ivrelReceiveCallBack(const QByteArray &Data);
+    void OnIvrelReceive(const QByteArray &datagram);
+    // Foot-switch poll, first step of every tick (joystick only).
+    void footswitch_poll();
+    // Forced part-data scans, a step of the poll while connected.
+    void forced_scans();
+    void MidiInput1MidiInput(const std::vector<unsigned char> &message);
+    void keyboard_string(const QString &text);
+    // Handles a part code the sensor reported in a display frame, after the
+    // receive step (its parameter file needs the sensor's answers).
+    void handle_sensor_part_code(const QString &code);
+
     // ---- Sensor transports and connection (main_window_connection.cpp) ----
     void receive_serial_input();
     void BtnConnectClick();
@@ -139,6 +182,12 @@ private:
     bool shown_once_ = false;
     bool closed_ = false;
     quint64 ticks_ = 0;
+
+    // ---- Peripherals (private) ----
+    void setup_peripherals();
+    void peripheral_message(const QString &text, const char *name);
+    void handle_ivrel_bytes(const QByteArray &bytes);
+    std::unique_ptr<KeyboardOutput> keyboard_output_;
 
     // ---- Sensor link (private) ----
     void setup_link();
