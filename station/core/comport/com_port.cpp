@@ -222,13 +222,10 @@ void TComPort::deliver(const QByteArray &bytes)
 void TComPort::on_error(int error)
 {
     const auto e = QSerialPort::SerialPortError(error);
-    if (e != QSerialPort::ReadError && e != QSerialPort::ResourceError) {
-        // Line-control calls that a pseudo terminal refuses and similar
-        // failures leave the port usable.
-        if (serial_)
-            serial_->clearError();
+    // Line-control calls that a pseudo terminal refuses and similar failures
+    // leave the port usable (the caller clears them).
+    if (e != QSerialPort::ReadError && e != QSerialPort::ResourceError)
         return;
-    }
     // The device is gone: close once; further reads would fail forever.
     Close();
     if (OnError)
