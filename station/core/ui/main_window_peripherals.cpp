@@ -138,6 +138,12 @@ void TForm1::setup_peripherals()
     };
 
     peripheral_hooks.show_message = [this](const QString &text) { peripheral_message(text, "peripheral_message"); };
+    // The sensor's reset also zeroes the external angle.
+    link.hooks.reset_acknowledged = [this, earlier = link.hooks.reset_acknowledged] {
+        if (earlier)
+            earlier();
+        angle_encoder.zero_reset();
+    };
     on_sensor_part_code = [this](const QString &code) { handle_sensor_part_code(code); };
 }
 
