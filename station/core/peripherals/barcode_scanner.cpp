@@ -1,6 +1,6 @@
 #include "core/peripherals/barcode_scanner.h"
 
-#include "core/link/windows1252.h"
+#include "core/windows1252.h"
 #include "core/plain_file_name.h"
 
 #include <QFileInfo>

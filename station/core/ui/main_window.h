@@ -71,8 +71,21 @@ public:
     void store_ini_values();
 
     // ---- Message texts and language files (main_window_language.cpp) ----
+    // Kind of the connected sensor: 0 torque, 1 force. Language-file lines
+    // marked "T" or "F" apply only to that kind.
+    int unit_type = 0;
+    // Reads "<language>.lan" and applies it to every window and to Messages;
+    // reports its own failures; then refreshes the texts built from Messages.
     void loadlanguage(const QString &language);
-    void write_master_language_file();
+    // Writes master.lan for translators (beside the program, else in the
+    // user's data folder); returns the path written, empty on failure.
+    QString write_master_language_file();
+    void createMasterLanguageFile();
+    void CreateMasterLanguageFile1Click();
+
+    // ---- Results grid (main_window_results.cpp) ----
+    // Header texts of the results grid from Messages 300 onwards.
+    void set_stringgrid_header();
 
     // ---- Edition branding (parameters/ui/main_window_branding.cpp) ----
     void set_color(int vendor);
