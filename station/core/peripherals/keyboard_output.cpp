@@ -1,5 +1,7 @@
 #include "core/peripherals/keyboard_output.h"
 
+#include <algorithm>
+
 #ifdef BRISVANE_HAVE_XTEST
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -23,8 +25,13 @@ KeyboardOutput::KeyboardOutput()
 KeyboardOutput::~KeyboardOutput()
 {
 #ifdef BRISVANE_HAVE_XTEST
-    if (display_)
-        XCloseDisplay(static_cast<Display *>(display_));
+    if (auto *d = static_cast<Display *>(display_)) {
+        for (const unsigned char code : borrowed_) {
+            KeySym none[2] = {NoSymbol, NoSymbol};
+            XChangeKeyboardMapping(d, code, 2, none, 1);
+        }
+        XCloseDisplay(d);
+    }
 #endif
 }
 
@@ -42,27 +49,31 @@ KeySym keysym_of(char32_t c)
     return KeySym(0x01000000 | c);
 }
 
-// A keycode with no keysym, borrowed to type characters the keyboard map
-// lacks (as Unicode input needs no key on the keyboard).
-KeyCode spare_keycode(Display *d)
+// Keycodes with no keysym, borrowed to type characters the keyboard map
+// lacks (Unicode input needs no key on the keyboard).
+std::vector<KeyCode> spare_keycodes(Display *d, size_t wanted)
 {
+    std::vector<KeyCode> found;
     int min_code = 0, max_code = 0, per_code = 0;
     XDisplayKeycodes(d, &min_code, &max_code);
     KeySym *map = XGetKeyboardMapping(d, KeyCode(min_code), max_code - min_code + 1, &per_code);
-    KeyCode found = 0;
-    for (int code = max_code; code >= min_code && map; --code) {
+    for (int code = max_code; code >= min_code && map && found.size() < wanted; --code) {
         bool empty = true;
         for (int i = 0; i < per_code; ++i)
             if (map[(code - min_code) * per_code + i] != NoSymbol)
                 empty = false;
-        if (empty) {
-            found = KeyCode(code);
-            break;
-        }
+        if (empty)
+            found.push_back(KeyCode(code));
     }
     if (map)
         XFree(map);
     return found;
+}
+
+void set_key(Display *d, KeyCode code, KeySym sym)
+{
+    KeySym syms[2] = {sym, sym};
+    XChangeKeyboardMapping(d, code, 2, syms, 1);
 }
 
 } // namespace
@@ -74,28 +85,36 @@ bool KeyboardOutput::send(const std::vector<KeyInput> &inputs)
     auto *d = static_cast<Display *>(display_);
     if (!d)
         return false;
-    KeyCode spare = 0;
+    // Keys borrowed by the previous text go back now: the window that got
+    // them has long looked them up (it reads the map when it handles the
+    // event, so they cannot go back right after sending).
+    for (const unsigned char code : borrowed_)
+        set_key(d, code, NoSymbol);
+    borrowed_.clear();
+
+    std::vector<std::pair<KeySym, KeyCode>> codes;
+    std::vector<KeySym> missing;
+    for (const KeyInput &in : inputs) {
+        const KeySym sym = in.is_return ? KeySym(XK_Return) : keysym_of(in.code);
+        if (XKeysymToKeycode(d, sym) == 0 && std::find(missing.begin(), missing.end(), sym) == missing.end())
+            missing.push_back(sym);
+    }
+    const std::vector<KeyCode> spare = spare_keycodes(d, missing.size());
+    for (size_t i = 0; i < missing.size() && i < spare.size(); ++i) {
+        set_key(d, spare[i], missing[i]);
+        borrowed_.push_back(spare[i]);
+        codes.emplace_back(missing[i], spare[i]);
+    }
+    XSync(d, False);
     for (const KeyInput &in : inputs) {
         const KeySym sym = in.is_return ? KeySym(XK_Return) : keysym_of(in.code);
         KeyCode code = XKeysymToKeycode(d, sym);
-        if (code == 0) {
-            if (!spare)
-                spare = spare_keycode(d);
-            if (!spare)
-                continue;
-            KeySym syms[2] = {sym, sym};
-            XChangeKeyboardMapping(d, spare, 2, syms, 1);
-            XSync(d, False);
-            code = spare;
-        }
+        for (const auto &[s, c] : codes)
+            if (s == sym)
+                code = c;
+        if (code == 0)
+            continue; // no free key left for this character
         XTestFakeKeyEvent(d, code, in.key_up ? False : True, CurrentTime);
-        if (code == spare && in.key_up) {
-            XSync(d, False);
-        }
-    }
-    if (spare) {
-        KeySym none[2] = {NoSymbol, NoSymbol};
-        XChangeKeyboardMapping(d, spare, 2, none, 1);
     }
     XFlush(d);
     return true;

@@ -20,6 +20,7 @@ public:
 
 private:
     void *display_ = nullptr;
+    std::vector<unsigned char> borrowed_; // keycodes mapped for the last text
 };
 
 // keyboard_string: types `text` (CR as Return) through the system's output.
