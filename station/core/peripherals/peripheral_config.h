@@ -39,3 +39,7 @@ struct PeripheralConfig {
     std::chrono::milliseconds connect_sequence_limit{60000};
     std::chrono::milliseconds parameter_file_limit{30000};
 };
+
+struct StationSettings;
+// The peripheral part of the station's settings.
+PeripheralConfig peripheral_config_of(const StationSettings &s);

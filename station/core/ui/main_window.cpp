@@ -54,7 +54,7 @@ void TForm1::build_controls()
     auto *help = menuBar()->addMenu("Help");
     help->setObjectName("Help1");
     add_menu_item(help, "Manual1", "Manual")->setShortcut(QKeySequence(Qt::Key_F1));
-    add_menu_item(help, "About1", "About");
+    add_menu_item(help, "About1", "About Kestrix");
 
     auto *central = new QWidget(this);
     central->setObjectName("central");
@@ -95,6 +95,8 @@ void TForm1::build_controls()
     setStatusBar(bar);
     connect(findChild<QPushButton *>("BtnConnect"), &QPushButton::clicked, this, &TForm1::BtnConnectClick);
     connect(findChild<QPushButton *>("BtnDisconnect"), &QPushButton::clicked, this, &TForm1::BtnDisconnectClick);
+    build_branding_controls();
+    build_dialog_controls();
     setMinimumSize(minimum_outer_width, minimum_client_height);
     resize(minimum_outer_width, 700);
 }
@@ -118,7 +120,7 @@ void TForm1::FormShow()
     set_caption();
     timer_running = timer1_running = timer2_running = false;
     heartbeat_->start();
-    loadlanguage(QString());
+    loadlanguage(program_language);
     BtnDisconnectClick();
     QCoreApplication::postEvent(this, new WindowMessageEvent(WM_AFTER_SHOW));
     init_done = true;
@@ -137,6 +139,9 @@ bool TForm1::event(QEvent *e)
         return true;
     case WM_AFTER_SHOW:
         OnAfterShow();
+        return true;
+    case WM_SETMAX:
+        Maximize();
         return true;
     default:
         return QMainWindow::event(e);

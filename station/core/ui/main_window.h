@@ -3,7 +3,9 @@
 #include "core/heartbeat.h"
 #include "core/link/sensor_link.h"
 #include "core/peripherals/peripheral_hooks.h"
+#include "core/station_settings.h"
 
+#include <QColor>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
@@ -23,7 +25,7 @@ class QStatusBar;
 // (settings fields, connection state, parameter tables, receive buffers, live
 // records, curves, results) and drives everything from the 10 ms tick.
 // The logic lives in headless classes; this window wires them to controls.
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, public StationSettings {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *parent = nullptr);
@@ -60,15 +62,25 @@ public:
     void FormClose();
     void FormDestroy();
     void OnAfterShow();
-    int auto_connect = 0;
 
     // Number of ticks handled so far (for tests and diagnostics).
     quint64 ticks() const { return ticks_; }
     Heartbeat &heartbeat() { return *heartbeat_; }
 
     // ---- Settings file (main_window_settings.cpp) ----
+    // The settings fields come from StationSettings (a base of this class).
     void restore_ini_values();
     void store_ini_values();
+    void Maximize(); // WM_SETMAX: the stored state was maximised
+    // Whether Left Shift and Ctrl are held while the station starts (settings
+    // reset); empty asks the keyboard. Tests set it.
+    std::function<bool()> reset_keys_probe;
+    // Set when the station closes without an operator at the screen (SIGTERM,
+    // SIGINT): a failure to save the settings then goes to stderr only.
+    bool quiet_close = false;
+    // True once the settings have been read; until then closing writes nothing,
+    // so an early close never replaces the file with defaults.
+    bool settings_restored = false;
 
     // ---- Message texts and language files (main_window_language.cpp) ----
     // Kind of the connected sensor: 0 torque, 1 force. Language-file lines
@@ -89,6 +101,12 @@ public:
 
     // ---- Edition branding (parameters/ui/main_window_branding.cpp) ----
     void set_color(int vendor);
+    QString bd_resource; // glyph of the parameter down buttons
+    QString bu_resource; // glyph of the parameter up buttons
+    QColor cellcolor = Qt::black;     // results grid fixed cells: background
+    QColor cellfontcolor = Qt::black; // results grid fixed cells: text
+    // Header logos and sensor data labels, created once by build_controls.
+    void build_branding_controls();
 
     // ---- Sensor link ----
     // Framing, transmitter, splitter, answers, poll, connect sequence
@@ -132,7 +150,11 @@ public:
     // Serial-port component users: barcode scanner and part data, external
     // angle encoder, tool controller; foot switch and keyboard output
     // (main_window_peripherals.cpp). The logic lives in core/peripherals/.
-    PeripheralConfig peripheral_config; // filled from the settings fields
+    // The peripheral settings fields (StationSettings) as the inputs use
+    // them, with the wait limits below.
+    PeripheralConfig peripheral_config() const;
+    std::chrono::milliseconds connect_sequence_limit{60000}; // before the encoder opens
+    std::chrono::milliseconds parameter_file_limit{30000};   // a scanned code's parameter file
     PeripheralHooks peripheral_hooks;   // seams to the results, curves, dialogs
     TComPort *comport_barcode = nullptr;
     TComPort *comport_angle = nullptr;
@@ -169,6 +191,23 @@ public:
     // Handles a part code the sensor reported in a display frame, after the
     // receive step (its parameter file needs the sensor's answers).
     void handle_sensor_part_code(const QString &code);
+
+    // ---- Dialog hand-offs (parameters/ui/main_window_dialogs.cpp) ----
+    // The error dialog's request to clear the sensor error and the digital
+    // I/O window's wanted inputs are the poll's own state: the poll sends EC
+    // and IS from them.
+    bool &error_clear_request = link.error_clear_request;
+    int32_t &digital_in_changed = link.digital_in_changed; // bits 0..15
+    QString disp_message;        // text of the open message box; empty when closed
+    bool scanned_toolno = false; // part data entered through the scan dialog
+    bool scanned_toolname = false;
+    bool scanned_batch = false;
+    bool scanned_comment = false;
+    void IOStatus1Click(); // toggles the digital I/O window
+    void About1Click();    // shows the about box
+    // Part-data edits of the Results page and the menu items of the dialogs,
+    // created once by build_controls.
+    void build_dialog_controls();
 
     // ---- Sensor transports and connection (main_window_connection.cpp) ----
     void receive_serial_input();

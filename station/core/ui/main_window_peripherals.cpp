@@ -71,7 +71,7 @@ public:
             return true;
         // The reader runs from its own timer while this waits; a reader that
         // never gets to it must not hang the scanner input for good.
-        return pumped_wait({std::chrono::milliseconds(1), w_.peripheral_config.parameter_file_limit, false},
+        return pumped_wait({std::chrono::milliseconds(1), w_.parameter_file_limit, false},
                            [&] { return !h.parameter_file_pending(); });
     }
     void parameter_file_missing() override
@@ -157,14 +157,22 @@ void TForm1::peripheral_message(const QString &text, const char *name)
     box->show();
 }
 
+PeripheralConfig TForm1::peripheral_config() const
+{
+    PeripheralConfig c = peripheral_config_of(*this);
+    c.connect_sequence_limit = connect_sequence_limit;
+    c.parameter_file_limit = parameter_file_limit;
+    return c;
+}
+
 bool TForm1::external_angle_in_use() const
 {
-    return peripheral_config.external_angle && calib_params[4].Value == 0;
+    return external_angle && calib_params[4].Value == 0;
 }
 
 void TForm1::peripherals_connecting()
 {
-    const PeripheralConfig &c = peripheral_config;
+    const PeripheralConfig c = peripheral_config();
     ivrel_pairing.clear();
     ivrel_pairing.ivrel_wait = c.ivrel_wait;
     scan_code.clear();
@@ -220,7 +228,7 @@ void TForm1::peripherals_connecting()
 
 void TForm1::peripherals_link_up()
 {
-    const PeripheralConfig &c = peripheral_config;
+    const PeripheralConfig c = peripheral_config();
     if (foot_switch_kind(c.foot.footswitch) == FootSwitchKind::Midi) {
         MidiInput1->close();
         if (!MidiInput1->open(c.foot.footswitch))
@@ -232,7 +240,7 @@ void TForm1::peripherals_link_up()
     // The encoder needs calibration parameter 4, which the connect sequence
     // reads; a sequence that never ends (or a link that drops) must not keep
     // the connect command waiting for good.
-    const bool finished = pumped_wait({std::chrono::milliseconds(5), c.connect_sequence_limit, true},
+    const bool finished = pumped_wait({std::chrono::milliseconds(5), connect_sequence_limit, true},
                                       [this] { return !link.sequence_running(); });
     if (!finished || !timer1_enabled)
         return;
@@ -259,7 +267,7 @@ void TForm1::peripherals_disconnect()
 {
     comport_angle->Close();
     comport_barcode->Close();
-    if (peripheral_config.ivrel) {
+    if (ivrel) {
         ComPort_ivrel->Close();
         ivrel_in_socket->close();
     }
@@ -272,7 +280,7 @@ void TForm1::comport_barcodeReceiveCallBack(const QByteArray &Data)
         handle_sensor_scan(text);
     };
     ScanTarget target(*this, confirm_or_export);
-    handle_scanned_line(Data, peripheral_config.barcode, target);
+    handle_scanned_line(Data, peripheral_config().barcode, target);
 }
 
 void TForm1::handle_sensor_part_code(const QString &code)
@@ -287,13 +295,13 @@ void TForm1::handle_sensor_part_code(const QString &code)
             self->handle_sensor_scan(text);
         };
         ScanTarget target(*self, confirm_or_export);
-        handle_scanned_code(code, self->peripheral_config.barcode, target, false);
+        handle_scanned_code(code, self->peripheral_config().barcode, target, false);
     });
 }
 
 void TForm1::forced_scans()
 {
-    const PeripheralConfig &c = peripheral_config;
+    const PeripheralConfig c = peripheral_config();
     if (!c.barcode_enable || link.sequence_running() || !peripheral_hooks.show_scan_dialog ||
         !peripheral_hooks.scanned_flags)
         return;
@@ -318,7 +326,7 @@ void TForm1::OnIvrelReceive(const QByteArray &datagram) { handle_ivrel_bytes(dat
 
 void TForm1::handle_ivrel_bytes(const QByteArray &bytes)
 {
-    ivrel_pairing.ivrel_wait = peripheral_config.ivrel_wait;
+    ivrel_pairing.ivrel_wait = ivrel_wait;
     for (const IvrelTelegram &t : ivrel_framer.append(bytes)) {
         if (t.partno) {
             if (auto *edit = findChild<QLineEdit *>(QStringLiteral("ed_result_partno")))
@@ -338,9 +346,9 @@ void TForm1::handle_ivrel_bytes(const QByteArray &bytes)
 
 void TForm1::footswitch_poll()
 {
-    if (foot_switch_kind(peripheral_config.foot.footswitch) != FootSwitchKind::Joystick)
+    if (foot_switch_kind(footswitch) != FootSwitchKind::Joystick)
         return;
-    foot_switch.settings = peripheral_config.foot;
+    foot_switch.settings = peripheral_config().foot;
     // The joystick needs no opening: started on the first poll that wants it.
     if (!joystick.started() && !joystick.start())
         return;
@@ -349,7 +357,7 @@ void TForm1::footswitch_poll()
 
 void TForm1::MidiInput1MidiInput(const std::vector<unsigned char> &message)
 {
-    foot_switch.settings = peripheral_config.foot;
+    foot_switch.settings = peripheral_config().foot;
     foot_switch.midi_message(message);
 }
 

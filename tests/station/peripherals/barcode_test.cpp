@@ -126,12 +126,12 @@ struct ScannerWindow : ::testing::Test {
         ComPortAliases::station().assign(5, scanner.pty.slave_path());
         partno = new QLineEdit(&window);
         partno->setObjectName("ed_result_partno");
-        window.peripheral_config.barcode_enable = true;
-        window.peripheral_config.barcode_port = 5;
-        window.peripheral_config.barcode.barcode_prefix = "P-";
-        window.peripheral_config.barcode.bc_parameter = false;
-        window.peripheral_config.barcode.use_cpk = true;
-        window.peripheral_config.barcode.tab_after_scan = 1;
+        window.barcode_enable = true;
+        window.barcode_port = 5;
+        window.barcode_prefix = "P-";
+        window.bc_parameter = false;
+        window.use_cpk = true;
+        window.tab_after_scan = 1;
         window.peripheral_hooks.clear_results = [this] { ++clears; };
         window.peripheral_hooks.restore_result_datasets = [this](const QString &c) { restored << c; };
     }
@@ -179,7 +179,7 @@ TEST_F(ScannerWindow, ConnectEmptiesCodesAndPartData)
 {
     window.scan_code = window.cpk_scan_code = "old";
     partno->setText("old");
-    window.peripheral_config.barcode_enable = false;
+    window.barcode_enable = false;
     window.peripherals_connecting();
     EXPECT_TRUE(window.scan_code.isEmpty());
     EXPECT_TRUE(window.cpk_scan_code.isEmpty());
@@ -189,7 +189,7 @@ TEST_F(ScannerWindow, ConnectEmptiesCodesAndPartData)
 
 TEST_F(ScannerWindow, MissingPortStopsRecordingShowsTheMessageAndTheConnectGoesOn)
 {
-    window.peripheral_config.barcode_port = 94;
+    window.barcode_port = 94;
     bool stopped = false;
     window.peripheral_hooks.stop_recording = [&] { stopped = true; };
     window.peripherals_connecting();
@@ -204,9 +204,9 @@ TEST_F(ScannerWindow, ParameterFileIsRequestedAndTheWaitHasALimit)
     QFile f(folder + "/4711.kqp");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    window.peripheral_config.barcode.bc_parameter = true;
-    window.peripheral_config.barcode.bc_parameter_path = folder;
-    window.peripheral_config.parameter_file_limit = 200ms;
+    window.bc_parameter = true;
+    window.bc_parameter_path = folder;
+    window.parameter_file_limit = 200ms;
     QString requested;
     window.peripheral_hooks.request_parameter_file = [&](const QString &file) { requested = file; };
     window.peripheral_hooks.parameter_file_pending = [] { return true; }; // a reader that never comes
@@ -218,7 +218,8 @@ TEST_F(ScannerWindow, ParameterFileIsRequestedAndTheWaitHasALimit)
 
 TEST_F(ScannerWindow, ForcedScansOpenTheDialogForTheFirstMissingDatum)
 {
-    window.peripheral_config.force_scan = {false, false, true, true};
+    window.force_scan_batch = true;
+    window.force_scan_comment = true;
     std::array<bool, 4> scanned{};
     bool visible = false;
     QList<int> asked;

@@ -141,9 +141,9 @@ struct EncoderAtConnect : ::testing::Test {
     {
         ASSERT_TRUE(encoder.open());
         ComPortAliases::station().assign(7, encoder.pty.slave_path());
-        window.peripheral_config.external_angle = true;
-        window.peripheral_config.angle_port = 7;
-        window.peripheral_config.connect_sequence_limit = 2000ms;
+        window.external_angle = true;
+        window.angle_port = 7;
+        window.connect_sequence_limit = 2000ms;
         window.peripheral_hooks.curve_triggered = [this] { return triggered; };
         // The link is up and its connect sequence has finished.
         window.timer1_enabled = true;
@@ -190,7 +190,7 @@ TEST_F(EncoderAtConnect, AConnectSequenceThatNeverEndsDoesNotHoldTheConnectForev
 {
     window.calib_params[4].Value = 0;
     window.link.get_params_request = true;
-    window.peripheral_config.connect_sequence_limit = 100ms;
+    window.connect_sequence_limit = 100ms;
     window.peripherals_link_up();
     EXPECT_FALSE(window.comport_angle->IsOpen());
 }
@@ -198,7 +198,7 @@ TEST_F(EncoderAtConnect, AConnectSequenceThatNeverEndsDoesNotHoldTheConnectForev
 TEST_F(EncoderAtConnect, PortMissingShowsTheMessageAndTheConnectGoesOn)
 {
     window.calib_params[4].Value = 0;
-    window.peripheral_config.angle_port = 96;
+    window.angle_port = 96;
     window.peripherals_link_up();
     EXPECT_FALSE(window.comport_angle->IsOpen());
     EXPECT_NE(window.findChild<QWidget *>("angle_sensor_error"), nullptr);

@@ -41,15 +41,15 @@ struct FootSwitchWindow : ::testing::Test {
     }
     void joystick_mode(int mode)
     {
-        window.peripheral_config.foot.footswitch = "vq-RxKSW";
-        window.peripheral_config.foot.footswitch_mode = mode;
+        window.footswitch = "vq-RxKSW";
+        window.footswitch_mode = mode;
         window.footswitch_poll(); // starts the joystick layer
         ASSERT_TRUE(window.joystick.started()) << SDL_GetError();
     }
     void midi_mode(int mode)
     {
-        window.peripheral_config.foot.footswitch = "Pedal USB MIDI";
-        window.peripheral_config.foot.footswitch_mode = mode;
+        window.footswitch = "Pedal USB MIDI";
+        window.footswitch_mode = mode;
     }
     void midi(std::vector<unsigned char> m)
     {
@@ -126,7 +126,7 @@ TEST_F(FootSwitchWindow, MidiMessagesFromAnotherThreadArriveOnTheMainThread)
 TEST_F(FootSwitchWindow, MidiDeviceNotFoundIsReportedAndTheConnectGoesOn)
 {
     midi_mode(0);
-    window.peripheral_config.foot.footswitch = "No Such Pedal";
+    window.footswitch = "No Such Pedal";
     window.peripherals_link_up();
     EXPECT_FALSE(window.MidiInput1->is_open());
     EXPECT_NE(window.findChild<QWidget *>("footswitch_not_found"), nullptr);

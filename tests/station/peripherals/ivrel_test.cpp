@@ -224,8 +224,8 @@ struct IvrelWindow : ::testing::Test {
         };
         window.peripheral_hooks.results_table = [this] { return &recorder.table; };
         window.peripheral_hooks.results_row_changed = [this](int row) { changed_row = row; };
-        window.peripheral_config.ivrel = true;
-        window.peripheral_config.ivrel_wait = 10;
+        window.ivrel = true;
+        window.ivrel_wait = 10;
         auto *partno = new QLineEdit(&window);
         partno->setObjectName("ed_result_partno");
     }
@@ -244,9 +244,9 @@ TEST_F(IvrelWindow, ComPortTelegramsSeveralInOneChunkPairWithTheResult)
 {
     ASSERT_TRUE(controller.open_com());
     ComPortAliases::station().assign(8, controller.pty.slave_path());
-    window.peripheral_config.ivrel_connection = 0;
-    window.peripheral_config.ivrel_port = 8;
-    window.peripheral_config.ivrel_type = 0;
+    window.ivrel_connection = 0;
+    window.ivrel_port = 8;
+    window.ivrel_type = 0;
     window.peripherals_connecting();
     ASSERT_TRUE(window.ComPort_ivrel->IsOpen());
     EXPECT_EQ(window.ComPort_ivrel->Baud, 115200u);
@@ -264,10 +264,10 @@ TEST_F(IvrelWindow, ComPortTelegramsSeveralInOneChunkPairWithTheResult)
 
 TEST_F(IvrelWindow, UdpTelegramsOnlyFromTheConfiguredController)
 {
-    window.peripheral_config.ivrel_connection = 1;
-    window.peripheral_config.ivrel_type = 1;
-    window.peripheral_config.ivrel_in_port = 0; // any free port
-    window.peripheral_config.ivrel_address = "127.0.0.1";
+    window.ivrel_connection = 1;
+    window.ivrel_type = 1;
+    window.ivrel_in_port = 0; // any free port
+    window.ivrel_address = "127.0.0.1";
     window.peripherals_connecting();
     ASSERT_TRUE(window.ivrel_in_socket->is_open());
     const quint16 port = window.ivrel_in_socket->local_port();
@@ -292,9 +292,9 @@ TEST_F(IvrelWindow, UdpTelegramsOnlyFromTheConfiguredController)
 
 TEST_F(IvrelWindow, UdpTelegramBeforeTheResultIsHeldForIt)
 {
-    window.peripheral_config.ivrel_connection = 1;
-    window.peripheral_config.ivrel_type = 0;
-    window.peripheral_config.ivrel_in_port = 0;
+    window.ivrel_connection = 1;
+    window.ivrel_type = 0;
+    window.ivrel_in_port = 0;
     window.peripherals_connecting();
     const quint16 port = window.ivrel_in_socket->local_port();
     ASSERT_TRUE(controller.send_udp(td_telegram(td(6, 3, 4)), port));
@@ -306,8 +306,8 @@ TEST_F(IvrelWindow, UdpTelegramBeforeTheResultIsHeldForIt)
 
 TEST_F(IvrelWindow, PortMissingShowsTheMessageAndTheConnectGoesOn)
 {
-    window.peripheral_config.ivrel_connection = 0;
-    window.peripheral_config.ivrel_port = 95;
+    window.ivrel_connection = 0;
+    window.ivrel_port = 95;
     bool stopped = false;
     window.peripheral_hooks.stop_recording = [&] { stopped = true; };
     window.peripherals_connecting();
