@@ -4,6 +4,9 @@
 #include "core/plain_file_name.h"
 #include "core/pumped_wait.h"
 #include "core/results/results_table.h"
+#include "parameters/ui/form_messagebox.h"
+#include "parameters/ui/form_scan.h"
+#include "parameters/ui/station_windows.h"
 
 #include <QLineEdit>
 #include <QMessageBox>
@@ -137,7 +140,30 @@ void TForm1::setup_peripherals()
                                              foot_switch.settings.footswitch_kb_decimal, values));
     };
 
-    peripheral_hooks.show_message = [this](const QString &text) { peripheral_message(text, "peripheral_message"); };
+    // The station's message box and scan dialog once they exist; the hooks
+    // look them up at each use.
+    peripheral_hooks.show_message = [this](const QString &text) {
+        if (form_messagebox)
+            form_messagebox->dialog(text);
+        else
+            peripheral_message(text, "peripheral_message");
+    };
+    peripheral_hooks.scan_dialog_visible = [] { return Form_scan && Form_scan->isVisible(); };
+    peripheral_hooks.scan_dialog_enter = [](const QString &code) {
+        if (!Form_scan)
+            return;
+        Form_scan->Edit1->setText(code);
+        Form_scan->OKClick();
+    };
+    peripheral_hooks.show_scan_dialog = [](int item) {
+        if (!Form_scan)
+            return;
+        Form_scan->item = item;
+        Form_scan->show();
+    };
+    peripheral_hooks.scanned_flags = [this] {
+        return std::array<bool, 4>{scanned_toolno, scanned_toolname, scanned_batch, scanned_comment};
+    };
     // The sensor's reset also zeroes the external angle.
     link.hooks.reset_acknowledged = [this, earlier = link.hooks.reset_acknowledged] {
         if (earlier)

@@ -3,6 +3,8 @@
 #include "core/com_port_aliases.h"
 #include "core/peripherals/barcode_scanner.h"
 #include "core/ui/main_window.h"
+#include "parameters/ui/form_scan.h"
+#include "parameters/ui/station_windows.h"
 #include "sim_peripherals.h"
 #include "support/test_support.h"
 
@@ -124,8 +126,8 @@ struct ScannerWindow : ::testing::Test {
     {
         ASSERT_TRUE(scanner.open());
         ComPortAliases::station().assign(5, scanner.pty.slave_path());
-        partno = new QLineEdit(&window);
-        partno->setObjectName("ed_result_partno");
+        partno = window.findChild<QLineEdit *>("ed_result_partno");
+        ASSERT_NE(partno, nullptr);
         window.barcode_enable = true;
         window.barcode_port = 5;
         window.barcode_prefix = "P-";
@@ -244,6 +246,30 @@ TEST_F(ScannerWindow, ForcedScansOpenTheDialogForTheFirstMissingDatum)
     ASSERT_TRUE(wait_until([&] { return !entered.isEmpty(); }, 2s));
     EXPECT_EQ(entered, QStringList{"BATCH-9"});
     EXPECT_EQ(clears, 0);
+}
+
+TEST_F(ScannerWindow, TheScanDialogAsksForcedDataAndAScannedCodeFillsIt)
+{
+    Form1 = &window;
+    create_station_windows();
+    window.force_scan_batch = true;
+    window.force_scan_comment = true;
+    window.peripherals_connecting();
+    window.forced_scans();
+    ASSERT_TRUE(Form_scan->isVisible());
+    EXPECT_EQ(Form_scan->item, 2);
+    scanner.scan("B-1");
+    ASSERT_TRUE(wait_until([&] { return !Form_scan->isVisible(); }, 2s));
+    EXPECT_EQ(window.findChild<QLineEdit *>("ed_result_batch")->text(), "B-1");
+    EXPECT_TRUE(window.scanned_batch);
+    EXPECT_EQ(clears, 0);
+    EXPECT_TRUE(window.scan_code.isEmpty());
+    window.forced_scans();
+    ASSERT_TRUE(Form_scan->isVisible());
+    EXPECT_EQ(Form_scan->item, 3);
+    Form_scan->close();
+    destroy_station_windows();
+    Form1 = nullptr;
 }
 
 TEST_F(ScannerWindow, APartCodeFromTheSensorIsHandledAfterTheReceiveStep)

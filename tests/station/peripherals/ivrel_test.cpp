@@ -226,8 +226,6 @@ struct IvrelWindow : ::testing::Test {
         window.peripheral_hooks.results_row_changed = [this](int row) { changed_row = row; };
         window.ivrel = true;
         window.ivrel_wait = 10;
-        auto *partno = new QLineEdit(&window);
-        partno->setObjectName("ed_result_partno");
     }
     void sensor_result()
     {
