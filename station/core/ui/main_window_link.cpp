@@ -74,6 +74,7 @@ void TForm1::Timer2Timer()
     }
     forced_scans();
     show_link_state();
+    serve_data_exchange();
 }
 
 void TForm1::Timer1Timer()
@@ -85,6 +86,7 @@ void TForm1::Timer1Timer()
         return;
     }
     show_link_state();
+    serve_data_exchange();
 }
 
 void TForm1::link_connecting()
