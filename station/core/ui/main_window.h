@@ -173,8 +173,7 @@ public:
     ToolControllerPairing ivrel_pairing{steady_clock()};
     FootSwitch foot_switch;
     JoystickInput joystick;
-    QString scan_code;
-    QString cpk_scan_code;
+    QString cpk_scan_code; // selects the long-term result file; scan_code is the values section's
     // Connect command: per-connection state, then the scanner and tool
     // controller (before the sensor link opens).
     void peripherals_connecting();
@@ -184,7 +183,9 @@ public:
     // Disconnect command: every peripheral port and the MIDI input closed.
     void peripherals_disconnect();
     bool external_angle_in_use() const;
-    double external_angle_value() const { return angle_encoder.external_angle_value; }
+    // Copies the encoder's angle into `external_angle_value`, which the
+    // live values and results read.
+    void sync_external_angle() { external_angle_value = angle_encoder.external_angle_value; }
     void comport_barcodeReceiveCallBack(const QByteArray &Data);
     void comport_angleReceiveCallBack(const QByteArray &Data);
     void ComPort_ivrelReceiveCallBack(const QByteArray &Data);

@@ -169,6 +169,15 @@ void TForm1::setup_peripherals()
         if (earlier)
             earlier();
         angle_encoder.zero_reset();
+        sync_external_angle();
+    };
+    peripheral_hooks.keyboard_values = [this] {
+        KeyboardOutputValues v;
+        v.values = all_values;
+        v.torque_text = [this](double x) { return torque_scale.get_torque_string_value(x); };
+        v.ext_unit_factor = live.ext_unit_factor;
+        v.ext_digits = live.ext_digits;
+        return v;
     };
     on_sensor_part_code = [this](const QString &code) { handle_sensor_part_code(code); };
 }
@@ -274,6 +283,7 @@ void TForm1::peripherals_link_up()
         return;
     angle_encoder.zero_at_connect();
     angle_encoder.angle_inbuffer.clear();
+    sync_external_angle();
     comport_angle->Port = QStringLiteral("COM%1").arg(c.angle_port);
     comport_angle->Baud = 9600;
     comport_angle->DataBits = 8;
@@ -344,6 +354,7 @@ void TForm1::comport_angleReceiveCallBack(const QByteArray &Data)
     // Decoded as it arrives so the buffer stays small while no curve runs;
     // the angle follows only during a tightening.
     angle_encoder.decode(peripheral_hooks.curve_triggered && peripheral_hooks.curve_triggered());
+    sync_external_angle();
 }
 
 void TForm1::ComPort_ivrelReceiveCallBack(const QByteArray &Data) { handle_ivrel_bytes(Data); }

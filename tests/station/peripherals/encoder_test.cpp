@@ -172,7 +172,7 @@ TEST_F(EncoderAtConnect, SendsTheSetUpFramesThenTurnsFramesIntoTheAngle)
         wait_until([] { return false; }, 2ms);
     }
     ASSERT_TRUE(wait_until([&] { return window.angle_encoder.frames_decoded == 5; }, 2s));
-    EXPECT_DOUBLE_EQ(window.external_angle_value(), (5760 + 90 - 5700) / 16.0);
+    EXPECT_DOUBLE_EQ(window.external_angle_value, (5760 + 90 - 5700) / 16.0);
 
     window.peripherals_disconnect();
     EXPECT_FALSE(window.comport_angle->IsOpen());
