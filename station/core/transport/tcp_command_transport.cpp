@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+#include <utility>
+
 namespace {
 constexpr qintptr read_event = 1; // FD_READ in the message's event word
 }
@@ -46,7 +48,8 @@ bool TcpCommandTransport::connect_to(const QHostAddress &address, quint16 port, 
 
 void TcpCommandTransport::on_ready_read()
 {
-    if (read_posted_ || !receiver_)
+    received_ += socket_.readAll();
+    if (received_.isEmpty() || read_posted_ || !receiver_)
         return;
     read_posted_ = true;
     QCoreApplication::postEvent(receiver_, new WindowMessageEvent(message_, descriptor(), read_event));
@@ -55,7 +58,8 @@ void TcpCommandTransport::on_ready_read()
 QByteArray TcpCommandTransport::take_received()
 {
     read_posted_ = false;
-    return socket_.readAll();
+    received_ += socket_.readAll();
+    return std::exchange(received_, QByteArray());
 }
 
 bool TcpCommandTransport::send(const QByteArray &bytes)
@@ -73,6 +77,7 @@ bool TcpCommandTransport::is_open() const { return socket_.state() == QAbstractS
 void TcpCommandTransport::close()
 {
     read_posted_ = false;
+    received_.clear();
     if (socket_.state() != QAbstractSocket::UnconnectedState)
         socket_.abort();
 }

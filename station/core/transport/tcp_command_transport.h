@@ -45,5 +45,6 @@ private:
     QPointer<QObject> receiver_;
     int message_ = 0;
     bool read_posted_ = false;
+    QByteArray received_; // read, not yet taken
     QString error_text_;
 };

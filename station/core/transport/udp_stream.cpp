@@ -6,6 +6,8 @@
 #include <QNetworkDatagram>
 #include <QVariant>
 
+#include <utility>
+
 namespace {
 constexpr qintptr read_event = 1; // FD_READ in the message's event word
 }
@@ -45,22 +47,15 @@ bool UdpStream::open(quint16 port, int receive_buffer_bytes)
 void UdpStream::close()
 {
     read_posted_ = false;
+    received_.clear();
     if (socket_.state() != QAbstractSocket::UnconnectedState)
         socket_.abort();
 }
 
 void UdpStream::on_ready_read()
 {
-    if (read_posted_ || !receiver_)
-        return;
-    read_posted_ = true;
-    QCoreApplication::postEvent(receiver_, new WindowMessageEvent(message_, descriptor(), read_event));
-}
-
-QByteArray UdpStream::take_datagrams()
-{
-    read_posted_ = false;
-    QByteArray bytes;
+    // Datagrams are read here, in the socket's own notification, as the
+    // socket expects; the window message then hands them to the buffer.
     while (socket_.hasPendingDatagrams()) {
         const QNetworkDatagram d = socket_.receiveDatagram(-1); // whole, any length
         if (!d.isValid())
@@ -69,7 +64,16 @@ QByteArray UdpStream::take_datagrams()
             ++dropped_;
             continue;
         }
-        bytes += d.data();
+        received_ += d.data();
     }
-    return bytes;
+    if (received_.isEmpty() || read_posted_ || !receiver_)
+        return;
+    read_posted_ = true;
+    QCoreApplication::postEvent(receiver_, new WindowMessageEvent(message_, descriptor(), read_event));
+}
+
+QByteArray UdpStream::take_datagrams()
+{
+    read_posted_ = false;
+    return std::exchange(received_, QByteArray());
 }

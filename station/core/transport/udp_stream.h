@@ -26,8 +26,8 @@ public:
     bool is_open() const { return socket_.state() == QAbstractSocket::BoundState; }
     void close();
 
-    // The payloads of every pending datagram from the sensor, in arrival
-    // order; datagrams from other senders are read and dropped.
+    // The payloads of every datagram from the sensor since the last call, in
+    // arrival order; datagrams from other senders are read and dropped.
     QByteArray take_datagrams();
     int dropped_datagrams() const { return dropped_; }
 
@@ -46,6 +46,7 @@ private:
     QPointer<QObject> receiver_;
     int message_ = 0;
     bool read_posted_ = false;
+    QByteArray received_; // payloads read, not yet taken
     int dropped_ = 0;
     QString bind_error_;
     QString buffer_error_;
