@@ -369,7 +369,7 @@ void SensorSim::drop_line()
     log(QStringLiteral("dropping the line"));
     close_pty();
     if (client_)
-        client_->abort();
+        client_->disconnectFromHost(); // the last answer still goes out first
     if (server_)
         server_->close();
 }
