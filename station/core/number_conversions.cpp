@@ -40,7 +40,9 @@ std::string to_ascii(const QString &text)
 
 } // namespace
 
-int32_t str2int(std::string_view text)
+int32_t str2int(std::string_view text) { return try_str2int(text).value_or(0); }
+
+std::optional<int32_t> try_str2int(std::string_view text)
 {
     std::string_view s = skip_blanks(text);
     bool negative = false;
@@ -57,15 +59,15 @@ int32_t str2int(std::string_view text)
     if (prefix > 0) {
         s.remove_prefix(prefix);
         if (s.empty())
-            return 0;
+            return std::nullopt;
         uint64_t value = 0;
         for (char c : s) {
             const int d = hex_value(c);
             if (d < 0)
-                return 0;
+                return std::nullopt;
             value = value * 16 + uint64_t(d);
             if (value > 0xFFFFFFFFull)
-                return 0;
+                return std::nullopt;
         }
         const auto pattern = static_cast<uint32_t>(value);
         const uint32_t result = negative ? 0u - pattern : pattern;
@@ -73,25 +75,27 @@ int32_t str2int(std::string_view text)
     }
 
     if (s.empty())
-        return 0;
+        return std::nullopt;
     int64_t value = 0;
     for (char c : s) {
         if (!is_digit(c))
-            return 0;
+            return std::nullopt;
         value = value * 10 + (c - '0');
         if (value > int64_t(std::numeric_limits<int32_t>::max()) + 1)
-            return 0;
+            return std::nullopt;
     }
     if (negative)
         value = -value;
     if (value > std::numeric_limits<int32_t>::max() || value < std::numeric_limits<int32_t>::min())
-        return 0;
+        return std::nullopt;
     return static_cast<int32_t>(value);
 }
 
 int32_t str2int(const QString &text) { return str2int(to_ascii(text)); }
 
-double str2float(std::string_view text)
+double str2float(std::string_view text) { return try_str2float(text).value_or(0.0); }
+
+std::optional<double> try_str2float(std::string_view text)
 {
     std::string_view s = skip_blanks(text);
     bool negative = false;
@@ -115,7 +119,7 @@ double str2float(std::string_view text)
         }
     }
     if (mantissa_digits == 0)
-        return 0.0;
+        return std::nullopt;
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
         ++i;
         if (i < s.size() && (s[i] == '+' || s[i] == '-'))
@@ -126,15 +130,15 @@ double str2float(std::string_view text)
             ++exponent_digits;
         }
         if (exponent_digits == 0)
-            return 0.0;
+            return std::nullopt;
     }
     if (i != s.size())
-        return 0.0;
+        return std::nullopt;
 
     double value = 0.0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
     if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value))
-        return 0.0;
+        return std::nullopt;
     return negative ? -value : value;
 }
 

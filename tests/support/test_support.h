@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QString>
+
+#include "support/qstring_printer.h"
 #include <chrono>
 #include <functional>
 

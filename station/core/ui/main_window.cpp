@@ -1,5 +1,6 @@
 #include "core/ui/main_window.h"
 
+#include "core/command_line.h"
 #include "core/message_texts.h"
 #include "core/program_version.h"
 #include "core/window_messages.h"
@@ -30,6 +31,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     setObjectName("Form1");
     build_controls();
     heartbeat_ = std::make_unique<Heartbeat>(this, WM_FIRE_TIMER);
+    setup_link();
 }
 
 TForm1::~TForm1() { FormDestroy(); }
@@ -92,7 +94,8 @@ void TForm1::build_controls()
     setStatusBar(bar);
     connect(findChild<QPushButton *>("BtnConnect"), &QPushButton::clicked, this, &TForm1::BtnConnectClick);
     connect(findChild<QPushButton *>("BtnDisconnect"), &QPushButton::clicked, this, &TForm1::BtnDisconnectClick);
-    resize(1024, 700);
+    setMinimumSize(minimum_outer_width, minimum_client_height);
+    resize(minimum_outer_width, 700);
 }
 
 void TForm1::showEvent(QShowEvent *e)
@@ -109,10 +112,8 @@ void TForm1::FormShow()
     set_color(DEFAULT_VENDOR);
     Messages.assign_defaults();
     restore_ini_values();
-    for (const QString &arg : QCoreApplication::arguments().mid(1)) {
-        if ((arg.startsWith('-') || arg.startsWith('/')) && arg.mid(1).compare("autoconnect", Qt::CaseInsensitive) == 0)
-            auto_connect = 1;
-    }
+    if (has_autoconnect_switch(QCoreApplication::arguments().mid(1)))
+        auto_connect = 1;
     set_caption();
     timer_running = timer1_running = timer2_running = false;
     heartbeat_->start();
@@ -149,11 +150,11 @@ void TForm1::OnFireTimer()
     if (!timer_running) {
         timer_running = true;
         receive_serial_input();
-        inbuffer = parse_string(inbuffer);
+        inbuffer = parse_string(std::move(inbuffer));
         if (!graph_buffer.isEmpty())
-            graph_buffer = parse_string(graph_buffer);
+            graph_buffer = parse_string(std::move(graph_buffer));
         if (!results_buffer.isEmpty())
-            results_buffer = parse_string(results_buffer);
+            results_buffer = parse_string(std::move(results_buffer));
         timer_running = false;
     }
     if (!timer2_running) {
@@ -168,7 +169,19 @@ void TForm1::OnFireTimer()
     }
 }
 
-void TForm1::FormResize() {}
+void TForm1::FormResize()
+{
+    // The layouts keep every control's distance to the right and bottom
+    // edges; only the window's minimum needs enforcing here.
+    if (height() < minimum_client_height || width() < minimum_outer_width)
+        resize(std::max(width(), minimum_outer_width), std::max(height(), minimum_client_height));
+}
+
+void TForm1::resizeEvent(QResizeEvent *e)
+{
+    QMainWindow::resizeEvent(e);
+    FormResize();
+}
 
 void TForm1::OnAfterShow()
 {

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "core/heartbeat.h"
+#include "core/link/sensor_link.h"
 
 #include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <array>
+#include <functional>
 #include <memory>
 
 class QMenu;
@@ -67,16 +70,62 @@ public:
     void store_ini_values();
 
     // ---- Message texts and language files (main_window_language.cpp) ----
+    // Kind of the connected sensor: 0 torque, 1 force. Language-file lines
+    // marked "T" or "F" apply only to that kind.
+    int unit_type = 0;
+    // Reads "<language>.lan" and applies it to every window and to Messages;
+    // reports its own failures; then refreshes the texts built from Messages.
     void loadlanguage(const QString &language);
-    void write_master_language_file();
+    // Writes master.lan for translators (beside the program, else in the
+    // user's data folder); returns the path written, empty on failure.
+    QString write_master_language_file();
+    void createMasterLanguageFile();
+    void CreateMasterLanguageFile1Click();
+
+    // ---- Results grid (main_window_results.cpp) ----
+    // Header texts of the results grid from Messages 300 onwards.
+    void set_stringgrid_header();
 
     // ---- Edition branding (parameters/ui/main_window_branding.cpp) ----
     void set_color(int vendor);
 
-    // ---- Sensor link: framing, transmitter, splitter, answers, poll (main_window_link.cpp) ----
-    QByteArray parse_string(const QByteArray &buffer);
+    // ---- Sensor link ----
+    // Framing, transmitter, splitter, answers, poll, connect sequence
+    // (main_window_link.cpp). The protocol state lives in `link`; the window
+    // only wires it to controls and message boxes.
+    SensorLink link;
+    ParamTable &params = link.params;
+    ParamTable &calib_params = link.calib_params;
+    int supervisor = 0; // access level 0..3
+    // Error text of the last error sample of the curve stream (written by the
+    // curve decoding), shown in status panel 0 after every split.
+    QString trqtest_errorstring;
+    // Registered by the scanner / part-data code: a part code the sensor
+    // forwarded in a display frame.
+    std::function<void(const QString &)> on_sensor_part_code;
+
+    // Splits one receive buffer and returns the rest; pass the buffer by move
+    // (`inbuffer = parse_string(std::move(inbuffer))`) so the consumed front
+    // is released without copying the rest.
+    QByteArray parse_string(QByteArray buffer);
     void Timer2Timer();
     void Timer1Timer();
+    void add_cmd(const QByteArray &command_text) { link.add_cmd(command_text); }
+    void flushcomm() { link.flushcomm(); }
+    // Called by the connect and disconnect commands around the transport:
+    // before it opens (tables and ring reset), once it is up (transmitter on,
+    // connect sequence started), and at every disconnect (transmitter off,
+    // identity forgotten, waits for the sequence ended, panels emptied).
+    void link_connecting();
+    void link_connected();
+    void link_disconnected();
+    void clear_identification();
+    // The transmitter or the transport found the sensor gone: disconnect and
+    // tell the operator once, without stopping the tick.
+    void link_lost();
+    int link_lost_messages_shown() const { return link_lost_messages_; }
+    // Status panel 3 from the transmitter's state.
+    void show_link_state();
 
     // ---- Sensor transports and connection (main_window_connection.cpp) ----
     void receive_serial_input();
@@ -89,8 +138,12 @@ protected:
     bool event(QEvent *e) override;
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
+    static constexpr int minimum_outer_width = 1024;
+    static constexpr int minimum_client_height = 492;
+
     void build_controls();
     void set_caption();
 
@@ -99,6 +152,16 @@ private:
     bool shown_once_ = false;
     bool closed_ = false;
     quint64 ticks_ = 0;
+
+    // ---- Sensor link (private) ----
+    void setup_link();
+    void after_connect_sequence();
+    void handle_sensor_scan(const QString &text);
+    QPointer<QWidget> link_lost_box_;
+    QPointer<QWidget> firmware_box_;
+    int link_lost_messages_ = 0;
+    QString receive_overflow_note_;
+    qint64 receive_overflow_note_until_ = 0;
 };
 
 extern TForm1 *Form1;

@@ -1,4 +1,48 @@
 #include "core/ui/main_window.h"
 
-void TForm1::loadlanguage(const QString &) {}
-void TForm1::write_master_language_file() {}
+#include "core/language_file.h"
+#include "core/language_locations.h"
+#include "core/local_address.h"
+#include "core/message_texts.h"
+#include "core/ui/language_widgets.h"
+
+#include <QMessageBox>
+
+namespace {
+// The station's message box: empty caption, one OK button, owned by the main
+// window. It is shown without a nested event loop: language files are loaded
+// from inside the start-up and the connect sequence, which must not be
+// re-entered while the operator reads the message.
+void show_message(QWidget *owner, const QString &text)
+{
+    auto *box = new QMessageBox(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, owner);
+    box->setObjectName(QStringLiteral("language_message"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
+}
+} // namespace
+
+void TForm1::loadlanguage(const QString &language)
+{
+    WidgetLanguageTarget target;
+    const LanguageLoadResult result = load_language_file(find_language_file(language), unit_type, target, Messages);
+    if (!result.ok())
+        show_message(this, language_load_failure_text(result));
+    // Also after a failed load: lines before the failure took effect.
+    set_stringgrid_header();
+    status_panel(5)->setText(Messages[12] + QLatin1Char(' ') + local_ipv4_address());
+}
+
+QString TForm1::write_master_language_file()
+{
+    const QByteArray bytes = master_language_file_bytes(master_language_entries(station_forms()), Messages);
+    const QString path = write_master_language_bytes(bytes, master_language_folders());
+    if (path.isEmpty())
+        show_message(this, Messages[5]);
+    return path;
+}
+
+void TForm1::createMasterLanguageFile() { write_master_language_file(); }
+
+void TForm1::CreateMasterLanguageFile1Click() { createMasterLanguageFile(); }

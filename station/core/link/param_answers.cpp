@@ -1,0 +1,83 @@
+#include "core/link/param_answers.h"
+
+#include "core/link/windows1252.h"
+
+#include <optional>
+
+namespace {
+int hex_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// Exactly the given hex digits, nothing else (no blanks, no sign).
+std::optional<uint32_t> read_hex(QByteArrayView digits)
+{
+    if (digits.isEmpty())
+        return std::nullopt;
+    uint32_t v = 0;
+    for (const char c : digits) {
+        const int d = hex_value(c);
+        if (d < 0)
+            return std::nullopt;
+        v = (v << 4) | uint32_t(d);
+    }
+    return v;
+}
+
+constexpr qsizetype header_size = 7;  // STX, two letters, four digits
+constexpr qsizetype trailer_size = 3; // two checksum characters, ETX
+} // namespace
+
+bool parse_param_answer(ParamTable &table, QByteArrayView frame)
+{
+    if (frame.size() < header_size + trailer_size)
+        return false;
+    const std::optional<uint32_t> number = read_hex(frame.sliced(3, 4));
+    if (!number)
+        return false;
+    const QByteArrayView payload = frame.sliced(header_size, frame.size() - header_size - trailer_size);
+
+    if (*number == param_list_number) {
+        if (payload.size() % 4 != 0)
+            return false;
+        ParamTable::size_type n = 0;
+        std::array<bool, param_count> listed{};
+        for (qsizetype at = 0; at < payload.size(); at += 4) {
+            const std::optional<uint32_t> listed_number = read_hex(payload.sliced(at, 4));
+            if (!listed_number)
+                return false;
+            if (*listed_number < uint32_t(param_count)) // higher numbers name no entry
+                listed[*listed_number] = true;
+        }
+        for (Param_t &p : table)
+            p.implemented = listed[n++];
+        return true;
+    }
+    if (*number < uint32_t(first_text_param)) {
+        if (payload.size() < 24)
+            return false;
+        const auto value = read_hex(payload.sliced(0, 8));
+        const auto min = read_hex(payload.sliced(8, 8));
+        const auto max = read_hex(payload.sliced(16, 8));
+        if (!value || !min || !max)
+            return false;
+        Param_t &p = table[*number];
+        p.Value = p.original_value = int32_t(*value);
+        p.min = int32_t(*min);
+        p.max = int32_t(*max);
+        return true;
+    }
+    if (*number <= uint32_t(last_text_param)) {
+        Param_t &p = table[*number];
+        p.text = p.original_text = from_windows1252(payload);
+        return true;
+    }
+    return false;
+}

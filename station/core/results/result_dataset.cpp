@@ -1,0 +1,105 @@
+#include "core/results/result_dataset.h"
+
+#include "core/number_conversions.h"
+
+namespace {
+
+constexpr char SO = 0x0E;
+
+// Positions count from 1 at the SO byte; a field beyond the frame is empty.
+QByteArray field(const QByteArray &frame, int first, int width)
+{
+    if (first > frame.size())
+        return {};
+    return frame.mid(first - 1, width);
+}
+
+std::optional<double> strict_number(const QByteArray &text)
+{
+    return try_str2float(std::string_view(text.constData(), size_t(text.size())));
+}
+
+double lenient_number(const QByteArray &text)
+{
+    return str2float(std::string_view(text.constData(), size_t(text.size())));
+}
+
+} // namespace
+
+ResultDataset parse_result_frame(const QByteArray &frame, const ResultContext &ctx)
+{
+    ResultDataset r;
+    if (frame.size() < 2 || frame.at(0) != SO || frame.at(1) != 'A')
+        return r;
+    r.is_result = true;
+    TorqueScale &scale = *ctx.scale;
+    const double peak = lenient_number(field(frame, 3, 10));
+    const double minimum = lenient_number(field(frame, 13, 10));
+    const double average = lenient_number(field(frame, 23, 10));
+    const double angle = lenient_number(field(frame, 33, 11));
+    const QByteArray code = field(frame, 44, 4);
+    r.result_code_text = QStringLiteral("0x") + QString::fromLatin1(code);
+
+    auto &rec = r.record;
+    rec.serial = QString::fromLatin1(field(frame, 48, 12)).trimmed();
+    rec.scancode = ctx.scan_code_label.trimmed();
+    rec.max = peak;
+    rec.min = minimum;
+    rec.avg = average;
+    rec.angle = angle;
+    rec.units = ctx.unit_type == unit_type_torque ? QStringLiteral("Nm") : QStringLiteral("N");
+    rec.result = str2int(r.result_code_text);
+    rec.ostral_unit = ctx.ext_tf == "T" ? QStringLiteral("Nm") : QStringLiteral("N");
+
+    auto &t = r.value_texts; // t[i] is grid column i + 3
+    t[0] = scale.get_torque_string_value(peak);
+    t[1] = scale.get_torque_string_value(minimum);
+    t[2] = scale.get_torque_string_value(average);
+    t[3] = scale.unit_string();
+    const double shown_angle =
+        (ctx.angle_parameter_value == 0 && ctx.external_angle) ? ctx.external_angle_value : angle;
+    t[4] = fixed(10, 2, shown_angle);
+    t[5] = ctx.angle_unit_string;
+    t[6] = r.result_code_text;
+
+    if (frame.size() > 70) {
+        struct SpeedPowerField {
+            int first, width, decimals;
+            double database_results_type::*target;
+        };
+        const SpeedPowerField fields[] = {
+            {60, 10, 2, &database_results_type::max_speed}, {70, 10, 2, &database_results_type::min_speed},
+            {80, 10, 2, &database_results_type::avg_speed}, {90, 11, 3, &database_results_type::max_power},
+            {101, 11, 3, &database_results_type::min_power}, {112, 11, 3, &database_results_type::avg_power},
+        };
+        for (size_t i = 0; i < std::size(fields); ++i) {
+            const auto &f = fields[i];
+            if (const auto v = strict_number(field(frame, f.first, f.width))) {
+                rec.*f.target = *v;
+                t[7 + i] = fixed(10, f.decimals, *v);
+            }
+        }
+    }
+    if (frame.size() > 123 && !field(frame, 123, 11).trimmed().isEmpty()) {
+        rec.clamping_angle = lenient_number(field(frame, 123, 11));
+        t[13] = fixed(10, 3, rec.clamping_angle);
+    }
+    if (frame.size() > 140) {
+        struct ExternalField {
+            int first;
+            double database_results_type::*target;
+        };
+        const ExternalField fields[] = {{134, &database_results_type::ostral_max},
+                                        {144, &database_results_type::ostral_min},
+                                        {154, &database_results_type::ostral_avg}};
+        for (size_t i = 0; i < std::size(fields); ++i) {
+            const QByteArray f = field(frame, fields[i].first, 10);
+            if (f.trimmed().isEmpty())
+                continue;
+            rec.*fields[i].target = lenient_number(f);
+            t[14 + i] = get_ext_torque_string_value(rec.*fields[i].target, ctx.ext_unit_factor, ctx.ext_digits);
+        }
+    }
+    t[17] = ctx.ext_unit_string;
+    return r;
+}

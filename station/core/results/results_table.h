@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/results/result_dataset.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// The data behind the results grid: data rows (row 1 of the grid is
+// rows()[0]) with 46 text columns and each row's time. An empty grid still
+// has one empty row.
+class ResultsTable {
+public:
+    static constexpr int max_rows = 65535;
+
+    ResultsTable() { clear_results(); }
+
+    void clear_results();
+    // Appends a result row; false when the grid is full.
+    bool append(const ResultRow &row, double date_time);
+
+    int result_count() const { return result_count_; }
+    int row_count() const { return int(rows_.size()); }
+    bool holds_results() const { return result_count_ > 0; }
+    const ResultRow &row(int index) const { return rows_.at(size_t(index)); }
+    double results_date(int index) const { return dates_.at(size_t(index)); }
+
+    // Removes `count` rows from `first` (0-based data rows) and renumbers;
+    // returns the stamps (DATECOL texts) of the removed rows.
+    QStringList delete_rows(int first, int count);
+    // Flags rows first..last invalid; returns their stamps.
+    QStringList invalidate_rows(int first, int last);
+
+    void set_cell(int row, int column, const QString &text);
+
+private:
+    std::vector<ResultRow> rows_;
+    std::vector<double> dates_;
+    int result_count_ = 0;
+};

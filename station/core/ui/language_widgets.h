@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/language_file.h"
+
+#include <QList>
+#include <QStringList>
+
+class QObject;
+class QWidget;
+
+// The forms of the station in the order the program creates them; language
+// files name them by these object names.
+QStringList station_form_names();
+
+// The station's existing forms among the application's windows, in creation
+// order.
+QList<QWidget *> station_forms();
+
+// Applies language-file lines to live windows. Forms are the given windows
+// (by default every window of the application); forms and controls are found
+// by object name without regard to case, controls among all objects the
+// form holds (widgets, menus, actions).
+//
+// A caption goes wherever the control shows one: label and button text,
+// group-box title, tab text of a tab page, menu or action text, window
+// title. A control without a caption takes the line without effect. Items
+// are the entries of a combo box or list, or the radio buttons of a group.
+class WidgetLanguageTarget : public LanguageTarget {
+public:
+    WidgetLanguageTarget();
+    explicit WidgetLanguageTarget(QList<QWidget *> forms);
+
+    bool set_form_caption(const QString &form, const QString &text) override;
+    bool set_control_caption(const QString &form, const QString &control, const QString &text) override;
+    bool set_radio_group(const QString &form, const QString &control, const QStringList &texts) override;
+    bool set_items(const QString &form, const QString &control, const QStringList &texts) override;
+
+private:
+    QWidget *find_form(const QString &name) const;
+    QObject *find_control(const QString &form, const QString &name) const;
+
+    QList<QWidget *> forms_;
+    bool all_windows_;
+};
+
+// The caption lines of master.lan for `forms`, in the given order: an F line
+// per form (except the main window, whose name begins with "Form1"), then one
+// line per named label (L), button (B), group box (G), menu item (M), tab
+// page (T), radio group (R) and combo box (C), in the order the form holds
+// them. Names beginning with "x" or "lu_" are left out, and so are Qt's own
+// parts of composite widgets.
+QList<MasterLanguageEntry> master_language_entries(const QList<QWidget *> &forms);

@@ -1,0 +1,83 @@
+#include "core/command_line.h"
+#include "core/message_texts.h"
+#include "core/ui/main_window.h"
+#include "support/test_support.h"
+
+#include <QCoreApplication>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+TEST(FrameCommandLine, AutoconnectSwitchTakesEitherPrefixAndAnyCase)
+{
+    struct Case {
+        QStringList args;
+        bool expected;
+    };
+    const Case cases[] = {
+        {{"-autoconnect"}, true},   {{"/AutoConnect"}, true}, {{"-AUTOCONNECT"}, true},
+        {{"autoconnect"}, false},   {{"--autoconnect"}, false}, {{"-autoconnect2"}, false},
+        {{"-x", "/autoconnect"}, true}, {{}, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(has_autoconnect_switch(c.args), c.expected) << c.args.join(' ').toStdString();
+}
+
+class FrameWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<TForm1>();
+        Form1 = window.get();
+        window->DEFAULT_VENDOR = 1;
+        window->show();
+    }
+    void TearDown() override
+    {
+        window->close();
+        Form1 = nullptr;
+    }
+    std::unique_ptr<TForm1> window;
+};
+
+TEST_F(FrameWindow, ShowsTabsAndSixStatusPanels)
+{
+    auto *pages = window->findChild<QTabWidget *>("PageControl1");
+    ASSERT_NE(pages, nullptr);
+    EXPECT_GE(pages->count(), 4);
+    const int widths[] = {200, 200, 50, 20, 250, 50};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(window->status_panel(i)->width(), widths[i]) << i;
+}
+
+TEST_F(FrameWindow, CaptionTellsTheVersionAndTheTrueWordSize)
+{
+    const QString expected_tail = sizeof(void *) == 8 ? "V3.11.00 (64 bit)" : "V3.11.00 (32 bit)";
+    EXPECT_TRUE(window->windowTitle().endsWith(expected_tail)) << window->windowTitle().toStdString();
+}
+
+TEST_F(FrameWindow, HeartbeatTicksWhileTheEventLoopRuns)
+{
+    const quint64 before = window->ticks();
+    EXPECT_TRUE(brisvane_test::wait_until([&] { return window->ticks() >= before + 10; }, 2000ms));
+    EXPECT_FALSE(window->timer_running);
+    EXPECT_FALSE(window->timer1_running);
+    EXPECT_FALSE(window->timer2_running);
+}
+
+TEST_F(FrameWindow, StartUpAssignsTheDefaultTexts)
+{
+    EXPECT_EQ(Messages[0], "Connection to Sensor lost!");
+    EXPECT_TRUE(Messages[-1].isEmpty());
+    EXPECT_TRUE(Messages[601].isEmpty());
+}
+
+TEST_F(FrameWindow, WindowNeverShrinksBelowItsMinimum)
+{
+    window->resize(800, 300);
+    QCoreApplication::processEvents();
+    EXPECT_GE(window->width(), 1024);
+    EXPECT_GE(window->height(), 492);
+}

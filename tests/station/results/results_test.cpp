@@ -1,0 +1,283 @@
+#include "core/message_texts.h"
+#include "core/results/datetime_stamp.h"
+#include "core/results/long_term_file.h"
+#include "core/results/result_recorder.h"
+#include "core/results/result_text_file.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A result dataset: SO, "A", fields at their columns, SI last.
+QByteArray result_frame(int length, std::initializer_list<std::tuple<int, int, QByteArray>> fields)
+{
+    QByteArray f(length, ' ');
+    f[0] = 0x0E;
+    f[1] = 'A';
+    f[length - 1] = 0x0F;
+    for (const auto &[first, width, text] : fields) {
+        const QByteArray aligned = text.rightJustified(width, ' ');
+        for (int i = 0; i < width && first - 1 + i < length - 1; ++i)
+            f[first - 1 + i] = aligned[i];
+    }
+    return f;
+}
+
+QByteArray basic_frame(int length, const char *peak = "12.5", const char *code = "0000")
+{
+    return result_frame(length, {{3, 10, peak}, {13, 10, "0.25"}, {23, 10, "6.125"}, {33, 11, "123.456"},
+                                 {44, 4, code}, {48, 12, "SN000123    "}});
+}
+
+class ResultsFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        scale.set_range(20, 128);
+        scale.set_unit(unit_type_torque, 3);
+        ctx.scale = &scale;
+        ctx.angle_unit_string = QString::fromUtf8("°");
+        ctx.angle_parameter_value = 360;
+        recorder.results_on = true;
+    }
+    TorqueScale scale;
+    ResultContext ctx;
+    ResultRecorder recorder;
+    PartData part{"P-1", "Bolt", "B7", "night"};
+    const double t0 = to_date_time_value(QDateTime(QDate(2024, 1, 1), QTime(12, 0, 0)));
+};
+
+} // namespace
+
+TEST(ResultsStamps, StampTextIsTheDoublesBits)
+{
+    EXPECT_EQ(get_hex_datetime(45292.5), "40E61D9000000000");
+    EXPECT_EQ(to_date_time_value(QDateTime(QDate(2024, 1, 1), QTime(12, 0))), 45292.5);
+    EXPECT_EQ(get_double_datetime_from_hex("  40E61D9000000000 "), 45292.5);
+    EXPECT_FALSE(get_double_datetime_from_hex("40E61D90000000G0"));
+    EXPECT_EQ(from_date_time_value(45292.5), QDateTime(QDate(2024, 1, 1), QTime(12, 0)));
+}
+
+TEST(ResultsStamps, ResultsInTheSameMillisecondGetDistinctStamps)
+{
+    ResultStampClock clock;
+    const double a = clock.next(45292.5);
+    const double b = clock.next(45292.5);
+    EXPECT_LT(a, b);
+    EXPECT_NE(get_hex_datetime(a), get_hex_datetime(b));
+}
+
+TEST_F(ResultsFixture, FramesOfEachLengthGiveTheirGridTexts)
+{
+    struct Case {
+        QByteArray frame;
+        std::vector<std::pair<int, QString>> cells;
+    };
+    const Case cases[] = {
+        {basic_frame(60),
+         {{3, "12.500"}, {4, "0.250"}, {5, "6.125"}, {6, "Nm"}, {7, "123.46"}, {8, QString::fromUtf8("°")},
+          {9, "0x0000"}, {10, ""}, {13, ""}, {16, ""}, {17, ""}, {20, "Nm"}}},
+        // 70 characters carry no speed and power.
+        {result_frame(70, {{3, 10, "1"}, {44, 4, "0012"}, {60, 10, "99"}}), {{9, "0x0012"}, {10, ""}}},
+        // 71 characters do; partly present fields read 0 and stay empty.
+        {result_frame(71, {{3, 10, "1"}, {44, 4, "0001"}, {60, 10, "1500.5"}}), {{10, "1500.50"}, {11, ""}}},
+        {result_frame(124, {{3, 10, "1"}, {60, 10, "100"}, {70, 10, "50"}, {80, 10, "75"}, {90, 11, "12.3456"},
+                            {101, 11, "1"}, {112, 11, "2"}}),
+         {{10, "100.00"}, {11, "50.00"}, {12, "75.00"}, {13, "12.346"}, {14, "1.000"}, {15, "2.000"}}},
+        {result_frame(164, {{3, 10, "1"}, {123, 11, "45.5"}, {134, 10, "3.5"}, {144, 10, ""}, {154, 10, "1"}}),
+         {{16, "45.500"}, {17, "3.5"}, {18, ""}, {19, "1.0"}, {20, "Nm"}}},
+    };
+    ctx.ext_digits = 1;
+    for (const Case &c : cases) {
+        const auto out = recorder.parse_result_dataset(c.frame, true, t0, ctx, part);
+        ASSERT_TRUE(out.row_added);
+        for (const auto &[column, text] : c.cells)
+            EXPECT_EQ(out.row[size_t(column)], text) << "length " << c.frame.size() << " column " << column;
+    }
+}
+
+TEST_F(ResultsFixture, RowCarriesNumberDatePartDataStampAndFlag)
+{
+    recorder.parse_result_dataset(basic_frame(60), true, t0, ctx, part);
+    const auto out = recorder.parse_result_dataset(basic_frame(60), false, t0 + 1, ctx, part);
+    const ResultRow &row = recorder.table.row(1);
+    EXPECT_EQ(row[0], "2");
+    EXPECT_EQ(row[1], "2024-01-02");
+    EXPECT_EQ(row[2], "12:00:00");
+    EXPECT_EQ(row[21], "P-1");
+    EXPECT_EQ(row[24], "night");
+    EXPECT_EQ(row[DATECOL], get_hex_datetime(t0 + 1));
+    EXPECT_EQ(row[VALIDCOL], "0");
+    EXPECT_EQ(out.dataset.record.serial, "SN000123");
+    EXPECT_EQ(out.dataset.record.result, 0);
+    EXPECT_DOUBLE_EQ(out.dataset.record.max, 12.5);
+}
+
+TEST_F(ResultsFixture, FirstResultUsesTheEmptyRowThenRowsGrow)
+{
+    EXPECT_EQ(recorder.table.row_count(), 1);
+    recorder.parse_result_dataset(basic_frame(60), true, t0, ctx, part);
+    EXPECT_EQ(recorder.table.row_count(), 1);
+    recorder.parse_result_dataset(basic_frame(60), true, t0, ctx, part);
+    EXPECT_EQ(recorder.table.row_count(), 2);
+    EXPECT_EQ(recorder.table.result_count(), 2);
+}
+
+TEST_F(ResultsFixture, NotAResultOrRecordingOffLeavesTheGrid)
+{
+    QByteArray wrong = basic_frame(60);
+    wrong[1] = 'B';
+    EXPECT_FALSE(recorder.parse_result_dataset(wrong, true, t0, ctx, part).is_result);
+    recorder.results_on = false;
+    const auto out = recorder.parse_result_dataset(basic_frame(60), true, t0, ctx, part);
+    EXPECT_TRUE(out.is_result);
+    EXPECT_FALSE(out.row_added);
+    EXPECT_EQ(recorder.table.result_count(), 0);
+}
+
+TEST_F(ResultsFixture, DeleteRowsThreeToFiveOfEightRenumbers)
+{
+    for (int i = 0; i < 8; ++i)
+        recorder.parse_result_dataset(basic_frame(60), true, recorder.unique_stamp(t0), ctx, part);
+    const QString stamp_of_row6 = recorder.table.row(5)[DATECOL];
+    const QStringList removed = recorder.table.delete_rows(2, 3);
+    EXPECT_EQ(removed.size(), 3);
+    EXPECT_EQ(recorder.table.result_count(), 5);
+    for (int r = 0; r < 5; ++r)
+        EXPECT_EQ(recorder.table.row(r)[0], QString::number(r + 1));
+    EXPECT_EQ(recorder.table.row(2)[DATECOL], stamp_of_row6);
+    // Deleting everything leaves one empty row.
+    recorder.table.delete_rows(0, 5);
+    EXPECT_EQ(recorder.table.result_count(), 0);
+    EXPECT_EQ(recorder.table.row_count(), 1);
+    EXPECT_TRUE(recorder.table.row(0)[0].isEmpty());
+}
+
+TEST_F(ResultsFixture, InvalidateMarksTheSelectedRows)
+{
+    for (int i = 0; i < 4; ++i)
+        recorder.parse_result_dataset(basic_frame(60), true, recorder.unique_stamp(t0), ctx, part);
+    EXPECT_EQ(recorder.table.invalidate_rows(1, 3).size(), 3);
+    EXPECT_EQ(recorder.table.row(0)[VALIDCOL], "1");
+    EXPECT_EQ(recorder.table.row(3)[VALIDCOL], "0");
+}
+
+TEST_F(ResultsFixture, DailyFileMatchesTheGoldenFile)
+{
+    const QString folder = brisvane_test::test_home() + "/daily";
+    QDir().mkpath(folder);
+    ResultTextFile file;
+    ResultTextFile::Settings settings{folder, false};
+    const QDateTime now(QDate(2024, 3, 5), QTime(14, 7, 9));
+    auto r1 = recorder.parse_result_dataset(basic_frame(60, "12.5", "0012"), true, to_date_time_value(now), ctx, part);
+    ctx.ext_digits = 2;
+    auto r2 = recorder.parse_result_dataset(
+        result_frame(164, {{3, 10, "1234567890"}, {44, 4, "0002"}, {60, 10, "100"}, {70, 10, "50"}, {80, 10, "75"},
+                           {90, 11, "1"}, {101, 11, "2"}, {112, 11, "3"}, {123, 11, "45"}, {134, 10, "3.5"},
+                           {144, 10, "1"}, {154, 10, "2"}}),
+        true, to_date_time_value(now.addSecs(1)), ctx, part);
+    EXPECT_EQ(file.append(settings, "", " SN000123 ", now, r1.row, "Nm", "night"), ResultTextFile::Outcome::written);
+    EXPECT_EQ(file.append(settings, "", "SN000123", now.addSecs(1), r2.row, "Nm", "a;b"),
+              ResultTextFile::Outcome::written);
+    EXPECT_EQ(brisvane_test::read_file(folder + "/SN000123_2024-03-05.txt"),
+              brisvane_test::read_file(brisvane_test::data_path("results/SN000123_2024-03-05.txt")));
+}
+
+TEST(ResultsDailyFile, NameFollowsScanCodeSerialAndDay)
+{
+    ResultTextFile::Settings s{"/tmp", true};
+    EXPECT_EQ(ResultTextFile::file_name(s, " 4711 ", "SN1", QDate(2024, 3, 5)), "4711_SN1_2024-03-05.txt");
+    EXPECT_EQ(ResultTextFile::file_name(s, "", "SN1", QDate(2024, 3, 5)), "_SN1_2024-03-05.txt");
+    EXPECT_FALSE(ResultTextFile::file_name(s, "a/b", "SN1", QDate(2024, 3, 5)));
+    s.start_with_scan_code = false;
+    EXPECT_EQ(ResultTextFile::file_name(s, "a/b", "SN1", QDate(2024, 3, 6)), "SN1_2024-03-06.txt");
+    EXPECT_FALSE(ResultTextFile::file_name(s, "", "..\\x", QDate(2024, 3, 6)));
+}
+
+TEST(ResultsDailyFile, FailureIsReportedOncePerFileAndRetried)
+{
+    ResultTextFile file;
+    ResultTextFile::Settings s{brisvane_test::test_home() + "/no-such-folder", false};
+    const QDateTime now(QDate(2024, 3, 5), QTime(1, 2, 3));
+    EXPECT_EQ(file.append(s, "", "SN", now, {}, "Nm", ""), ResultTextFile::Outcome::failed);
+    EXPECT_EQ(file.append(s, "", "SN", now, {}, "Nm", ""), ResultTextFile::Outcome::failed_again);
+    QDir().mkpath(s.folder);
+    EXPECT_EQ(file.append(s, "", "SN", now, {}, "Nm", ""), ResultTextFile::Outcome::written);
+}
+
+class LongTermFixture : public ResultsFixture {
+protected:
+    QString folder = brisvane_test::test_home() + "/results-" + QString::number(++counter);
+    LongTermResultFile file{folder};
+    static inline int counter = 0;
+};
+
+TEST_F(LongTermFixture, StoreReloadDeleteAndInvalidate)
+{
+    double stamps[3];
+    for (int i = 0; i < 3; ++i) {
+        stamps[i] = recorder.unique_stamp(t0);
+        ASSERT_TRUE(file.store_result_dataset("4711", basic_frame(60, QByteArray::number(i + 1).constData()), stamps[i]));
+    }
+    auto restored = file.restore_result_datasets("4711");
+    ASSERT_EQ(restored.size(), 3u);
+    EXPECT_EQ(restored[1].frame, basic_frame(60, "2"));
+    EXPECT_EQ(restored[2].date_time, stamps[2]);
+
+    ASSERT_TRUE(file.invalidate_result_dataset("4711", stamps[1]));
+    ASSERT_TRUE(file.delete_result_dataset("4711", stamps[0]));
+    restored = file.restore_result_datasets("4711");
+    ASSERT_EQ(restored.size(), 2u);
+    EXPECT_FALSE(restored[0].valid);
+    EXPECT_TRUE(restored[1].valid);
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size() == 1) << "temporary file left behind";
+}
+
+TEST_F(LongTermFixture, OlderLineFormsAreReadAndKept)
+{
+    const QByteArray frame = basic_frame(60);
+    QDir().mkpath(folder);
+    QFile f(folder + "/old");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("40E61D9000000000 " + frame + "\r\n");
+    f.write("40E61DA000000000 " + frame + "\r\n");
+    f.write("2023-12-31 23:59:58 " + frame + "\r\n");
+    f.write("x\r\n");
+    f.close();
+    const auto restored = file.restore_result_datasets("old");
+    ASSERT_EQ(restored.size(), 3u);
+    EXPECT_TRUE(restored[2].valid);
+    EXPECT_EQ(from_date_time_value(restored[2].date_time), QDateTime(QDate(2023, 12, 31), QTime(23, 59, 58)));
+
+    ASSERT_TRUE(file.invalidate_result_dataset("old", 45292.5));
+    EXPECT_EQ(brisvane_test::read_file(folder + "/old"),
+              "0 40E61D9000000000 " + frame + "\r\n1 40E61DA000000000 " + frame + "\r\n2023-12-31 23:59:58 " + frame +
+                  "\r\nx\r\n");
+}
+
+TEST_F(LongTermFixture, ScanCodesThatAreNoPlainFileNameSelectNoFile)
+{
+    for (const char *code : {"a\\b", "a/b", "c:", "..", "", "."})
+        EXPECT_FALSE(file.store_result_dataset(code, basic_frame(60), t0)) << code;
+    EXPECT_FALSE(QDir(folder).exists() && !QDir(folder).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(LongTermFixture, StoreRestartReloadGivesIdenticalRows)
+{
+    std::vector<ResultRow> original;
+    for (int i = 0; i < 3; ++i) {
+        const double stamp = recorder.unique_stamp(t0);
+        const QByteArray frame = basic_frame(60, QByteArray::number(10 + i).constData());
+        original.push_back(recorder.parse_result_dataset(frame, true, stamp, ctx, part).row);
+        file.store_result_dataset("4711", frame, stamp);
+    }
+    ResultRecorder after_restart;
+    after_restart.results_on = true;
+    for (const auto &stored : file.restore_result_datasets("4711"))
+        after_restart.parse_result_dataset(stored.frame, stored.valid, stored.date_time, ctx, part);
+    ASSERT_EQ(after_restart.table.result_count(), 3);
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(after_restart.table.row(r), original[size_t(r)]) << r;
+}

@@ -1,0 +1,109 @@
+#include "core/message_texts.h"
+#include "core/ui/main_window.h"
+#include "support/test_support.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+using brisvane_test::data_path;
+using brisvane_test::read_file;
+
+namespace {
+class LanguageMainWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Messages.assign_defaults();
+        window = std::make_unique<TForm1>();
+        data_folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        ASSERT_TRUE(QDir().mkpath(data_folder));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        Messages.assign_defaults();
+    }
+    // Puts a fixture into the user's data folder, where the station also
+    // looks for language files.
+    void install(const char *fixture, const QString &as)
+    {
+        const QString target = QDir(data_folder).filePath(as);
+        QFile::remove(target);
+        ASSERT_TRUE(QFile::copy(data_path(QString("language/") + fixture), target));
+    }
+    QList<QMessageBox *> visible_messages() const
+    {
+        QList<QMessageBox *> shown;
+        for (QMessageBox *box : window->findChildren<QMessageBox *>()) {
+            if (box->isVisible())
+                shown.append(box);
+        }
+        return shown;
+    }
+
+    std::unique_ptr<TForm1> window;
+    QString data_folder;
+};
+} // namespace
+
+TEST_F(LanguageMainWindow, LanguageFileChangesCaptionsMessagesAndTheAddressPanel)
+{
+    install("Station.lan", "Station.lan");
+    window->loadlanguage("STATION");
+    EXPECT_TRUE(visible_messages().isEmpty());
+    EXPECT_EQ(window->findChild<QPushButton *>("BtnConnect")->text(), "Verbinden");
+    EXPECT_EQ(window->findChild<QTabWidget *>("PageControl1")->tabText(1), "Ergebnisse");
+    EXPECT_EQ(window->findChild<QMenu *>("File1")->title(), "&Datei");
+    EXPECT_EQ(window->findChild<QAction *>("Exit1")->text(), "Beenden");
+    EXPECT_EQ(Messages[0], "Verbindung zum Sensor verloren!");
+    EXPECT_TRUE(window->status_panel(5)->text().startsWith("Meine IP-Adresse ")) << window->status_panel(5)->text().toStdString();
+}
+
+TEST_F(LanguageMainWindow, MissingLanguageFileTellsTheOperatorAndKeepsTheTexts)
+{
+    window->loadlanguage("Klingon");
+    const QList<QMessageBox *> shown = visible_messages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0]->text(), "Language file not found! (0)");
+    EXPECT_TRUE(shown[0]->windowTitle().isEmpty());
+    EXPECT_EQ(shown[0]->standardButtons(), QMessageBox::Ok);
+    EXPECT_EQ(Messages[0], "Connection to Sensor lost!");
+    // The address panel is rebuilt after a failed loading too.
+    EXPECT_TRUE(window->status_panel(5)->text().startsWith("My IP-Adress "));
+    shown[0]->close();
+}
+
+TEST_F(LanguageMainWindow, FailingLineIsNamedAndEarlierLinesStay)
+{
+    install("StationBroken.lan", "Broken.lan");
+    window->loadlanguage("Broken");
+    const QList<QMessageBox *> shown = visible_messages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0]->text(), "Language file not found! (7)");
+    EXPECT_EQ(Messages[0], "Verbindung zum Sensor verloren!");
+    EXPECT_EQ(window->findChild<QPushButton *>("BtnDisconnect")->text(), "BtnDisconnect");
+}
+
+TEST_F(LanguageMainWindow, MasterFileListsTheMainWindowsControlsAndMessages)
+{
+    Messages.set(12, "Meine IP-Adresse");
+    const QString path = window->write_master_language_file();
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_TRUE(visible_messages().isEmpty());
+    const QByteArray bytes = read_file(path);
+    QFile::remove(path);
+    EXPECT_TRUE(bytes.startsWith("M Form1                         File1                         File\r\n"));
+    EXPECT_TRUE(bytes.contains("\r\nB Form1                         BtnConnect                    BtnConnect\r\n"));
+    EXPECT_TRUE(bytes.contains("\r\nT Form1                         TabSheet2                     Results\r\n"));
+    EXPECT_TRUE(bytes.contains("\r\nS Form1                         0012                          Meine IP-Adresse\r\n"));
+    EXPECT_TRUE(bytes.endsWith("\r\nS Form1                         0407                          Angle blow limit!\r\n"));
+    EXPECT_FALSE(bytes.contains("\nF "));
+    EXPECT_FALSE(bytes.contains("StatusBar1"));
+}
