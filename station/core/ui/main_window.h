@@ -2,6 +2,10 @@
 
 #include "core/heartbeat.h"
 #include "core/link/sensor_link.h"
+#include "core/transport/serial_transport.h"
+#include "core/transport/tcp_command_transport.h"
+#include "core/transport/udp_stream.h"
+#include "parameters/device_listing.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -127,10 +131,41 @@ public:
     // Status panel 3 from the transmitter's state.
     void show_link_state();
 
-    // ---- Sensor transports and connection (main_window_connection.cpp) ----
+    // ---- Sensor transports ----
+    // Connection commands and the transports under the link
+    // (main_window_connection.cpp): the sensor's serial port `commfile` with
+    // its COM number, the LAN command connection and the two UDP streams.
+    SerialTransport commfile;
+    int connect_comport = 0;
+    TcpCommandTransport cmdsocket;
+    UdpStream graphsocket;
+    UdpStream resultsocket;
+    // The USB and COM device listing the connect command asks for the
+    // sensor's port; the settings dialog, its home, shows the same tables.
+    DeviceListing usb_listing;
+#if !__has_include("core/station_settings.h")
+    // Connection settings (the settings file's fields, same names and defaults).
+    int connect_type = 0;                           // 0 USB serial, otherwise LAN
+    QString connect_usb_serial = QStringLiteral("*"); // "*" = the first sensor found
+    int ip1 = 192, ip2 = 168, ip3 = 1, ip4 = 250;
+    int port = 10001;
+    int connect_lan_graph = 0;
+    int connect_lan_results = 0;
+    int connect_graph_port = 9000;
+    int connect_results_port = 9001;
+    int enable_set_password = 0;
+#endif
     void receive_serial_input();
     void BtnConnectClick();
     void BtnDisconnectClick();
+    // Handlers of the three socket messages: `socket` names the socket, the
+    // low half of `event` the socket event (1 = read; others are ignored).
+    void OnCMDReceive(qintptr socket, qintptr event);
+    void OnGraphReceive(qintptr socket, qintptr event);
+    void OnResultReceive(qintptr socket, qintptr event);
+    // The sensor's address as the UDP streams compare it.
+    QHostAddress sensor_address() const;
+    int connect_failed_messages_shown() const { return connect_failed_messages_; }
 
     // ---- Curves and graph view (main_window_curves.cpp) ----
 
@@ -152,6 +187,18 @@ private:
     bool shown_once_ = false;
     bool closed_ = false;
     quint64 ticks_ = 0;
+
+    // ---- Sensor transports (private) ----
+    bool open_serial_link();
+    bool open_lan_link();
+    void show_connected_controls();
+    void show_disconnected_controls();
+    void set_control_enabled(const char *name, bool enabled);
+    void set_tab_visible(const char *name, bool visible);
+    void on_serial_lost();
+    bool connecting_ = false; // a click during the connect's own waits is ignored
+    QPointer<QWidget> connect_failed_box_;
+    int connect_failed_messages_ = 0;
 
     // ---- Sensor link (private) ----
     void setup_link();
