@@ -13,7 +13,7 @@ constexpr std::array<char16_t, 32> high_control_range{
 };
 } // namespace
 
-QString from_windows1252(const QByteArray &bytes)
+QString from_windows1252(QByteArrayView bytes)
 {
     QString text;
     text.reserve(bytes.size());
@@ -38,7 +38,7 @@ int windows1252_byte(char32_t code_point)
     return -1;
 }
 
-QByteArray to_windows1252(const QString &text)
+QByteArray to_windows1252(QStringView text)
 {
     QByteArray bytes;
     bytes.reserve(text.size());

@@ -1,6 +1,7 @@
 #include "core/exchange/data_exchange.h"
 
 #include "core/number_conversions.h"
+#include "core/windows1252.h"
 
 #include <QDir>
 #include <QFile>
@@ -197,7 +198,7 @@ void DataExchangeService::carry_out_line(const QByteArray &line, DataExchangeTar
         return; // no number in the key columns: skipped, never parameter 0
     const int k = *key;
     auto text_argument = [&] {
-        return QString::fromLatin1(line.mid(10).trimmed().left(max_text_argument));
+        return from_windows1252(line.mid(10).trimmed().left(max_text_argument));
     };
     if (k >= 0 && k <= 255) {
         if (const auto value = number_field(line, 11, 10))

@@ -1,6 +1,6 @@
 #include "core/link/param_answers.h"
 
-#include "core/link/windows1252.h"
+#include "core/windows1252.h"
 
 #include <optional>
 

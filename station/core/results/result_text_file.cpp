@@ -1,6 +1,7 @@
 #include "core/results/result_text_file.h"
 
 #include "core/number_conversions.h"
+#include "core/windows1252.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,15 +13,7 @@ bool holds_path_characters(const QString &s)
     return s.contains('\\') || s.contains('/') || s.contains(':');
 }
 
-QByteArray to_8bit(const QString &s)
-{
-    // The file is 8-bit text; characters outside Latin-1 become "?".
-    QByteArray out;
-    out.reserve(s.size());
-    for (QChar c : s)
-        out.append(c.unicode() < 0x100 ? char(c.unicode()) : '?');
-    return out;
-}
+QByteArray to_8bit(const QString &s) { return to_windows1252(s); }
 
 } // namespace
 

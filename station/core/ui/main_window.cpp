@@ -94,6 +94,8 @@ void TForm1::build_controls()
     setStatusBar(bar);
     connect(findChild<QPushButton *>("BtnConnect"), &QPushButton::clicked, this, &TForm1::BtnConnectClick);
     connect(findChild<QPushButton *>("BtnDisconnect"), &QPushButton::clicked, this, &TForm1::BtnDisconnectClick);
+    build_branding_controls();
+    build_dialog_controls();
     setMinimumSize(minimum_outer_width, minimum_client_height);
     resize(minimum_outer_width, 700);
 }

@@ -7,6 +7,7 @@
 #include "core/transport/udp_stream.h"
 #include "parameters/device_listing.h"
 
+#include <QColor>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
@@ -92,6 +93,12 @@ public:
 
     // ---- Edition branding (parameters/ui/main_window_branding.cpp) ----
     void set_color(int vendor);
+    QString bd_resource; // glyph of the parameter down buttons
+    QString bu_resource; // glyph of the parameter up buttons
+    QColor cellcolor = Qt::black;     // results grid fixed cells: background
+    QColor cellfontcolor = Qt::black; // results grid fixed cells: text
+    // Header logos and sensor data labels, created once by build_controls.
+    void build_branding_controls();
 
     // ---- Sensor link ----
     // Framing, transmitter, splitter, answers, poll, connect sequence
@@ -130,6 +137,24 @@ public:
     int link_lost_messages_shown() const { return link_lost_messages_; }
     // Status panel 3 from the transmitter's state.
     void show_link_state();
+
+    // ---- Dialog hand-offs (parameters/ui/main_window_dialogs.cpp) ----
+    // The error dialog's request to clear the sensor error and the digital
+    // I/O window's wanted inputs are the poll's own state: the poll sends EC
+    // and IS from them.
+    bool &error_clear_request = link.error_clear_request;
+    int32_t &digital_in_changed = link.digital_in_changed; // bits 0..15
+    QString disp_message;        // text of the open message box; empty when closed
+    bool scanned_toolno = false; // part data entered through the scan dialog
+    bool scanned_toolname = false;
+    bool scanned_batch = false;
+    bool scanned_comment = false;
+    void IOStatus1Click(); // toggles the digital I/O window
+    void About1Click();    // shows the about box
+    // Part-data edits of the Results page and the menu items of the dialogs,
+    // created once by build_controls.
+    void build_dialog_controls();
+
 
     // ---- Sensor transports ----
     // Connection commands and the transports under the link

@@ -1,0 +1,75 @@
+#include "parameters/ui/form_about.h"
+
+#include "core/program_version.h"
+#include "core/ui/main_window.h"
+#include "parameters/ui/picture_box.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+Tform_about::Tform_about(QWidget *parent)
+    : StationDialog(QStringLiteral("form_about"), StaysOnTop | CentreOnMain, parent)
+{
+    setWindowTitle(QStringLiteral("About"));
+    setModal(false);
+    setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(this);
+    Image1 = new PictureBox(QStringLiteral("Image1"), this);
+    Image1->setMinimumHeight(120);
+    layout->addWidget(Image1);
+    xLabel1 = new QLabel(this);
+    xLabel1->setObjectName(QStringLiteral("xLabel1"));
+    xLabel1->setAlignment(Qt::AlignCenter);
+    QFont title = xLabel1->font();
+    title.setBold(true);
+    title.setPointSize(title.pointSize() + 3);
+    xLabel1->setFont(title);
+    layout->addWidget(xLabel1);
+    for (size_t i = 0; i < edition_lines.size(); ++i) {
+        auto *line = new QLabel(this);
+        line->setObjectName(QStringLiteral("xLabel%1").arg(i + 2));
+        line->setAlignment(Qt::AlignCenter);
+        line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        edition_lines[i] = line;
+        layout->addWidget(line);
+    }
+    Button1 = new QPushButton(QStringLiteral("OK"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setDefault(true);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    connect(Button1, &QPushButton::clicked, this, &Tform_about::Button1Click);
+
+    // Qt cannot tell the left Shift key from the right one: either counts.
+    keyboard_modifiers = [] { return QGuiApplication::queryKeyboardModifiers(); };
+    write_master_language_file = [] {
+        if (Form1)
+            Form1->write_master_language_file();
+    };
+    setMinimumWidth(580);
+}
+
+void Tform_about::showEvent(QShowEvent *e)
+{
+    FormShow();
+    StationDialog::showEvent(e);
+}
+
+void Tform_about::FormShow()
+{
+    xLabel1->setText((Form1 ? Form1->prg_name : QString()) + " " + PRG_VERSION);
+}
+
+void Tform_about::Button1Click()
+{
+    const Qt::KeyboardModifiers held = keyboard_modifiers ? keyboard_modifiers() : Qt::NoModifier;
+    if (held.testFlag(Qt::ShiftModifier) && held.testFlag(Qt::ControlModifier) && write_master_language_file)
+        write_master_language_file();
+    close();
+}

@@ -1,0 +1,60 @@
+#include "parameters/ui/form_messagebox.h"
+
+#include "core/ui/main_window.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+Tform_messagebox::Tform_messagebox(QWidget *parent)
+    : StationDialog(QStringLiteral("form_messagebox"), NoTitleButtons | StaysOnTop | IgnoreEscape, parent)
+{
+    setWindowTitle(QString());
+    setModal(false);
+    auto *layout = new QVBoxLayout(this);
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAlignment(Qt::AlignCenter);
+    layout->addWidget(Label1, 1);
+    Button1 = new QPushButton(QStringLiteral("OK"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setDefault(true);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    connect(Button1, &QPushButton::clicked, this, &Tform_messagebox::Button1Click);
+    setFixedSize(440, 110);
+}
+
+void Tform_messagebox::dialog(const QString &s)
+{
+    if (Form1) {
+        // Integer halves truncate toward zero, as the placement rule asks.
+        const QRect main = Form1->frameGeometry();
+        move(main.left() + main.width() / 2 - width() / 2, main.top() + main.height() / 2 - height() / 2);
+    }
+    Label1->setText(s);
+    show();
+    if (Form1)
+        Form1->disp_message = s;
+}
+
+void Tform_messagebox::Button1Click()
+{
+    if (Form1)
+        Form1->disp_message.clear();
+    close();
+}
+
+void Tform_messagebox::closeEvent(QCloseEvent *e)
+{
+    // However the box goes away, the sensor's display must not keep showing
+    // a message nobody sees any more.
+    if (Form1)
+        Form1->disp_message.clear();
+    StationDialog::closeEvent(e);
+}

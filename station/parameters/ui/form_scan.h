@@ -1,0 +1,28 @@
+#pragma once
+
+#include "parameters/ui/station_dialog.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// Asks for one item of part data (part number, part name, batch or comment),
+// typed or scanned. The caller sets `item` and shows the window non-modally.
+class TForm_scan : public StationDialog {
+    Q_OBJECT
+public:
+    explicit TForm_scan(QWidget *parent = nullptr);
+
+    QLabel *Label1 = nullptr;
+    QLineEdit *Edit1 = nullptr;
+    QPushButton *OK = nullptr;
+    int item = 0; // 0 part number, 1 part name, 2 batch, 3 comment
+
+    void FormShow();
+    // Copies the text into the item's edit of the main window, marks the item
+    // as entered and closes.
+    void OKClick();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+};

@@ -1,0 +1,82 @@
+#include "core/ui/main_window.h"
+#include "parameters/ui/form_about.h"
+#include "parameters/ui/form_dio.h"
+#include "parameters/ui/station_windows.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <array>
+
+namespace {
+
+struct PartDataControl {
+    const char *label_name;
+    const char *caption;
+    const char *edit_name;
+    int column; // 0 left half, 1 right half of the Results page
+    int line;
+};
+
+// The four part-data edits of the Results page and their captions: part
+// number and name in the left half, batch and comment in the right half.
+constexpr std::array<PartDataControl, 4> part_data_controls{{
+    {"lb_result_partno", "Part- / Tool-No.: ", "ed_result_partno", 0, 0},
+    {"lb_result_Partname", "Part-/Tool name: ", "ed_result_partname", 0, 1},
+    {"lb_result_batch", "Batch:", "ed_result_batch", 1, 0},
+    {"lb_result_comment", "Comment:", "ed_result_comment", 1, 1},
+}};
+
+} // namespace
+
+void TForm1::build_dialog_controls()
+{
+    auto *results = findChild<QWidget *>(QStringLiteral("TabSheet2"));
+    if (results && !findChild<QLineEdit *>(QString::fromLatin1(part_data_controls[0].edit_name))) {
+        // The part data sit below the results grid: the page's column layout
+        // ends with them, and the grid goes above (inserted at the top).
+        auto *page = qobject_cast<QBoxLayout *>(results->layout());
+        if (!page && !results->layout()) {
+            page = new QVBoxLayout(results);
+            page->addStretch(1);
+        }
+        if (page) {
+            auto *grid = new QGridLayout;
+            grid->setColumnMinimumWidth(0, 155);
+            grid->setColumnMinimumWidth(2, 155);
+            grid->setColumnStretch(1, 1);
+            grid->setColumnStretch(3, 1);
+            for (const PartDataControl &c : part_data_controls) {
+                auto *label = new QLabel(QString::fromLatin1(c.caption), results);
+                label->setObjectName(QString::fromLatin1(c.label_name));
+                auto *edit = new QLineEdit(results);
+                edit->setObjectName(QString::fromLatin1(c.edit_name));
+                grid->addWidget(label, c.line, c.column * 2);
+                grid->addWidget(edit, c.line, c.column * 2 + 1);
+            }
+            page->addLayout(grid);
+        }
+    }
+    if (auto *about = findChild<QAction *>(QStringLiteral("About1")))
+        connect(about, &QAction::triggered, this, &TForm1::About1Click);
+    if (auto *io_status = findChild<QAction *>(QStringLiteral("IOStatus1")))
+        connect(io_status, &QAction::triggered, this, &TForm1::IOStatus1Click);
+}
+
+void TForm1::IOStatus1Click()
+{
+    if (!form_dio)
+        return;
+    if (form_dio->isVisible())
+        form_dio->close();
+    else
+        form_dio->show();
+}
+
+void TForm1::About1Click()
+{
+    if (form_about)
+        form_about->show();
+}

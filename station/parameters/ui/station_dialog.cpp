@@ -1,0 +1,34 @@
+#include "parameters/ui/station_dialog.h"
+
+#include "core/ui/main_window.h"
+
+#include <QKeyEvent>
+
+StationDialog::StationDialog(const QString &name, int options, QWidget *parent) : QDialog(parent), options_(options)
+{
+    setObjectName(name);
+    Qt::WindowFlags flags = Qt::Dialog;
+    if (options & NoTitleButtons)
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (options & StaysOnTop)
+        flags |= Qt::WindowStaysOnTopHint;
+    setWindowFlags(flags);
+}
+
+void StationDialog::showEvent(QShowEvent *e)
+{
+    if ((options_ & CentreOnMain) && Form1 && Form1 != parentWidget()) {
+        const QRect main = Form1->frameGeometry();
+        move(main.left() + main.width() / 2 - width() / 2, main.top() + main.height() / 2 - height() / 2);
+    }
+    QDialog::showEvent(e);
+}
+
+void StationDialog::keyPressEvent(QKeyEvent *e)
+{
+    if ((options_ & IgnoreEscape) && e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}

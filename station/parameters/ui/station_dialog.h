@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QDialog>
+
+// Common behaviour of the station's small windows: centred on the main window
+// whenever they are shown, and, for windows without a cancel role, deaf to the
+// Escape key (only their buttons or their caller close them).
+class StationDialog : public QDialog {
+    Q_OBJECT
+public:
+    enum Option { NoOption = 0, NoTitleButtons = 1, StaysOnTop = 2, IgnoreEscape = 4, CentreOnMain = 8 };
+    explicit StationDialog(const QString &name, int options, QWidget *parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    int options_;
+};

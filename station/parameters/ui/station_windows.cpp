@@ -1,0 +1,99 @@
+#include "parameters/ui/station_windows.h"
+
+#include "core/ui/main_window.h"
+#include "parameters/ui/form_about.h"
+#include "parameters/ui/form_confirm.h"
+#include "parameters/ui/form_dio.h"
+#include "parameters/ui/form_error.h"
+#include "parameters/ui/form_messagebox.h"
+#include "parameters/ui/form_progress.h"
+#include "parameters/ui/form_scan.h"
+
+QDialog *form_settings = nullptr;
+Tform_progress *form_progress = nullptr;
+Tform_error *form_error = nullptr;
+Tform_dio *form_dio = nullptr;
+QDialog *form_pin = nullptr;
+QDialog *form_export = nullptr;
+Tform_about *form_about = nullptr;
+Tform_confirm *form_confirm = nullptr;
+QDialog *Form_graph_export = nullptr;
+QDialog *form_ip_sensors = nullptr;
+QDialog *form_cursor = nullptr;
+QDialog *form_values = nullptr;
+Tform_messagebox *form_messagebox = nullptr;
+QDialog *form_database = nullptr;
+QDialog *form_qs = nullptr;
+TForm_scan *Form_scan = nullptr;
+
+namespace {
+
+QDialog *placeholder(const char *name, const char *caption)
+{
+    auto *d = new QDialog;
+    d->setObjectName(QString::fromLatin1(name));
+    d->setWindowTitle(QString::fromLatin1(caption));
+    return d;
+}
+
+} // namespace
+
+void create_station_windows()
+{
+    if (form_settings)
+        return;
+    form_settings = placeholder("form_settings", "Settings");
+    form_progress = new Tform_progress;
+    form_error = new Tform_error;
+    form_dio = new Tform_dio;
+    form_pin = placeholder("form_pin", "PIN");
+    form_export = placeholder("form_export", "Export");
+    form_about = new Tform_about;
+    form_confirm = new Tform_confirm;
+    Form_graph_export = placeholder("Form_graph_export", "Graph Export");
+    form_ip_sensors = placeholder("form_ip_sensors", "LAN Sensors");
+    form_cursor = placeholder("form_cursor", "Cursor");
+    form_values = placeholder("form_values", "Values");
+    form_messagebox = new Tform_messagebox;
+    form_database = placeholder("form_database", "Database");
+    form_qs = placeholder("form_qs", "Q-DAS");
+    Form_scan = new TForm_scan;
+}
+
+void destroy_station_windows()
+{
+    auto drop = [](auto *&window) {
+        delete window;
+        window = nullptr;
+    };
+    // Reverse order of creation.
+    drop(Form_scan);
+    drop(form_qs);
+    drop(form_database);
+    drop(form_messagebox);
+    drop(form_values);
+    drop(form_cursor);
+    drop(form_ip_sensors);
+    drop(Form_graph_export);
+    drop(form_confirm);
+    drop(form_about);
+    drop(form_export);
+    drop(form_pin);
+    drop(form_dio);
+    drop(form_error);
+    drop(form_progress);
+    drop(form_settings);
+}
+
+QList<QWidget *> station_windows_in_creation_order()
+{
+    const QList<QWidget *> all{Form1,       form_settings, form_progress,     form_error,      form_dio,
+                               form_pin,    form_export,   form_about,        form_confirm,    Form_graph_export,
+                               form_ip_sensors, form_cursor, form_values,     form_messagebox, form_database,
+                               form_qs,     Form_scan};
+    QList<QWidget *> windows;
+    for (QWidget *w : all)
+        if (w)
+            windows.append(w);
+    return windows;
+}

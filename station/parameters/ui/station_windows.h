@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QList>
+
+class QDialog;
+class QWidget;
+class Tform_progress;
+class Tform_error;
+class Tform_dio;
+class Tform_about;
+class Tform_confirm;
+class Tform_messagebox;
+class TForm_scan;
+
+// The station's windows besides the main window. Each is created once at
+// start-up, in this order, and lives until the program ends. Windows whose
+// own code is not here yet are plain named dialogs.
+extern QDialog *form_settings;
+extern Tform_progress *form_progress;
+extern Tform_error *form_error;
+extern Tform_dio *form_dio;
+extern QDialog *form_pin;
+extern QDialog *form_export;
+extern Tform_about *form_about;
+extern Tform_confirm *form_confirm;
+extern QDialog *Form_graph_export;
+extern QDialog *form_ip_sensors;
+extern QDialog *form_cursor;
+extern QDialog *form_values;
+extern Tform_messagebox *form_messagebox;
+extern QDialog *form_database;
+extern QDialog *form_qs;
+extern TForm_scan *Form_scan;
+
+// Creates every window above in the start-up order (after the main window).
+// They have no parent: the main window's controls are found by name, and the
+// dialogs' controls must not be found among them.
+void create_station_windows();
+// Deletes them again (program end, tests); the globals become null.
+void destroy_station_windows();
+// The main window (Form1, when set) followed by the windows above, in the
+// order the program creates them; missing ones are left out.
+QList<QWidget *> station_windows_in_creation_order();
