@@ -89,7 +89,8 @@ public:
     SensorModel &model() { return model_; }
     SimOptions &options() { return options_; }
 
-    // Every frame received from the station, whole (start through end byte).
+    // The frames received from the station, whole (start through end byte);
+    // the oldest are dropped past 100,000.
     const QList<QByteArray> &received() const { return received_; }
     // Number of received STX frames whose text starts with `command`.
     int count_of(const QByteArray &command) const;
