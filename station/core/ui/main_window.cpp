@@ -53,7 +53,7 @@ void TForm1::build_controls()
     auto *help = menuBar()->addMenu("Help");
     help->setObjectName("Help1");
     add_menu_item(help, "Manual1", "Manual")->setShortcut(QKeySequence(Qt::Key_F1));
-    add_menu_item(help, "About1", "About");
+    add_menu_item(help, "About1", "About Kestrix");
 
     auto *central = new QWidget(this);
     central->setObjectName("central");
@@ -119,7 +119,7 @@ void TForm1::FormShow()
     set_caption();
     timer_running = timer1_running = timer2_running = false;
     heartbeat_->start();
-    loadlanguage(QString());
+    loadlanguage(program_language);
     BtnDisconnectClick();
     QCoreApplication::postEvent(this, new WindowMessageEvent(WM_AFTER_SHOW));
     init_done = true;
@@ -151,6 +151,9 @@ bool TForm1::event(QEvent *e)
             OnResultReceive(m->wparam(), m->lparam());
         return true;
     }
+    case WM_SETMAX:
+        Maximize();
+        return true;
     default:
         return QMainWindow::event(e);
     }

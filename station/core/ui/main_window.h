@@ -2,6 +2,7 @@
 
 #include "core/heartbeat.h"
 #include "core/link/sensor_link.h"
+#include "core/station_settings.h"
 #include "core/transport/serial_transport.h"
 #include "core/transport/tcp_command_transport.h"
 #include "core/transport/udp_stream.h"
@@ -27,7 +28,7 @@ class QStatusBar;
 // (settings fields, connection state, parameter tables, receive buffers, live
 // records, curves, results) and drives everything from the 10 ms tick.
 // The logic lives in headless classes; this window wires them to controls.
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, public StationSettings {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *parent = nullptr);
@@ -64,15 +65,25 @@ public:
     void FormClose();
     void FormDestroy();
     void OnAfterShow();
-    int auto_connect = 0;
 
     // Number of ticks handled so far (for tests and diagnostics).
     quint64 ticks() const { return ticks_; }
     Heartbeat &heartbeat() { return *heartbeat_; }
 
     // ---- Settings file (main_window_settings.cpp) ----
+    // The settings fields come from StationSettings (a base of this class).
     void restore_ini_values();
     void store_ini_values();
+    void Maximize(); // WM_SETMAX: the stored state was maximised
+    // Whether Left Shift and Ctrl are held while the station starts (settings
+    // reset); empty asks the keyboard. Tests set it.
+    std::function<bool()> reset_keys_probe;
+    // Set when the station closes without an operator at the screen (SIGTERM,
+    // SIGINT): a failure to save the settings then goes to stderr only.
+    bool quiet_close = false;
+    // True once the settings have been read; until then closing writes nothing,
+    // so an early close never replaces the file with defaults.
+    bool settings_restored = false;
 
     // ---- Message texts and language files (main_window_language.cpp) ----
     // Kind of the connected sensor: 0 torque, 1 force. Language-file lines
@@ -168,18 +179,6 @@ public:
     // The USB and COM device listing the connect command asks for the
     // sensor's port; the settings dialog, its home, shows the same tables.
     DeviceListing usb_listing;
-#if !__has_include("core/station_settings.h")
-    // Connection settings (the settings file's fields, same names and defaults).
-    int connect_type = 0;                           // 0 USB serial, otherwise LAN
-    QString connect_usb_serial = QStringLiteral("*"); // "*" = the first sensor found
-    int ip1 = 192, ip2 = 168, ip3 = 1, ip4 = 250;
-    int port = 10001;
-    int connect_lan_graph = 0;
-    int connect_lan_results = 0;
-    int connect_graph_port = 9000;
-    int connect_results_port = 9001;
-    int enable_set_password = 0;
-#endif
     void receive_serial_input();
     void BtnConnectClick();
     void BtnDisconnectClick();
