@@ -170,6 +170,12 @@ void TForm1::show_connected_controls()
 
 void TForm1::BtnDisconnectClick()
 {
+    // The view the operator last used, for the next connect. At start-up and
+    // close (init_done false) the stored value stays.
+    if (init_done) {
+        if (auto *angle_view = findChild<QWidget *>(QStringLiteral("btngraphangle")))
+            last_angle_selected = !angle_view->isHidden() && !angle_view->isEnabled() ? 1 : 0;
+    }
     set_control_enabled("Update1", false);
     timer2_enabled = false;
     set_control_enabled("BtnConnect", true);
