@@ -190,3 +190,25 @@ TEST_F(StationWithSim, LanConnectRefusedIsNotPossible)
     EXPECT_EQ(window->connect_failed_messages_shown(), 1);
     EXPECT_FALSE(window->timer1_enabled);
 }
+
+TEST_F(StationWithSim, SensorGoingSilentIsSentSixTimesThenReportedLostOnce)
+{
+    sensor_sim::SimOptions o;
+    o.pty = true;
+    start(o);
+    window->BtnConnectClick();
+    ASSERT_TRUE(wait_until([&] { return identified(); }, 15000ms));
+    ASSERT_TRUE(wait_until([&] { return sim->count_of("RR") > 0; }, 1000ms));
+    sim->set_silent(true);
+    const qsizetype before = sim->received().size();
+    ASSERT_TRUE(wait_until([&] { return window->link_lost_messages_shown() > 0; }, 9000ms));
+    const QList<QByteArray> after = sim->received().mid(before);
+    // Every answer before the silence was given, so the unanswered command
+    // and all its resends come after it.
+    ASSERT_FALSE(after.isEmpty());
+    EXPECT_EQ(after.count(after.front()), 6);
+    EXPECT_EQ(after.size(), 6);
+    EXPECT_FALSE(window->commfile.is_open());
+    wait_until([] { return false; }, 300ms);
+    EXPECT_EQ(window->link_lost_messages_shown(), 1);
+}
