@@ -32,6 +32,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     build_controls();
     heartbeat_ = std::make_unique<Heartbeat>(this, WM_FIRE_TIMER);
     setup_link();
+    setup_peripherals();
 }
 
 TForm1::~TForm1() { FormDestroy(); }
@@ -61,8 +62,10 @@ void TForm1::build_controls()
     auto *panel7 = new QWidget(central);
     panel7->setObjectName("Panel7");
     auto *panel7_layout = new QHBoxLayout(panel7);
-    for (const char *name : {"BtnConnect", "BtnDisconnect", "btn_set"}) {
-        auto *b = new QPushButton(QString::fromLatin1(name), panel7);
+    const std::pair<const char *, const char *> header_buttons[] = {
+        {"BtnConnect", "Connect"}, {"BtnDisconnect", "Disconnect"}, {"btn_set", "SET"}};
+    for (const auto &[name, caption] : header_buttons) {
+        auto *b = new QPushButton(QString::fromLatin1(caption), panel7);
         b->setObjectName(QString::fromLatin1(name));
         panel7_layout->addWidget(b);
     }
@@ -146,6 +149,18 @@ bool TForm1::event(QEvent *e)
     case WM_AFTER_SHOW:
         OnAfterShow();
         return true;
+    case WM_CMD_RECEIVE:
+    case WM_GRAPH_RECEIVE:
+    case WM_RESULT_RECEIVE: {
+        const auto *m = static_cast<WindowMessageEvent *>(e);
+        if (m->message() == WM_CMD_RECEIVE)
+            OnCMDReceive(m->wparam(), m->lparam());
+        else if (m->message() == WM_GRAPH_RECEIVE)
+            OnGraphReceive(m->wparam(), m->lparam());
+        else
+            OnResultReceive(m->wparam(), m->lparam());
+        return true;
+    }
     case WM_SETMAX:
         Maximize();
         return true;
@@ -161,6 +176,7 @@ void TForm1::OnFireTimer()
     // ticks run the other parts, never the same part twice.
     if (!timer_running) {
         timer_running = true;
+        footswitch_poll();
         receive_serial_input();
         inbuffer = parse_string(std::move(inbuffer));
         if (!graph_buffer.isEmpty())

@@ -12,7 +12,12 @@
 #include "core/values/temperature_log.h"
 #include "core/values/units.h"
 #include "core/link/sensor_link.h"
+#include "core/peripherals/peripheral_hooks.h"
 #include "core/station_settings.h"
+#include "core/transport/serial_transport.h"
+#include "core/transport/tcp_command_transport.h"
+#include "core/transport/udp_stream.h"
+#include "parameters/device_listing.h"
 
 #include <QColor>
 #include <QLabel>
@@ -156,6 +161,53 @@ public:
     // Status panel 3 from the transmitter's state.
     void show_link_state();
 
+    // ---- Peripherals ----
+    // Serial-port component users: barcode scanner and part data, external
+    // angle encoder, tool controller; foot switch and keyboard output
+    // (main_window_peripherals.cpp). The logic lives in core/peripherals/.
+    // The peripheral settings fields (StationSettings) as the inputs use
+    // them, with the wait limits below.
+    PeripheralConfig peripheral_config() const;
+    std::chrono::milliseconds connect_sequence_limit{60000}; // before the encoder opens
+    std::chrono::milliseconds parameter_file_limit{30000};   // a scanned code's parameter file
+    PeripheralHooks peripheral_hooks;   // seams to the results, curves, dialogs
+    TComPort *comport_barcode = nullptr;
+    TComPort *comport_angle = nullptr;
+    TComPort *ComPort_ivrel = nullptr;
+    IvrelUdpInput *ivrel_in_socket = nullptr;
+    MidiInput *MidiInput1 = nullptr;
+    AngleEncoder angle_encoder;
+    IvrelFramer ivrel_framer;
+    ToolControllerPairing ivrel_pairing{steady_clock()};
+    FootSwitch foot_switch;
+    JoystickInput joystick;
+    QString cpk_scan_code; // selects the long-term result file; scan_code is the values section's
+    // Connect command: per-connection state, then the scanner and tool
+    // controller (before the sensor link opens).
+    void peripherals_connecting();
+    // Connect command once the link is up: MIDI foot switch, then (after
+    // the connect sequence) the external angle encoder.
+    void peripherals_link_up();
+    // Disconnect command: every peripheral port and the MIDI input closed.
+    void peripherals_disconnect();
+    bool external_angle_in_use() const;
+    // Copies the encoder's angle into `external_angle_value`, which the
+    // live values and results read.
+    void sync_external_angle() { external_angle_value = angle_encoder.external_angle_value; }
+    void comport_barcodeReceiveCallBack(const QByteArray &Data);
+    void comport_angleReceiveCallBack(const QByteArray &Data);
+    void ComPort_ivrelReceiveCallBack(const QByteArray &Data);
+    void OnIvrelReceive(const QByteArray &datagram);
+    // Foot-switch poll, first step of every tick (joystick only).
+    void footswitch_poll();
+    // Forced part-data scans, a step of the poll while connected.
+    void forced_scans();
+    void MidiInput1MidiInput(const std::vector<unsigned char> &message);
+    void keyboard_string(const QString &text);
+    // Handles a part code the sensor reported in a display frame, after the
+    // receive step (its parameter file needs the sensor's answers).
+    void handle_sensor_part_code(const QString &code);
+
     // ---- Dialog hand-offs (parameters/ui/main_window_dialogs.cpp) ----
     // The error dialog's request to clear the sensor error and the digital
     // I/O window's wanted inputs are the poll's own state: the poll sends EC
@@ -173,10 +225,30 @@ public:
     // created once by build_controls.
     void build_dialog_controls();
 
-    // ---- Sensor transports and connection (main_window_connection.cpp) ----
+
+    // ---- Sensor transports ----
+    // Connection commands and the transports under the link
+    // (main_window_connection.cpp): the sensor's serial port `commfile` with
+    // its COM number, the LAN command connection and the two UDP streams.
+    SerialTransport commfile;
+    int connect_comport = 0;
+    TcpCommandTransport cmdsocket;
+    UdpStream graphsocket;
+    UdpStream resultsocket;
+    // The USB and COM device listing the connect command asks for the
+    // sensor's port; the settings dialog, its home, shows the same tables.
+    DeviceListing usb_listing;
     void receive_serial_input();
     void BtnConnectClick();
     void BtnDisconnectClick();
+    // Handlers of the three socket messages: `socket` names the socket, the
+    // low half of `event` the socket event (1 = read; others are ignored).
+    void OnCMDReceive(qintptr socket, qintptr event);
+    void OnGraphReceive(qintptr socket, qintptr event);
+    void OnResultReceive(qintptr socket, qintptr event);
+    // The sensor's address as the UDP streams compare it.
+    QHostAddress sensor_address() const;
+    int connect_failed_messages_shown() const { return connect_failed_messages_; }
 
     // ---- Live values, units, sensor feedback, other programs (main_window_values.cpp) ----
     TorqueScale torque_scale;       // selected unit and the sensor's range
@@ -327,6 +399,24 @@ private:
     bool shown_once_ = false;
     bool closed_ = false;
     quint64 ticks_ = 0;
+
+    // ---- Peripherals (private) ----
+    void setup_peripherals();
+    void peripheral_message(const QString &text, const char *name);
+    void handle_ivrel_bytes(const QByteArray &bytes);
+    std::unique_ptr<KeyboardOutput> keyboard_output_;
+
+    // ---- Sensor transports (private) ----
+    bool open_serial_link();
+    bool open_lan_link();
+    void show_connected_controls();
+    void show_disconnected_controls();
+    void set_control_enabled(const char *name, bool enabled);
+    void set_tab_visible(const char *name, bool visible);
+    void on_serial_lost();
+    bool connecting_ = false; // a click during the connect's own waits is ignored
+    QPointer<QWidget> connect_failed_box_;
+    int connect_failed_messages_ = 0;
 
     // ---- Sensor link (private) ----
     void setup_link();
