@@ -1,0 +1,95 @@
+// A tightening from the simulated sensor over the pseudo-terminal: recorded,
+// evaluated and saved automatically by the station.
+#include "core/curves/graph_file.h"
+#include "core/message_texts.h"
+#include "core/ui/main_window.h"
+#include "parameters/ui/station_windows.h"
+
+#include "sensor_sim.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using brisvane_test::wait_until;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct CurvesWithSim : ::testing::Test {
+    std::unique_ptr<sensor_sim::SensorSim> sim;
+    std::unique_ptr<TForm1> window;
+
+    void SetUp() override
+    {
+        Messages.assign_defaults();
+        sensor_sim::SimOptions o;
+        o.pty = true;
+        sim = std::make_unique<sensor_sim::SensorSim>(o);
+        QString error;
+        ASSERT_TRUE(sim->start(&error)) << error.toStdString();
+        const QByteArray id = QByteArray("USB\\VID_") + BRISVANE_USB_VENDOR_ID + "&PID_5454\\";
+        qputenv("BRISVANE_EXTRA_SERIAL_DEVICES",
+                sim->pty_path().toLocal8Bit() + "|Brisvane Sensor|" + id + "S|" + id + "vq::TT50_::SIM000000001");
+        window = std::make_unique<TForm1>();
+        Form1 = window.get();
+        create_station_windows();
+        window->heartbeat().start();
+        window->visible_values_main |= (1 << 18) | (1 << 19); // snug markers drawn
+        window->connect_type = 0;
+        window->connect_usb_serial = "SIM000000001";
+        window->BtnConnectClick();
+        ASSERT_TRUE(wait_until([&] { return window->timer2_enabled && !window->link.sequence_running(); }, 15000ms));
+        window->show_value_items();
+    }
+    void TearDown() override
+    {
+        if (window)
+            window->BtnDisconnectClick();
+        destroy_station_windows();
+        Form1 = nullptr;
+        window.reset();
+        sim.reset();
+        qunsetenv("BRISVANE_EXTRA_SERIAL_DEVICES");
+    }
+};
+
+} // namespace
+
+TEST_F(CurvesWithSim, TighteningIsRecordedEvaluatedAndSavedAutomatically)
+{
+    QTemporaryDir dir;
+    window->auto_save_graph = 1;
+    window->auto_save_graph_path = dir.path();
+    window->btnplayClick();
+    ASSERT_TRUE(window->recorder.graph_on);
+
+    sensor_sim::TighteningPlan plan;
+    plan.peak = 20;
+    plan.samples = 200;
+    plan.interval_code = 1; // 1 ms
+    sim->tighten(plan);
+    ASSERT_TRUE(wait_until([&] { return !QDir(dir.path()).entryList({"*.kqg"}).isEmpty(); }, 15000ms));
+
+    const ChartSeries &torque = window->curve_chart.series(2);
+    ASSERT_EQ(torque.count(), 200u);
+    for (size_t k = 0; k < torque.count(); ++k)
+        ASSERT_NEAR(torque.x(k), 0.001 * double(k + 1), 1e-12) << k;
+    EXPECT_EQ(window->curve_chart.series(5).count(), 200u); // 66-byte frames carry speed
+    EXPECT_EQ(window->snug.max_point(), 159);
+    ASSERT_EQ(window->curve_chart.series(18).count(), 2u);
+    EXPECT_NEAR(window->curve_chart.series(18).y(1), 20.0, 1e-3);
+    EXPECT_EQ(window->recorder.err_count, 0);
+
+    const QStringList files = QDir(dir.path()).entryList({"*.kqg"});
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files[0].startsWith("SIM000000001_")) << files[0].toStdString();
+    const GraphFileRead saved = read_graph_file(dir.filePath(files[0]));
+    ASSERT_EQ(saved.error, GraphFileError::none);
+    ASSERT_EQ(saved.file.samples.size(), 200u);
+    EXPECT_EQ(saved.file.samples[159].marker, 'P');
+    EXPECT_EQ(saved.file.samples[0].marker, 'S');
+    EXPECT_TRUE(saved.file.samples[10].speed.has_value());
+    EXPECT_TRUE(wait_until([&] { return window->recorder.graph_on; }, 2000ms)); // recording resumes
+}
