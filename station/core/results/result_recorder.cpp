@@ -22,7 +22,8 @@ ResultRecorder::Outcome ResultRecorder::parse_result_dataset(const QByteArray &f
     row[23] = part.batch;
     row[24] = part.comment;
     row[DATECOL] = get_hex_datetime(out.date_time);
-    row[VALIDCOL] = set_valid ? QStringLiteral("1") : QStringLiteral("0");
+    const bool valid = set_valid && out.dataset.result_code_readable;
+    row[VALIDCOL] = valid ? QStringLiteral("1") : QStringLiteral("0");
 
     if (!results_on)
         return out;

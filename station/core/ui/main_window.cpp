@@ -96,6 +96,7 @@ void TForm1::build_controls()
     connect(findChild<QPushButton *>("BtnDisconnect"), &QPushButton::clicked, this, &TForm1::BtnDisconnectClick);
     build_branding_controls();
     build_dialog_controls();
+    build_results_controls();
     setMinimumSize(minimum_outer_width, minimum_client_height);
     resize(minimum_outer_width, 700);
 }
