@@ -1,3 +1,4 @@
+#include "core/shutdown_signals.h"
 #include "core/ui/main_window.h"
 #include "parameters/ui/station_windows.h"
 
@@ -7,6 +8,9 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     app.setApplicationName("Brisvane");
+    // Installed before any window exists: a stop request during start-up is
+    // held until the message loop runs, then closes the station normally.
+    ShutdownSignals shutdown_signals;
     // The main window first (it becomes the main form), then every other
     // window; all live until the program ends. The main window is shown from
     // inside the message loop, after the edition is set and every dialog
@@ -14,6 +18,13 @@ int main(int argc, char **argv)
     TForm1 main_window;
     Form1 = &main_window;
     create_station_windows();
+    QObject::connect(&shutdown_signals, &ShutdownSignals::shutdown_requested, &main_window, [&main_window] {
+        // Closing runs FormClose (disconnect, settings stored); quitting as well
+        // ends the run even when a modal dialog is open.
+        main_window.quiet_close = true;
+        main_window.close();
+        QCoreApplication::quit();
+    });
     main_window.DEFAULT_VENDOR = 1;
     QMetaObject::invokeMethod(&main_window, &QWidget::show, Qt::QueuedConnection);
     const int rc = app.exec();

@@ -120,7 +120,7 @@ void TForm1::FormShow()
     set_caption();
     timer_running = timer1_running = timer2_running = false;
     heartbeat_->start();
-    loadlanguage(QString());
+    loadlanguage(program_language);
     BtnDisconnectClick();
     QCoreApplication::postEvent(this, new WindowMessageEvent(WM_AFTER_SHOW));
     init_done = true;
@@ -139,6 +139,9 @@ bool TForm1::event(QEvent *e)
         return true;
     case WM_AFTER_SHOW:
         OnAfterShow();
+        return true;
+    case WM_SETMAX:
+        Maximize();
         return true;
     default:
         return QMainWindow::event(e);

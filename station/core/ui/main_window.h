@@ -5,6 +5,7 @@
 #include "core/results/long_term_file.h"
 #include "core/results/result_recorder.h"
 #include "core/results/result_text_file.h"
+#include "core/station_settings.h"
 #include "core/values/units.h"
 
 #include <QColor>
@@ -32,7 +33,7 @@ class ResultsGridModel;
 // (settings fields, connection state, parameter tables, receive buffers, live
 // records, curves, results) and drives everything from the 10 ms tick.
 // The logic lives in headless classes; this window wires them to controls.
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, public StationSettings {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *parent = nullptr);
@@ -69,15 +70,25 @@ public:
     void FormClose();
     void FormDestroy();
     void OnAfterShow();
-    int auto_connect = 0;
 
     // Number of ticks handled so far (for tests and diagnostics).
     quint64 ticks() const { return ticks_; }
     Heartbeat &heartbeat() { return *heartbeat_; }
 
     // ---- Settings file (main_window_settings.cpp) ----
+    // The settings fields come from StationSettings (a base of this class).
     void restore_ini_values();
     void store_ini_values();
+    void Maximize(); // WM_SETMAX: the stored state was maximised
+    // Whether Left Shift and Ctrl are held while the station starts (settings
+    // reset); empty asks the keyboard. Tests set it.
+    std::function<bool()> reset_keys_probe;
+    // Set when the station closes without an operator at the screen (SIGTERM,
+    // SIGINT): a failure to save the settings then goes to stderr only.
+    bool quiet_close = false;
+    // True once the settings have been read; until then closing writes nothing,
+    // so an early close never replaces the file with defaults.
+    bool settings_restored = false;
 
     // ---- Message texts and language files (main_window_language.cpp) ----
     // Kind of the connected sensor: 0 torque, 1 force. Language-file lines

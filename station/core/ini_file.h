@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// A settings text file of the Windows profile ("ini") kind, read and written
+// the way the Windows profile functions do, so files move between the
+// platforms unchanged:
+// - "[section]" lines open sections, "key=value" lines follow; section and key
+//   names match without regard to case; the first of two equal keys (and the
+//   first of two equal sections) is the one read and written.
+// - Reading strips blanks around the value and one pair of enclosing single or
+//   double quotes, and returns at most 2047 characters.
+// - Writing changes a key in place, appends a new key after the last key of
+//   its section and a new section at the end of the file; every other line
+//   (unknown keys, comments, blank lines) stays as it was.
+// - On disk: Windows-1252 text with CR LF line ends. A file that starts with
+//   a UTF-8 byte-order mark (saved so by an editor) is read as UTF-8 and
+//   written back the same way, as the profile functions of newer systems do.
+// The whole file is held in memory; save() replaces it atomically.
+class IniFile {
+public:
+    // Longest value text that reading returns, as the profile functions' buffer allows.
+    static constexpr int max_value_length = 2047;
+
+    IniFile() = default;
+    // Reads `file_name` when it exists; a missing or unreadable file reads as empty.
+    explicit IniFile(const QString &file_name);
+
+    const QString &file_name() const { return file_name_; }
+
+    // Replaces the contents with the file's (empty when it cannot be read).
+    void load();
+    // Replaces the contents with the given file bytes (Windows-1252, any line ends).
+    void parse(const QByteArray &bytes);
+    // The file as it would be written.
+    QByteArray to_bytes() const;
+    // Writes the file atomically (temporary file beside it, then rename) with
+    // owner-only permissions, since it may hold a password. On failure the old
+    // file stays as it was and `error` names the file and the cause.
+    bool save(QString *error = nullptr) const;
+
+    bool section_exists(const QString &section) const;
+    bool value_exists(const QString &section, const QString &key) const;
+    // Key names of a section in file order (first spelling of each).
+    QStringList keys(const QString &section) const;
+
+    QString read_string(const QString &section, const QString &key, const QString &default_value) const;
+    // Decimal, or hexadecimal after "$" or "0x" (taken as its 32-bit pattern),
+    // with an optional sign; anything else gives `default_value`.
+    int read_integer(const QString &section, const QString &key, int default_value) const;
+    // An integer, non-zero meaning true; not a number gives `default_value`.
+    bool read_bool(const QString &section, const QString &key, bool default_value) const;
+
+    // Line breaks in a value would split it into lines that read back as other
+    // keys; each is written as a blank instead.
+    void write_string(const QString &section, const QString &key, const QString &value);
+    void write_integer(const QString &section, const QString &key, int value);
+    void write_bool(const QString &section, const QString &key, bool value);
+
+    void delete_key(const QString &section, const QString &key);
+    void erase_section(const QString &section);
+
+    // Windows-1252 conversions used for the file and for values that are kept
+    // as bytes (the scrambled password). Characters outside the code page
+    // become "?".
+    static QString decode_ansi(const QByteArray &bytes);
+    static QByteArray encode_ansi(const QString &text);
+
+    // Integer parsing of read_integer, exposed for values read elsewhere.
+    static bool parse_integer(const QString &text, int *value);
+
+private:
+    struct Line {
+        QString text;  // the line as read or written, without line end
+        QString key;   // trimmed key name; empty for lines that are no key
+        QString value; // raw text after "=", untrimmed
+        bool is_key = false;
+    };
+    struct Section {
+        QString name;       // trimmed name between the brackets; empty for lines before the first section
+        QString header;     // the header line as read or written
+        std::vector<Line> lines;
+    };
+
+    const Section *find_section(const QString &section) const;
+    Section *find_section(const QString &section);
+    Section &section_for_writing(const QString &section);
+    static const Line *find_key(const Section &section, const QString &key);
+    static Line *find_key(Section &section, const QString &key);
+
+    QString file_name_;
+    bool utf8_ = false; // the file came with a UTF-8 byte-order mark
+    std::vector<Section> sections_; // sections_[0] holds the lines before the first section header
+};

@@ -1,0 +1,241 @@
+#pragma once
+
+#include "core/qs_config.h"
+
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+
+class IniFile;
+
+// The user-level parameter password until the operator sets another one.
+inline constexpr const char *DEFAULT_PARAM_PASSWORD = "4711";
+
+// Number of results-grid columns whose visibility the settings keep.
+inline constexpr int RESULTS_VISIBLE_COUNT = 47;
+
+// A template list of an export dialog as the settings file keeps it: the full
+// paths in list order and the selected entry (-1 for none).
+struct TemplateList {
+    QStringList entries;
+    int selected = -1;
+    void clear()
+    {
+        entries.clear();
+        selected = -1;
+    }
+};
+
+// Every setting of the station, as read from and written to the settings file.
+// The main window derives from it, so the rest of the station reads and writes
+// these fields as fields of the main window (`Form1->connect_type`).
+// Names are the station's own; the comment gives the file's section/key.
+struct StationSettings {
+    // [Program]
+    QString program_language = QStringLiteral("-"); // language; "-" chooses from the system at start
+    int unit_selected = 3;                           // unit_selected, 1..8
+    bool transmit_digital_in = true;                 // transmit_digital_in
+
+    // [connection]
+    int connect_type = 0;                           // connect_type; 0 USB, otherwise LAN
+    QString connect_usb_serial = QStringLiteral("*"); // usb_serial; "*" = first sensor found
+    int ip1 = 192;
+    int ip2 = 168;
+    int ip3 = 1;
+    int ip4 = 250;
+    int port = 10001;
+    int connect_lan_graph = 0;      // lan_graph
+    int connect_lan_results = 0;    // lan_results
+    int connect_graph_port = 9000;  // lan_graph_port
+    int connect_results_port = 9001; // lan_results_port
+
+    // [Security]
+    int disable_set_button = 0;    // disable_set
+    int allow_supervisor_code = 0; // allow_supervisor; read, never written
+
+    // [export]: the template lists of the results and graph export dialogs.
+    TemplateList results_template_list; // template_num, template1..
+    TemplateList graph_template_list;   // template_graph_num, graph_template1..
+
+    // [options]
+    int auto_connect = 0;
+    int auto_graph = 1;
+    int auto_results = 1;
+    int auto_save_graph = 0;
+    int auto_save_results = 0;
+    int excel_ask = 1;  // Excel_ask
+    int pdf_create = 0; // PDF_create
+    int pdf_ask = 1;    // PDF_ask
+    QString auto_save_graph_path;   // default: documents folder
+    QString auto_save_results_path; // default: documents folder
+    int start_graph_with_scancode = 0;
+    int start_result_with_scancode = 0;
+    int visible_values_main = 0x001F;   // visible_items_main
+    int visible_values_values = 0x3FE0; // visible_items_values
+    int visible_torque_units = 0xFF;
+    int visible_force_units = 0xFF;
+    int play_ok_sound = 0;
+    int play_not_ok_sound = 0;
+    QString play_ok_file;     // default: program folder + "okay.wav"
+    QString play_not_ok_file; // default: program folder + "no.wav"
+    int play_min_sound = 0;
+    int play_max_sound = 0;
+    QString play_min_file; // default: program folder + "beep_min.wav"
+    QString play_max_file; // default: program folder + "beep_max.wav"
+    QString footswitch = QStringLiteral("-");
+    int footswitch_mode = 0;
+    int footswitch_kb_item = 1;
+    int footswitch_kb_decimal = 0; // key spelled "footswtich_kb_decimal" in the file
+    int enable_delete = 1;
+    int enable_invalidate = 1;
+    int export_invalidate = 0;
+    int enable_param_password = 0;
+    int enable_set_password = 0;
+    QString param_password = QString::fromLatin1(DEFAULT_PARAM_PASSWORD);
+    QString dataexchange_path; // default: documents folder
+
+    // [option]
+    int last_angle_selected = 0;
+    std::array<bool, RESULTS_VISIBLE_COUNT> results_visible = make_all_visible(); // results_visible0..46
+    int config_read_partno = 1;   // Param_Read_Partno
+    int config_read_partname = 1; // Param_Read_Partname
+    int config_read_batch = 0;    // Param_Read_Batch
+    int config_read_comment = 0;  // Param_Read_Comment
+    int config_clear_values = 1;  // Param_Clear_Values
+
+    // [barcode]
+    bool barcode_enable = false; // enabled
+    int barcode_port = 1;        // port
+    QString barcode_prefix;      // prefix, written in double quotes
+    QString bc_parameter_path;   // parameter_path; default: documents folder
+    QString bc_template_path;    // template_path; default: documents folder
+    QString bc_excel_path;       // excel_path; default: documents folder
+    bool bc_template = true;     // template
+    bool bc_parameter = true;    // parameter
+    bool bc_excel = true;        // excel
+    bool use_cpk = false;
+    int tab_after_scan = 0;
+    QString date_time_format = QStringLiteral("YYYY-MM-DD");
+    bool force_scan_toolno = false;   // force_toolno
+    bool force_scan_toolname = false; // force_toolname
+    bool force_scan_batch = false;    // force_batch
+    bool force_scan_comment = false;  // force_comment
+    int export_cycles = 0;
+    bool fix_template = false;
+    QString export_template;
+    QString export_template_graph;
+    bool auto_export_graph = false;
+    bool fix_template_graph = false;
+
+    // [Angle]
+    bool external_angle = false; // enabled
+    int angle_port = 1;          // port
+
+    // [ivrel]: the tool controller
+    bool ivrel = false;        // enabled
+    int ivrel_connection = 0;  // connection; 0 COM port, otherwise UDP
+    int ivrel_type = 0;        // type
+    int ivrel_port = 1;        // port
+    int ivrel_wait = 10;       // wait, in 100 ms steps
+    int ivrel_in_port = 9003;  // UDPPort
+
+    // [merival]: units of the external channel, index 0..7
+    int extern_unit_f_selected = 0; // unit_f
+    int extern_unit_t_selected = 0; // unit_t
+    // Derived when reading: the external channel starts as a force channel.
+    QString ext_tf = QStringLiteral("F");
+    QString ext_unit_string = QStringLiteral("mN");
+    double ext_unit_factor = 1000.0;
+
+    // [QS]
+    QString qs_path;    // Path; default: documents folder
+    int qs_comment = 1; // Commentpath
+    int qs_format = 0;  // Format
+    qs_config_t qs_config; // X_max_torque .. X_ang_from_trig
+
+    // [database_results]
+    bool results_database = false;  // enable
+    int results_database_type = 0;  // type; 0 MySQL, 1 SQL Server
+    QString results_database_name = QStringLiteral("vq");
+    QString results_database_server = QStringLiteral("localhost");
+    int results_database_port = 3306;
+    QString results_database_username = QStringLiteral("root");
+    QString results_database_password; // password, scrambled in the file
+
+    // [window]: the main window's normal bounds and state (0 normal,
+    // 1 minimised, 2 maximised), the cursor and values windows' positions.
+    int window_left = 0;
+    int window_top = 0;
+    int window_height = 550;
+    int window_width = 1024;
+    int window_state = 0;
+    int cursor_left = 0;
+    int cursor_top = 0;
+    int values_left = 0;
+    int values_top = 0;
+    bool values_visible = false;
+
+private:
+    static constexpr std::array<bool, RESULTS_VISIBLE_COUNT> make_all_visible()
+    {
+        std::array<bool, RESULTS_VISIBLE_COUNT> a{};
+        for (bool &b : a)
+            b = true;
+        return a;
+    }
+};
+
+// What reading the settings needs from the platform. The window-free parts
+// have defaults (default_settings_environment); the desktop, the window sizes
+// and the key state come from the window layer.
+struct SettingsEnvironment {
+    QString program_folder;   // the running program's folder, with a trailing "/"
+    QString documents_folder; // the user's documents folder
+    int desktop_width = 1920;  // the virtual screen spanning all monitors
+    int desktop_height = 1080;
+    int cursor_window_width = 0; // sizes of the cursor and values windows (0 while they do not exist)
+    int cursor_window_height = 0;
+    int values_window_width = 0;
+    int values_window_height = 0;
+    bool reset_keys_held = false; // Left Shift and Ctrl held down while the station starts
+    QLocale ui_locale = QLocale::c();
+    // Whether a language file of that name (without ".lan") exists; empty:
+    // one beside the program. default_settings_environment() asks the
+    // language loader's folders.
+    std::function<bool(const QString &language)> language_file_exists;
+};
+
+// Program folder, documents folder and the user's interface locale.
+SettingsEnvironment default_settings_environment();
+
+// Base name of the running program file (its name without ".exe"), which names
+// the settings folder and file; "Brisvane" as delivered.
+QString settings_base_name();
+// <user configuration folder>/<base name>/<base name>.ini
+QString settings_file_path();
+
+// The settings with every default of the file, the folder defaults taken from `env`.
+StationSettings default_station_settings(const SettingsEnvironment &env);
+
+struct RestoreOutcome {
+    bool maximise = false;        // the stored state was maximised: maximise once the window runs
+    bool reset_applied = false;   // the reset keys were held
+    bool old_file_rule = false;   // the file came from a version before 3.03.06
+};
+
+// Reads every setting from `ini` into `settings` (missing keys give their
+// defaults), applies the rule for files of older versions (which changes and
+// saves `ini` at once), fills the template lists with the entries that name
+// existing ".…x" files, fits the window positions onto the desktop, applies
+// the reset keys and chooses the language when none is set. Values that
+// index past the unit tables fall back to their defaults.
+RestoreOutcome restore_ini_values(IniFile &ini, StationSettings &settings, const SettingsEnvironment &env);
+
+// Writes every key in the file's order and forms. Keys the station does not
+// write (allow_supervisor, unknown keys) stay as they are. Does not save.
+void store_ini_values(IniFile &ini, const StationSettings &settings);
+
+// Status panel 1: "USB (serial)" or "LAN (a.b.c.d:port)".
+QString connection_target_text(const StationSettings &settings);
