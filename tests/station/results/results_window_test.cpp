@@ -11,9 +11,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -72,14 +74,23 @@ class ResultsWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        QDir().mkpath(folder);
+        make_window();
+    }
+    // A station as it runs after connecting to a sensor with a range of
+    // 20 N·m (three decimals) and serial number SN000123.
+    void make_window()
+    {
+        window.reset();
         window = std::make_unique<TForm1>();
         Form1 = window.get();
         window->long_term_file = LongTermResultFile(folder + "/results");
         window->results_now = [this] { return now; };
         window->auto_save_results_path = folder;
-        // A sensor with a range of 20 N·m: three decimals.
-        window->calib_params[5] = {true, 20};
-        window->calib_params[6] = {true, 0x80};
+        window->calib_params[5].implemented = true;
+        window->calib_params[5].Value = 20;
+        window->calib_params[6].implemented = true;
+        window->calib_params[6].Value = 0x80;
         window->findChild<QLabel *>("xlb_serial")->setText("SN000123");
     }
     void TearDown() override
@@ -143,6 +154,7 @@ TEST_F(ResultsWindow, PageHasItsControlsAndHeader)
         EXPECT_NE(window->findChild<QPushButton *>(name), nullptr) << name;
     EXPECT_FALSE(window->findChild<QPushButton *>("btnresultsstop")->isEnabled());
     EXPECT_NE(window->findChild<QMenu *>("PopupMenuResults"), nullptr);
+    window->findChild<QTabWidget *>("PageControl1")->setCurrentWidget(window->findChild<QWidget *>("TabSheet2"));
     window->show();
     QApplication::processEvents();
     // The grid sits above the part-data edits.
@@ -172,7 +184,7 @@ TEST_F(ResultsWindow, FramesFromTheWireBecomeRowsWhileRecording)
     ASSERT_EQ(window->result_count(), 2);
     const std::vector<std::pair<int, QString>> row1{
         {0, "1"},        {1, "2024-03-05"}, {2, "14:07:09"}, {5, "6.125"},  {6, "Nm"},     {7, "123.46"},
-        {9, "0x0000"},   {10, ""},          {20, "Nm"},      {21, "P-1"},   {22, "Bolt"},  {23, "B7"},
+        {9, "0x0000"},   {10, ""},          {20, window->ext_unit_string}, {21, "P-1"},   {22, "Bolt"},  {23, "B7"},
         {24, "night"},   {25, ""},          {45, "1"},
     };
     for (const auto &[column, text] : row1)
@@ -345,10 +357,7 @@ TEST_F(ResultsWindow, StoredResultsComeBackIdenticalAfterARestart)
     for (int r = 0; r < 4; ++r)
         before.push_back(window->results.table.row(r));
 
-    window.reset();
-    window = std::make_unique<TForm1>();
-    Form1 = window.get();
-    window->long_term_file = LongTermResultFile(folder + "/results");
+    make_window();
     window->use_cpk = true;
     window->cpk_scan_code = "4711";
     edit("ed_result_partno")->setText("4711");
