@@ -1,6 +1,7 @@
 #include "core/ui/main_window.h"
 
 #include "core/message_texts.h"
+#include "core/ui/results_grid_delegate.h"
 #include "core/ui/results_grid_model.h"
 #include "parameters/param_tables.h"
 
@@ -112,6 +113,7 @@ void TForm1::build_results_controls()
     StringGrid_results->setObjectName(QStringLiteral("StringGrid_results"));
     results_model = new ResultsGridModel(results.table, StringGrid_results);
     StringGrid_results->setModel(results_model);
+    StringGrid_results->setItemDelegate(new ResultsGridDelegate(StringGrid_results));
     StringGrid_results->setSelectionBehavior(QAbstractItemView::SelectRows);
     StringGrid_results->setSelectionMode(QAbstractItemView::ExtendedSelection);
     StringGrid_results->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -427,7 +427,7 @@ TEST_F(LongTermFixture, KillDuringRewriteLeavesTheOldOrTheNewFileWhole)
             const bool ok = file.invalidate_result_dataset("big", target);
             _exit(ok ? 0 : 1);
         }
-        const auto delay_us = std::uniform_int_distribution<qint64>(0, rewrite_ms * 1500)(random);
+        const auto delay_us = std::uniform_int_distribution<qint64>(0, rewrite_ms * 3000)(random);
         std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
         kill(child, SIGKILL);
         int status = 0;

@@ -452,3 +452,24 @@ TEST_F(ResultsWindow, ScanCodeLabelFollowsPartNumberAndComment)
     receive(frame_with_peak(2));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
 }
+
+TEST_F(ResultsWindow, RowsPaintByResultCodeAndSelection)
+{
+    window->findChild<QTabWidget *>("PageControl1")->setCurrentWidget(window->findChild<QWidget *>("TabSheet2"));
+    window->show();
+    window->btnresultsplayClick();
+    receive(frame_with_peak(1, "0000"));
+    receive(frame_with_peak(2, "0012"));
+    receive(frame_with_peak(3, "0000"));
+    select_rows({0, 1});
+    QTableView *grid = window->StringGrid_results;
+    QApplication::processEvents();
+    const QImage shot = grid->viewport()->grab().toImage();
+    auto color_at_row = [&](int row) {
+        const QRect cell = grid->visualRect(window->results_model->index(row, 1));
+        return QColor(shot.pixel(cell.left() + 3, cell.center().y()));
+    };
+    EXPECT_EQ(color_at_row(0), QColor(0xD0, 0xFF, 0xD0)) << "code 0, selected";
+    EXPECT_EQ(color_at_row(1), QColor(0xFF, 0xD0, 0xD0)) << "other code, selected";
+    EXPECT_EQ(color_at_row(2), QColor(0xE0, 0xFF, 0xE0)) << "code 0";
+}
