@@ -58,6 +58,7 @@ void append_results(benchmark::State &state, bool daily_file)
         window->calib_params[5].Value = 20;
         window->calib_params[6].implemented = true;
         window->calib_params[6].Value = 0x80;
+        window->update_torque_range();
         window->findChild<QLabel *>("xlb_serial")->setText("SN000123");
         window->auto_save_results = daily_file ? 1 : 0;
         window->auto_save_results_path = folder.path();

@@ -96,6 +96,7 @@ void TForm1::build_controls()
     connect(findChild<QPushButton *>("BtnDisconnect"), &QPushButton::clicked, this, &TForm1::BtnDisconnectClick);
     build_branding_controls();
     build_dialog_controls();
+    setup_live_values();
     build_results_controls();
     setMinimumSize(minimum_outer_width, minimum_client_height);
     resize(minimum_outer_width, 700);
@@ -121,9 +122,13 @@ void TForm1::FormShow()
     timer_running = timer1_running = timer2_running = false;
     heartbeat_->start();
     loadlanguage(program_language);
+    unit_type = unit_type_torque;
+    SelectUnit(0);
     BtnDisconnectClick();
     QCoreApplication::postEvent(this, new WindowMessageEvent(WM_AFTER_SHOW));
     init_done = true;
+    show_value_items();
+    show_unit_items();
 }
 
 void TForm1::set_caption()

@@ -1,6 +1,12 @@
 #pragma once
 
+#include "core/exchange/data_exchange.h"
+#include "core/exchange/receiver_channel.h"
 #include "core/heartbeat.h"
+#include "core/ui/value_items.h"
+#include "core/values/live_status.h"
+#include "core/values/sensor_feedback.h"
+#include "core/values/temperature_log.h"
 #include "core/link/sensor_link.h"
 #include "core/results/long_term_file.h"
 #include "core/results/result_recorder.h"
@@ -119,12 +125,6 @@ public:
     // Scan code whose long-term result file is current (set by the barcode
     // handling).
     QString cpk_scan_code;
-    // Unit and range the result texts are written with; kept current from the
-    // selected unit and calibration parameters 5 and 6 at every result.
-    TorqueScale results_scale;
-    // Lets the owners of the external angle encoder and external channel add
-    // what they know (external_angle_value, ext_digits) to a result's context.
-    std::function<void(ResultContext &)> complete_result_context;
     // Clock of the result text file (date of writing, file of the day).
     std::function<QDateTime()> results_now = [] { return QDateTime::currentDateTime(); };
     QTableView *StringGrid_results = nullptr;
@@ -233,6 +233,54 @@ public:
     void BtnConnectClick();
     void BtnDisconnectClick();
 
+    // ---- Live values, units, sensor feedback, other programs (main_window_values.cpp) ----
+    TorqueScale torque_scale;       // selected unit and the sensor's range
+    LiveStatus live;                // values, all_values, A/D ring, external channel
+    value_type &values = live.values;
+    all_values_type &all_values = live.all_values;
+    ResultSounds result_sounds;
+    TemperatureLog temperature_log;
+    bool write_temp_log_flag = false;
+    qint64 last_temp_log = 0; // monotonic ms of the last line
+    double external_angle_value = 0; // angle of the external encoder
+    bool auto_errorclear = false;    // no error dialog while a firmware update runs
+    ReceiverChannel receivers;
+    DataExchangeService data_exchange;
+    std::unique_ptr<ValueItems> value_items;
+    std::unique_ptr<UnitButtons> unit_buttons;
+    QString unit_string = QStringLiteral("Nm");
+    double unit_factor = 1;
+    QString speed_unit_string = QStringLiteral("rpm");
+    QString power_unit_string = QStringLiteral("W");
+    QString angle_unit_string = QString::fromUtf8("\u00B0");
+    void setup_live_values();
+    // One status record from the sensor ("RR" answer).
+    void parse_results_cmd(QByteArrayView frame);
+    // Click handler of the unit buttons (0: re-apply the current selection).
+    void SelectUnit(int button_number);
+    void show_unit_items();
+    void show_value_items();
+    // The range of calibration parameters 5 and 6 as the sensor reported it.
+    void update_torque_range();
+    void sendvaluemessage() { receivers.sendvaluemessage(values); }
+    void sendgraphmessage(const graph_value_type &sample) { receivers.sendgraphmessage(sample); }
+    // One pass over the data-exchange folder every 11th transmitter step.
+    void serve_data_exchange();
+    // Error handling of a status record's error code.
+    void handle_sensor_error(int error_code);
+    bool error_dialog_open_ = false;
+    QString scan_code; // part number set from outside (data-exchange folder)
+    // Hand-offs other parts of the station fill in; empty until they exist.
+    std::function<void()> export_results_requested = [] {};
+    std::function<void()> clear_results_and_long_term_file = [] {};
+    std::function<void()> refresh_parameter_pages = [] {};
+
+signals:
+    // The operator chose another unit: charts and windows redraw.
+    void unit_changed();
+
+public:
+
     // ---- Curves and graph view (main_window_curves.cpp) ----
 
 protected:
@@ -263,6 +311,7 @@ private:
     ResultContext result_context();
     PartData part_data() const;
     void show_appended_row(bool follow_new_row);
+    void show_result_count();
     void refuse_result_grid_full();
     void handle_pending_results();
     QList<int> selected_result_rows() const;

@@ -73,6 +73,7 @@ void TForm1::Timer2Timer()
         return;
     }
     show_link_state();
+    serve_data_exchange();
 }
 
 void TForm1::Timer1Timer()
@@ -84,6 +85,7 @@ void TForm1::Timer1Timer()
         return;
     }
     show_link_state();
+    serve_data_exchange();
 }
 
 void TForm1::link_connecting()

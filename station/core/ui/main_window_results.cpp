@@ -6,6 +6,7 @@
 #include "parameters/param_tables.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QDir>
 #include <QHeaderView>
@@ -100,8 +101,8 @@ void TForm1::build_results_controls()
         buttons->addWidget(b);
     }
     buttons->addStretch(1);
-    // The value item "Invalidate Last Result" belongs to the main page's value
-    // items; until they exist it waits here.
+    // The button "Invalidate Last Result" is one of the main page's value
+    // items; a window built without them gets it here.
     auto *invalidate_last = findChild<QPushButton *>(QStringLiteral("Button2"));
     if (!invalidate_last) {
         invalidate_last = new QPushButton(QStringLiteral("Invalidate Last Result"), page);
@@ -154,6 +155,12 @@ void TForm1::build_results_controls()
     ed_result_partnoChange();
 
     link.hooks.result_dataset = [this](QByteArrayView frame) { result_dataset_received(frame); };
+    // Data-exchange command A003: the grid and the long-term file of the
+    // current scan code, whether or not long-term mode is on.
+    clear_results_and_long_term_file = [this] {
+        clear_results();
+        delete_result_file();
+    };
     set_stringgrid_header();
 }
 
@@ -187,20 +194,18 @@ void TForm1::apply_results_menu_settings()
 
 ResultContext TForm1::result_context()
 {
-    results_scale.set_unit(unit_type, unit_selected);
-    results_scale.set_range(implemented_value(calib_params, 5), implemented_value(calib_params, 6));
     ResultContext ctx;
-    ctx.scale = &results_scale;
+    ctx.scale = &torque_scale;
     ctx.unit_type = unit_type;
-    ctx.angle_unit_string = axis_unit_texts(unit_type).angle;
+    ctx.angle_unit_string = angle_unit_string;
     ctx.angle_parameter_value = implemented_value(calib_params, 4).value_or(0);
     ctx.external_angle = external_angle;
+    ctx.external_angle_value = external_angle_value;
     ctx.ext_tf = ext_tf;
     ctx.ext_unit_factor = ext_unit_factor;
     ctx.ext_unit_string = ext_unit_string;
+    ctx.ext_digits = live.ext_digits;
     ctx.scan_code_label = text_of(this, "xlb_scancode");
-    if (complete_result_context)
-        complete_result_context(ctx);
     return ctx;
 }
 
@@ -265,7 +270,7 @@ void TForm1::handle_sensor_result(const QByteArray &frame, double stamp)
         const ResultTextFile::Settings file_settings{auto_save_results_path, start_result_with_scancode > 0};
         const auto written = result_text_file.append(
             file_settings, text_of(this, "xlb_scancode"), text_of(this, "xlb_serial"), results_now(), out.row,
-            results_scale.unit_string(), text_of(this, "ed_result_comment"));
+            unit_string, text_of(this, "ed_result_comment"));
         // Told once per file; the next result tries again.
         if (written == ResultTextFile::Outcome::failed) {
             const auto name = ResultTextFile::file_name(file_settings, text_of(this, "xlb_scancode"),
@@ -288,9 +293,25 @@ void TForm1::handle_sensor_result(const QByteArray &frame, double stamp)
         long_term_file.store_result_dataset(cpk_scan_code, frame, manual_date, out.dataset.result_code_readable);
 }
 
+void TForm1::show_result_count()
+{
+    // The number-of-results value item of the main window and of the values
+    // window.
+    const QString count = QString::number(result_count());
+    for (QLabel *label : findChildren<QLabel *>(QStringLiteral("xlb_num_of_results")))
+        label->setText(count);
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top != this && top->objectName() == QLatin1String("form_values")) {
+            for (QLabel *label : top->findChildren<QLabel *>(QStringLiteral("xlb_num_of_results")))
+                label->setText(count);
+        }
+    }
+}
+
 void TForm1::show_appended_row(bool follow_new_row)
 {
     results_model->row_appended();
+    show_result_count();
     scanned_toolno = scanned_toolname = scanned_batch = scanned_comment = false;
     // A selection the operator made elsewhere stays where it is; only a grid
     // that follows its last row moves on to the new one.
@@ -314,6 +335,7 @@ void TForm1::clear_results()
     if (results_model)
         results_model->reset();
     set_stringgrid_header();
+    show_result_count();
     scanned_toolno = scanned_toolname = scanned_batch = scanned_comment = false;
 }
 
@@ -338,6 +360,7 @@ void TForm1::restore_result_datasets()
     }
     results_on = was_on;
     results_model->reset();
+    show_result_count();
     if (full)
         refuse_result_grid_full();
     const QModelIndex last = results_model->index(results.table.row_count() - 1, 0);
@@ -398,6 +421,7 @@ void TForm1::Deleteselection1Click()
         long_term_file.delete_result_datasets(cpk_scan_code, stamps_of(removed));
     StringGrid_results->selectionModel()->clear();
     results_model->reset();
+    show_result_count();
 }
 
 void TForm1::Invalidateselection1Click()

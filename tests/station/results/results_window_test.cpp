@@ -91,6 +91,7 @@ protected:
         window->calib_params[5].Value = 20;
         window->calib_params[6].implemented = true;
         window->calib_params[6].Value = 0x80;
+        window->update_torque_range();
         window->findChild<QLabel *>("xlb_serial")->setText("SN000123");
     }
     void TearDown() override
@@ -182,6 +183,7 @@ TEST_F(ResultsWindow, FramesFromTheWireBecomeRowsWhileRecording)
 
     receive("noise" + frame_with_peak(12) + frame_with_peak(13, "0012"));
     ASSERT_EQ(window->result_count(), 2);
+    EXPECT_EQ(window->findChild<QLabel *>("xlb_num_of_results")->text(), "2");
     const std::vector<std::pair<int, QString>> row1{
         {0, "1"},        {1, "2024-03-05"}, {2, "14:07:09"}, {5, "6.125"},  {6, "Nm"},     {7, "123.46"},
         {9, "0x0000"},   {10, ""},          {20, window->ext_unit_string}, {21, "P-1"},   {22, "Bolt"},  {23, "B7"},
@@ -338,7 +340,7 @@ TEST_F(ResultsWindow, DeleteAndInvalidateSelectionsRewriteTheLongTermFile)
     EXPECT_TRUE(stored[1].valid);
     EXPECT_FALSE(stored[3].valid);
 
-    window->Button2Click();
+    window->findChild<QPushButton *>("Button2")->click(); // "Invalidate Last Result"
     EXPECT_EQ(cell(4, VALIDCOL), "0");
     EXPECT_FALSE(window->long_term_file.restore_result_datasets("4711")[4].valid);
 }

@@ -1,0 +1,237 @@
+#include "core/link/frames.h"
+#include "core/ui/main_window.h"
+#include "core/ui/sound_player.h"
+#include "core/ui/station_exchange_target.h"
+#include "parameters/ui/form_dio.h"
+#include "parameters/ui/form_error.h"
+#include "parameters/ui/station_windows.h"
+
+#include <QBoxLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+SoundPlayer &sound_player()
+{
+    static SoundPlayer player;
+    return player;
+}
+
+QColor rgb_color(uint32_t rgb) { return QColor(int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF)); }
+
+} // namespace
+
+void TForm1::setup_live_values()
+{
+    link.hooks.status_record = [this](QByteArrayView frame) { parse_results_cmd(frame); };
+
+    // Unit buttons in a column beside the page control.
+    auto *pages = findChild<QWidget *>(QStringLiteral("PageControl1"));
+    auto *central_layout = pages ? qobject_cast<QBoxLayout *>(pages->parentWidget()->layout()) : nullptr;
+    if (central_layout) {
+        auto *row = new QWidget(pages->parentWidget());
+        row->setObjectName(QStringLiteral("pages_row"));
+        auto *row_layout = new QHBoxLayout(row);
+        row_layout->setContentsMargins(0, 0, 0, 0);
+        auto *panel8 = new QWidget(row);
+        panel8->setObjectName(QStringLiteral("Panel8"));
+        auto *panel8_layout = new QVBoxLayout(panel8);
+        panel8_layout->setContentsMargins(3, 3, 3, 3);
+        unit_buttons = std::make_unique<UnitButtons>(panel8);
+        if (auto *set = findChild<QPushButton *>(QStringLiteral("btn_set"))) {
+            set->setText(QStringLiteral("SET"));
+            set->setParent(panel8);
+            panel8_layout->addWidget(set);
+        }
+        panel8_layout->addStretch();
+        central_layout->replaceWidget(pages, row);
+        row_layout->addWidget(panel8);
+        row_layout->addWidget(pages, 1);
+        for (int n = 1; n <= 8; ++n)
+            connect(unit_buttons->button(n), &QPushButton::clicked, this, [this, n] { SelectUnit(n); });
+    }
+
+    // Value boxes in the graph page's side column (the curve view's when it
+    // exists), stacked from the top.
+    QWidget *side = findChild<QWidget *>(QStringLiteral("curves_side"));
+    QWidget *holder = nullptr;
+    if (side && qobject_cast<QBoxLayout *>(side->layout())) {
+        holder = new QWidget(side);
+        qobject_cast<QBoxLayout *>(side->layout())->insertWidget(0, holder);
+    } else if (auto *sheet = findChild<QWidget *>(QStringLiteral("TabSheet1")); sheet && !sheet->layout()) {
+        auto *sheet_layout = new QHBoxLayout(sheet);
+        sheet_layout->addStretch(1);
+        holder = new QWidget(sheet);
+        sheet_layout->addWidget(holder);
+    }
+    if (holder) {
+        holder->setObjectName(QStringLiteral("value_items"));
+        auto *holder_layout = new QVBoxLayout(holder);
+        holder_layout->setContentsMargins(0, 0, 0, 0);
+        holder_layout->setSpacing(2);
+        value_items = std::make_unique<ValueItems>(holder);
+        holder_layout->addStretch();
+    }
+}
+
+void TForm1::update_torque_range()
+{
+    const Param_t &base = calib_params[5];
+    const Param_t &exponent = calib_params[6];
+    if (base.implemented && exponent.implemented)
+        torque_scale.set_range(base.Value, exponent.Value);
+    else
+        torque_scale.set_range(std::nullopt, std::nullopt);
+}
+
+void TForm1::SelectUnit(int button_number)
+{
+    const int before = unit_selected;
+    if (button_number >= 1 && button_number <= 8)
+        unit_selected = button_number;
+    unit_selected = valid_unit_index(unit_selected);
+    if (unit_buttons)
+        unit_buttons->show_selection(unit_type, unit_selected);
+    torque_scale.set_unit(unit_type, unit_selected);
+    unit_string = torque_scale.unit_string();
+    unit_factor = torque_scale.unit_factor();
+    const AxisUnitTexts axis = axis_unit_texts(unit_type);
+    speed_unit_string = axis.speed;
+    power_unit_string = axis.power;
+    angle_unit_string = axis.angle;
+    if (unit_selected != before && button_number != 0)
+        emit unit_changed();
+}
+
+void TForm1::show_unit_items()
+{
+    if (!unit_buttons)
+        return;
+    unit_buttons->show_buttons(unit_type == unit_type_torque ? visible_torque_units : visible_force_units);
+    if (auto *set = findChild<QPushButton *>(QStringLiteral("btn_set")))
+        set->setVisible(disable_set_button == 0);
+}
+
+void TForm1::show_value_items()
+{
+    if (!value_items)
+        return;
+    ValueItemInputs in;
+    in.visible_values_main = visible_values_main;
+    in.sensor_measures_angle = calib_params[4].Value != 0;
+    in.external_angle = external_angle;
+    value_items->show_boxes(visible_value_items(in));
+}
+
+void TForm1::parse_results_cmd(QByteArrayView frame)
+{
+    const StatusRecord record = decode_status_record(frame.toByteArray());
+    if (record.decoded) {
+        if (write_temp_log_flag && steady_clock().now_ms() - last_temp_log > 1000) {
+            temperature_log.write_temp_log(record.raw_torque, record.raw_temperature, record.raw_adc,
+                                           QDateTime::currentDateTime());
+            last_temp_log = steady_clock().now_ms();
+        }
+        update_torque_range();
+        LiveStatusContext ctx;
+        ctx.scale = &torque_scale;
+        ctx.angle_parameter_implemented = calib_params[4].implemented;
+        ctx.angle_parameter_value = calib_params[4].Value;
+        ctx.external_angle = external_angle;
+        ctx.external_angle_value = external_angle_value;
+        ctx.extern_unit_t_selected = extern_unit_t_selected;
+        ctx.extern_unit_f_selected = extern_unit_f_selected;
+        live.apply(record, ctx);
+
+        for (const auto &[name, text] : live.labels) {
+            for (QLabel *label : findChildren<QLabel *>(name))
+                label->setText(text);
+        }
+        if (auto *result = findChild<QLabel *>(QStringLiteral("xlb_result"))) {
+            QPalette p = result->palette();
+            p.setColor(QPalette::Window, rgb_color(live.result_rgb));
+            result->setPalette(p);
+        }
+        ext_tf = live.ext_tf;
+        ext_unit_string = live.ext_unit_string;
+        ext_unit_factor = live.ext_unit_factor;
+        link.digital_in = live.digital_in;
+
+        // The display message mirrors the main values on a LAN sensor.
+        if (connect_type != 0) {
+            auto label_text = [this](const char *name) {
+                const auto *l = findChild<QLabel *>(QString::fromLatin1(name));
+                return l ? l->text() : QString();
+            };
+            DisplayMessageInputs in{live.labels["xLabel1"], live.labels["xLabel2"], live.result_rgb,
+                                    live.labels["xlb_result"],  label_text("xlb_scancode"),
+                                    label_text("xlb_num_of_results"), disp_message};
+            link.transmitter.disp_command = display_frame_bytes(build_display_message(in));
+        }
+
+        const SoundSettings sounds{play_ok_sound, play_not_ok_sound, play_min_sound, play_max_sound};
+        for (FeedbackSound s : result_sounds.on_record(record.result_word, record.limit_flags, sounds)) {
+            switch (s) {
+            case FeedbackSound::ok:
+                sound_player().play(play_ok_file);
+                break;
+            case FeedbackSound::not_ok:
+                sound_player().play(play_not_ok_file);
+                break;
+            case FeedbackSound::below_minimum:
+                sound_player().play(play_min_file);
+                break;
+            case FeedbackSound::above_maximum:
+                sound_player().play(play_max_file);
+                break;
+            }
+        }
+        if (form_dio) {
+            form_dio->show_outputs(unsigned(live.digital_out));
+            form_dio->show_inputs(unsigned(live.digital_in));
+        }
+        handle_sensor_error(record.error_code);
+    }
+    sendvaluemessage();
+}
+
+void TForm1::handle_sensor_error(int error_code)
+{
+    if (error_code == 0)
+        return;
+    if (auto_errorclear) {
+        link.error_clear_request = true;
+        return;
+    }
+    // While a dialog is open later records wait for it; the next record
+    // after it closed opens it again if the error persists.
+    if (error_dialog_open_ || !form_error)
+        return;
+    const auto request = error_dialog_for(error_code, supervisor);
+    if (!request)
+        return;
+    form_error->error_text = request->text;
+    form_error->error_color = rgb_color(request->background_rgb);
+    form_error->font_color = rgb_color(request->font_rgb);
+    form_error->form_type = request->form_type;
+    form_error->show_clear = request->show_clear;
+    error_dialog_open_ = true;
+    // Shown without waiting: the receive step goes on reading answers while
+    // the operator decides, so the link does not time out behind the dialog.
+    QObject::connect(form_error, &QDialog::finished, this, [this] {
+        error_dialog_open_ = false;
+        if (!link.error_clear_request)
+            BtnDisconnectClick();
+    }, Qt::SingleShotConnection);
+    form_error->open();
+}
+
+void TForm1::serve_data_exchange()
+{
+    if (!data_exchange.count_step())
+        return;
+    StationExchangeTarget target(*this);
+    data_exchange.pass(dataexchange_path, target);
+}

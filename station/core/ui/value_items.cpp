@@ -1,0 +1,121 @@
+#include "core/ui/value_items.h"
+
+#include "core/values/units.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+struct BoxContent {
+    const char *title;
+    const char *label; // object name of the value label, or nullptr
+};
+
+// Box titles as designed; a language file may replace them.
+constexpr std::array<BoxContent, ValueItems::count> contents{{
+    {"Actual", "xLabel1"},
+    {"Peak", "xLabel2"},
+    {"Average", "xLabel3"},
+    {"Angle", "xLabel4"},
+    {"Result", "xlb_result"},
+    {"Speed", "xlb_cur_speed"},
+    {"Max. Speed", "xlb_max_speed"},
+    {"Min. Speed", "xlb_min_speed"},
+    {"Avg. Speed", "xlb_avg_speed"},
+    {"Power", "xlb_cur_power"},
+    {"Max. Power", "xlb_max_power"},
+    {"Min. Power", "xlb_min_power"},
+    {"Avg. Power", "xlb_avg_power"},
+    {"Trigger Angle", "xlb_trig_angle"},
+    {"Ext. Actual", "xlb_ext_torque"},
+    {"Ext. Max.", "xlb_ext_torque_max"},
+    {"Ext. Min.", "xlb_ext_torque_min"},
+    {"Ext. Average", "xlb_ext_torque_avg"},
+    {"Snug Torque", nullptr},
+    {"Snug Point", nullptr},
+    {"Last Result", nullptr},
+    {"Deviation 1", "xlb_deviation1"},
+    {"Deviation 2", "xlb_deviation2"},
+    {"Number of Results", "xlb_num_of_results"},
+}};
+
+} // namespace
+
+ValueItems::ValueItems(QWidget *parent)
+{
+    auto *layout = parent->layout();
+    for (int i = 0; i < count; ++i) {
+        auto *box = new QGroupBox(QString::fromLatin1(contents[size_t(i)].title), parent);
+        box->setObjectName(QStringLiteral("gb%1").arg(i));
+        auto *inner = new QVBoxLayout(box);
+        inner->setContentsMargins(4, 2, 4, 2);
+        if (const char *name = contents[size_t(i)].label) {
+            auto *label = new QLabel(box);
+            label->setObjectName(QString::fromLatin1(name));
+            label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            QFont f = label->font();
+            f.setPointSize(f.pointSize() + (i < 5 ? 6 : 2));
+            f.setBold(i < 5);
+            label->setFont(f);
+            if (i == 4)
+                label->setAutoFillBackground(true);
+            inner->addWidget(label);
+        }
+        if (i == 20) {
+            auto *button = new QPushButton(QStringLiteral("Invalidate Last Result"), box);
+            button->setObjectName(QStringLiteral("Button2"));
+            inner->addWidget(button);
+        }
+        box->setFixedWidth(260);
+        box->setVisible(false);
+        if (layout)
+            layout->addWidget(box);
+        boxes_[size_t(i)] = box;
+    }
+}
+
+void ValueItems::show_boxes(const std::array<bool, 24> &shown)
+{
+    for (int i = 0; i < count; ++i)
+        boxes_[size_t(i)]->setVisible(shown[size_t(i)]);
+}
+
+UnitButtons::UnitButtons(QWidget *panel8)
+{
+    auto *layout = panel8->layout();
+    for (int n = 1; n <= 8; ++n) {
+        auto *b = new QPushButton(panel8);
+        b->setObjectName(QStringLiteral("btnPhysUnit%1").arg(n));
+        b->setCheckable(true);
+        b->setFixedSize(80, 32);
+        if (layout)
+            layout->addWidget(b);
+        buttons_[size_t(n - 1)] = b;
+    }
+}
+
+void UnitButtons::show_selection(int unit_type, int unit_selected)
+{
+    for (int n = 1; n <= 8; ++n) {
+        QPushButton *b = buttons_[size_t(n - 1)];
+        b->setText(unit_text(unit_type, n));
+        b->setChecked(n == unit_selected);
+        b->setStyleSheet(n == unit_selected ? QStringLiteral("color: white; background-color: #303030;")
+                                            : QStringLiteral("color: black;"));
+    }
+}
+
+int UnitButtons::show_buttons(int mask)
+{
+    int shown = 0;
+    for (int n = 1; n <= 8; ++n) {
+        const bool visible = mask & (1 << (n - 1));
+        buttons_[size_t(n - 1)]->setVisible(visible);
+        shown += visible;
+    }
+    return shown;
+}
