@@ -2,7 +2,7 @@
 
 ResultRecorder::Outcome ResultRecorder::parse_result_dataset(const QByteArray &frame, bool set_valid,
                                                              double manual_date, const ResultContext &ctx,
-                                                             const PartData &part)
+                                                             const PartData &part, Source source)
 {
     Outcome out;
     out.dataset = parse_result_frame(frame, ctx);
@@ -31,7 +31,7 @@ ResultRecorder::Outcome ResultRecorder::parse_result_dataset(const QByteArray &f
         out.grid_full = true;
         return out;
     }
-    if (attach_tool_controller_result)
+    if (source == Source::sensor && attach_tool_controller_result)
         attach_tool_controller_result(out.date_time, row);
     table.append(row, out.date_time);
     out.row = table.row(table.result_count() - 1);

@@ -352,7 +352,8 @@ void TForm1::restore_result_datasets()
     bool full = false;
     for (const auto &r : stored) {
         manual_date = r.date_time;
-        const auto out = results.parse_result_dataset(r.frame, r.valid, manual_date, ctx, part);
+        const auto out =
+            results.parse_result_dataset(r.frame, r.valid, manual_date, ctx, part, ResultRecorder::Source::restored);
         if (out.grid_full) {
             full = true;
             break;

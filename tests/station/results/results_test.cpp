@@ -440,3 +440,19 @@ TEST_F(LongTermFixture, KillDuringRewriteLeavesTheOldOrTheNewFileWhole)
     std::cout << "rewrite " << rewrite_ms << " ms; killed before the rename " << old_seen << ", after " << new_seen
               << "\n";
 }
+
+TEST_F(ResultsFixture, OnlyResultsFromTheSensorTakeAPendingToolControllerResult)
+{
+    int offered = 0;
+    recorder.attach_tool_controller_result = [&](double, ResultRow &row) {
+        ++offered;
+        row[27] = "7";
+        return true;
+    };
+    recorder.parse_result_dataset(basic_frame(60), true, t0, ctx, part, ResultRecorder::Source::restored);
+    EXPECT_EQ(offered, 0);
+    EXPECT_EQ(recorder.table.row(0)[27], "");
+    recorder.parse_result_dataset(basic_frame(60), true, t0 + 1, ctx, part);
+    EXPECT_EQ(offered, 1);
+    EXPECT_EQ(recorder.table.row(1)[27], "7");
+}
