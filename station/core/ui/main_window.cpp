@@ -145,6 +145,18 @@ bool TForm1::event(QEvent *e)
     case WM_AFTER_SHOW:
         OnAfterShow();
         return true;
+    case WM_CMD_RECEIVE:
+    case WM_GRAPH_RECEIVE:
+    case WM_RESULT_RECEIVE: {
+        const auto *m = static_cast<WindowMessageEvent *>(e);
+        if (m->message() == WM_CMD_RECEIVE)
+            OnCMDReceive(m->wparam(), m->lparam());
+        else if (m->message() == WM_GRAPH_RECEIVE)
+            OnGraphReceive(m->wparam(), m->lparam());
+        else
+            OnResultReceive(m->wparam(), m->lparam());
+        return true;
+    }
     case WM_SETMAX:
         Maximize();
         return true;

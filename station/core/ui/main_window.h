@@ -13,6 +13,10 @@
 #include "core/results/result_text_file.h"
 #include "core/station_settings.h"
 #include "core/values/units.h"
+#include "core/transport/serial_transport.h"
+#include "core/transport/tcp_command_transport.h"
+#include "core/transport/udp_stream.h"
+#include "parameters/device_listing.h"
 
 #include <QColor>
 #include <QLabel>
@@ -228,10 +232,30 @@ public:
     // created once by build_controls.
     void build_dialog_controls();
 
-    // ---- Sensor transports and connection (main_window_connection.cpp) ----
+
+    // ---- Sensor transports ----
+    // Connection commands and the transports under the link
+    // (main_window_connection.cpp): the sensor's serial port `commfile` with
+    // its COM number, the LAN command connection and the two UDP streams.
+    SerialTransport commfile;
+    int connect_comport = 0;
+    TcpCommandTransport cmdsocket;
+    UdpStream graphsocket;
+    UdpStream resultsocket;
+    // The USB and COM device listing the connect command asks for the
+    // sensor's port; the settings dialog, its home, shows the same tables.
+    DeviceListing usb_listing;
     void receive_serial_input();
     void BtnConnectClick();
     void BtnDisconnectClick();
+    // Handlers of the three socket messages: `socket` names the socket, the
+    // low half of `event` the socket event (1 = read; others are ignored).
+    void OnCMDReceive(qintptr socket, qintptr event);
+    void OnGraphReceive(qintptr socket, qintptr event);
+    void OnResultReceive(qintptr socket, qintptr event);
+    // The sensor's address as the UDP streams compare it.
+    QHostAddress sensor_address() const;
+    int connect_failed_messages_shown() const { return connect_failed_messages_; }
 
     // ---- Live values, units, sensor feedback, other programs (main_window_values.cpp) ----
     TorqueScale torque_scale;       // selected unit and the sensor's range
@@ -319,6 +343,17 @@ private:
     bool handling_results_ = false;
     bool results_handler_posted_ = false;
     QPointer<QWidget> grid_full_box_;
+    // ---- Sensor transports (private) ----
+    bool open_serial_link();
+    bool open_lan_link();
+    void show_connected_controls();
+    void show_disconnected_controls();
+    void set_control_enabled(const char *name, bool enabled);
+    void set_tab_visible(const char *name, bool visible);
+    void on_serial_lost();
+    bool connecting_ = false; // a click during the connect's own waits is ignored
+    QPointer<QWidget> connect_failed_box_;
+    int connect_failed_messages_ = 0;
 
     // ---- Sensor link (private) ----
     void setup_link();

@@ -1,5 +1,243 @@
 #include "core/ui/main_window.h"
 
-void TForm1::receive_serial_input() {}
-void TForm1::BtnConnectClick() {}
-void TForm1::BtnDisconnectClick() {}
+#include "core/com_port_aliases.h"
+#include "core/message_texts.h"
+#include "core/transport/serial_connect.h"
+#include "core/window_messages.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTabWidget>
+
+namespace {
+
+constexpr qintptr read_event = 1;         // FD_READ in the low half of the event word
+constexpr int graph_receive_buffer = 3276800; // the curve stream bursts at high sample rates
+
+// The snapshot of the connected sensor's parameters; it describes a sensor
+// that is no longer there once the link is down.
+QString connected_sensor_snapshot()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return documents.isEmpty() ? QString() : QDir(documents).filePath(QStringLiteral("connected_sensor.kqp"));
+}
+
+} // namespace
+
+QHostAddress TForm1::sensor_address() const
+{
+    return QHostAddress(QStringLiteral("%1.%2.%3.%4").arg(ip1).arg(ip2).arg(ip3).arg(ip4));
+}
+
+void TForm1::set_control_enabled(const char *name, bool enabled)
+{
+    // Controls of other concerns may not exist (yet); their state is skipped.
+    const QString object_name = QString::fromLatin1(name);
+    if (auto *w = findChild<QWidget *>(object_name))
+        w->setEnabled(enabled);
+    else if (auto *a = findChild<QAction *>(object_name))
+        a->setEnabled(enabled);
+}
+
+void TForm1::set_tab_visible(const char *name, bool visible)
+{
+    auto *pages = findChild<QTabWidget *>(QStringLiteral("PageControl1"));
+    auto *sheet = findChild<QWidget *>(QString::fromLatin1(name));
+    if (!pages || !sheet)
+        return;
+    const int index = pages->indexOf(sheet);
+    if (index >= 0)
+        pages->setTabVisible(index, visible);
+}
+
+void TForm1::receive_serial_input()
+{
+    if (!commfile.is_open())
+        return;
+    QByteArray bytes = commfile.read_pending(SerialTransport::max_read_per_tick);
+    // The splitter works on text frames; a NUL from the line reads as a blank.
+    bytes.replace('\0', ' ');
+    inbuffer += bytes;
+}
+
+bool TForm1::open_serial_link()
+{
+    const QString port_name = usb_listing.get_comport(connect_usb_serial);
+    if (port_name.isEmpty())
+        return false;
+    connect_comport = com_port_number(port_name);
+    const QString path = ComPortAliases::station().path_for(connect_comport);
+    if (path.isEmpty())
+        return false;
+    link.set_transport(&commfile);
+    // The answer to a probe comes in through the tick (read, split, "SG"
+    // answer), which runs inside the probe's pumped wait.
+    const SerialConnectResult result = connect_serial_sensor(
+        commfile, path, [this] { link.sg_received = false; }, [this] { return link.sg_received; });
+    if (result == SerialConnectResult::not_possible) {
+        commfile.close();
+        return false;
+    }
+    return true;
+}
+
+bool TForm1::open_lan_link()
+{
+    if (!cmdsocket.connect_to(sensor_address(), quint16(port)))
+        return false;
+    link.set_transport(&cmdsocket);
+    QStringList socket_errors;
+    if (connect_lan_graph > 0) {
+        graphsocket.set_sensor_address(sensor_address());
+        if (!graphsocket.open(quint16(connect_graph_port), graph_receive_buffer))
+            socket_errors << graphsocket.bind_error();
+        else if (!graphsocket.buffer_error().isEmpty())
+            socket_errors << graphsocket.buffer_error();
+    }
+    if (connect_lan_results > 0) {
+        resultsocket.set_sensor_address(sensor_address());
+        if (!resultsocket.open(quint16(connect_results_port)))
+            socket_errors << resultsocket.bind_error();
+    }
+    // A stream that cannot open is reported; the command connection stays.
+    for (const QString &text : socket_errors) {
+        auto *box = new QMessageBox(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, this);
+        box->setObjectName(QStringLiteral("socket_error_message"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->show();
+    }
+    return true;
+}
+
+void TForm1::BtnConnectClick()
+{
+    if (connecting_)
+        return;
+    connecting_ = true;
+    connect(&commfile, &SerialTransport::lost, this, &TForm1::on_serial_lost, Qt::UniqueConnection);
+    cmdsocket.deliver_to(this, WM_CMD_RECEIVE);
+    graphsocket.deliver_to(this, WM_GRAPH_RECEIVE);
+    resultsocket.deliver_to(this, WM_RESULT_RECEIVE);
+
+    // Tables, command ring, request flags and receive buffers start afresh.
+    link_connecting();
+    link.connect_type = connect_type;
+    link.connect_graph_port = connect_graph_port;
+    link.connect_results_port = connect_results_port;
+
+    const bool link_up = connect_type == 0 ? open_serial_link() : open_lan_link();
+    if (link_up) {
+        timer1_enabled = true;
+        show_connected_controls();
+        link_connected(); // the poll starts with the connect sequence
+        timer2_enabled = true;
+        set_control_enabled("Update1", connect_type == 0 && supervisor > 1);
+    } else {
+        link.set_transport(nullptr);
+        ++connect_failed_messages_;
+        if (!connect_failed_box_) {
+            auto *box = new QMessageBox(QMessageBox::NoIcon, QString(), Messages[1], QMessageBox::Ok, this);
+            box->setObjectName(QStringLiteral("connect_failed_message"));
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setWindowModality(Qt::WindowModal);
+            box->show();
+            connect_failed_box_ = box;
+        }
+    }
+    connecting_ = false;
+}
+
+void TForm1::show_connected_controls()
+{
+    set_control_enabled("btn_set", false);
+    set_control_enabled("Settings1", false);
+    set_control_enabled("BtnConnect", false);
+    set_control_enabled("BtnDisconnect", true);
+    set_tab_visible("TabSheet3", true);
+    if (auto *pages = findChild<QTabWidget *>(QStringLiteral("PageControl1")))
+        pages->setCurrentIndex(0);
+    set_control_enabled("btnplay", true);
+    set_control_enabled("BtnStop", false);
+    for (const char *name : {"BtnSave", "btnexport", "BtnOpen", "btnWipe", "btnsaveExcel", "btnqdas", "btnclear",
+                             "btnresultsplay", "btnzero", "btnreset"})
+        set_control_enabled(name, true);
+    set_control_enabled("btnresultsstop", false);
+}
+
+void TForm1::BtnDisconnectClick()
+{
+    // The view the operator last used, for the next connect. At start-up and
+    // close (init_done false) the stored value stays.
+    if (init_done) {
+        if (auto *angle_view = findChild<QWidget *>(QStringLiteral("btngraphangle")))
+            last_angle_selected = !angle_view->isHidden() && !angle_view->isEnabled() ? 1 : 0;
+    }
+    set_control_enabled("Update1", false);
+    timer2_enabled = false;
+    set_control_enabled("BtnConnect", true);
+    set_control_enabled("BtnDisconnect", false);
+
+    timer1_enabled = false;
+    commfile.close();
+    cmdsocket.close();
+    graphsocket.close();
+    resultsocket.close();
+    link.set_transport(nullptr);
+    // Transmitter stopped, sequence waits ended, firmware version and serial
+    // number forgotten, command buffer emptied, link state panel cleared.
+    link_disconnected();
+
+    show_disconnected_controls();
+
+    const QString snapshot = connected_sensor_snapshot();
+    if (!snapshot.isEmpty() && QFile::exists(snapshot))
+        QFile::remove(snapshot);
+}
+
+void TForm1::show_disconnected_controls()
+{
+    const bool set_locked = supervisor == 0 && enable_set_password > 0;
+    set_control_enabled("btn_set", !set_locked);
+    set_control_enabled("Settings1", !set_locked);
+    set_tab_visible("TabSheet3", false);
+    set_tab_visible("TabSheet4", false);
+    set_control_enabled("btnCursor", false);
+    set_control_enabled("btnplay", false);
+    set_control_enabled("BtnStop", false);
+    set_control_enabled("BtnOpen", true);
+    set_control_enabled("btnWipe", true);
+    for (const char *name : {"btnzero", "btnreset", "btnresultsplay", "btnresultsstop"})
+        set_control_enabled(name, false);
+}
+
+void TForm1::on_serial_lost()
+{
+    // The port is closed already; the link goes down once and the operator
+    // is told once (the transmitter would otherwise find it after 6 s).
+    link_lost();
+}
+
+void TForm1::OnCMDReceive(qintptr, qintptr event)
+{
+    if ((event & 0xFFFF) != read_event)
+        return;
+    inbuffer += cmdsocket.take_received();
+}
+
+void TForm1::OnGraphReceive(qintptr, qintptr event)
+{
+    if ((event & 0xFFFF) != read_event)
+        return;
+    graph_buffer += graphsocket.take_datagrams();
+}
+
+void TForm1::OnResultReceive(qintptr, qintptr event)
+{
+    if ((event & 0xFFFF) != read_event)
+        return;
+    results_buffer += resultsocket.take_datagrams();
+}

@@ -1,0 +1,146 @@
+#include "core/transport/serial_connect.h"
+#include "core/transport/serial_transport.h"
+
+#include "sensor_sim.h"
+#include "support/test_support.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+using brisvane_test::wait_until;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::unique_ptr<sensor_sim::SensorSim> start_pty_sim(sensor_sim::SimOptions o = {})
+{
+    o.pty = true;
+    auto sim = std::make_unique<sensor_sim::SensorSim>(o);
+    QString error;
+    EXPECT_TRUE(sim->start(&error)) << error.toStdString();
+    return sim;
+}
+
+// The answer flag as the tick would set it: read what arrived and look for
+// the serial-number answer.
+struct ProbeWatch {
+    SerialTransport &port;
+    QByteArray seen;
+    void arm() { seen.clear(); }
+    bool answered()
+    {
+        seen += port.read_pending();
+        return seen.contains("\x02SG");
+    }
+};
+
+double process_cpu_seconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+QList<QByteArray> stx_texts(const QList<QByteArray> &frames)
+{
+    QList<QByteArray> out;
+    for (const QByteArray &f : frames)
+        if (f.startsWith('\x02'))
+            out << f.mid(1, f.size() - 2);
+    return out;
+}
+
+} // namespace
+
+TEST(TransportSerial, ConnectToPresentSensorSendsOneProbe)
+{
+    auto sim = start_pty_sim();
+    SerialTransport port;
+    ProbeWatch watch{port, {}};
+    const auto result = connect_serial_sensor(port, sim->pty_path(), [&] { watch.arm(); }, [&] { return watch.answered(); });
+    EXPECT_EQ(result, SerialConnectResult::answered);
+    EXPECT_TRUE(port.is_open());
+    EXPECT_EQ(stx_texts(sim->received()), QList<QByteArray>{"SG00"});
+    EXPECT_EQ(sim->resets(), 0);
+    EXPECT_TRUE(watch.seen.contains("\x02SGSIM000000001"));
+}
+
+TEST(TransportSerial, SilentSensorGetsTwoProbesThenResetAndReopen)
+{
+    sensor_sim::SimOptions o;
+    o.silent = true;
+    auto sim = start_pty_sim(o);
+    SerialTransport port;
+    ProbeWatch watch{port, {}};
+    QElapsedTimer clock;
+    clock.start();
+    const auto result = connect_serial_sensor(port, sim->pty_path(), [&] { watch.arm(); }, [&] { return watch.answered(); });
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_EQ(result, SerialConnectResult::reset);
+    EXPECT_TRUE(port.is_open()) << "the link counts as made once the port reopens";
+    // Two probes of 1000 ms each, 100 ms, about 900 ms closed, then reopen.
+    EXPECT_GE(elapsed, 2950);
+    EXPECT_LT(elapsed, 4500);
+    // The frames written while the sim could not run arrive when it can.
+    ASSERT_TRUE(wait_until([&] { return sim->received().size() >= 3; }, 2000ms));
+    EXPECT_EQ(stx_texts(sim->received()), (QList<QByteArray>{"SG00", "SG00", "XX00"}));
+    EXPECT_EQ(sim->resets(), 1);
+}
+
+TEST(TransportSerial, PortThatCannotOpenIsReportedAfterTheResetSteps)
+{
+    SerialTransport port;
+    int probes = 0;
+    SerialConnectTimings quick{50, 10, 10, 100};
+    QElapsedTimer clock;
+    clock.start();
+    const auto result = connect_serial_sensor(port, QStringLiteral("/nonexistent/brisvane-tty"), [&] { ++probes; },
+                                              [] { return false; }, quick);
+    EXPECT_EQ(result, SerialConnectResult::not_possible);
+    EXPECT_EQ(probes, 2);
+    EXPECT_FALSE(port.is_open());
+    EXPECT_GE(clock.elapsed(), 2 * 50 + 10 + 10 + 100);
+}
+
+TEST(TransportSerial, PtyClosedMidRunReportsLostOnceWithoutBusyLoop)
+{
+    auto sim = start_pty_sim();
+    SerialTransport port;
+    ASSERT_TRUE(port.open(sim->pty_path()));
+    QSignalSpy lost(&port, &SerialTransport::lost);
+    ASSERT_TRUE(port.send("\x02RRA4\x03"));
+    QByteArray seen;
+    ASSERT_TRUE(wait_until([&] { return (seen += port.read_pending()).contains('\x03'); }, 2000ms));
+
+    sim->drop_line();
+    ASSERT_TRUE(wait_until([&] { return lost.count() > 0; }, 2000ms));
+    EXPECT_FALSE(port.is_open());
+
+    // With the port closed nothing polls the dead device any more.
+    const double cpu_before = process_cpu_seconds();
+    wait_until([] { return false; }, 500ms);
+    const double cpu_used = process_cpu_seconds() - cpu_before;
+    EXPECT_EQ(lost.count(), 1);
+    EXPECT_LT(cpu_used, 0.2) << "the event loop kept spinning after the line dropped";
+    EXPECT_TRUE(port.read_pending().isEmpty());
+    EXPECT_FALSE(port.send("\x02RRA4\x03"));
+}
+
+TEST(TransportSerial, ReadTakesAtMostOneTickWorth)
+{
+    sensor_sim::SimOptions o;
+    auto sim = start_pty_sim(o);
+    SerialTransport port;
+    ASSERT_TRUE(port.open(sim->pty_path()));
+    // 40,000 stray bytes from the sensor: the first read takes 32,768.
+    sim->send_garbage(40000);
+    wait_until([] { return false; }, 300ms); // let every byte reach the port's buffer
+    QByteArray first = port.read_pending();
+    EXPECT_EQ(first.size(), SerialTransport::max_read_per_tick);
+    QByteArray rest;
+    ASSERT_TRUE(wait_until([&] { return (rest += port.read_pending()).size() >= 40000 - 32768; }, 2000ms));
+    EXPECT_EQ(first.size() + rest.size(), 40000);
+}

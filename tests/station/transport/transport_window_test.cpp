@@ -1,0 +1,214 @@
+#include "core/message_texts.h"
+#include "core/ui/main_window.h"
+
+#include "sensor_sim.h"
+#include "support/test_support.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUdpSocket>
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+using brisvane_test::wait_until;
+using namespace std::chrono_literals;
+
+namespace {
+
+double process_cpu_seconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+QList<QByteArray> stx_texts(const QList<QByteArray> &frames)
+{
+    QList<QByteArray> out;
+    for (const QByteArray &f : frames)
+        out << f.mid(1, f.size() - 2);
+    return out;
+}
+
+quint16 free_udp_port()
+{
+    QUdpSocket s;
+    s.bind(QHostAddress::AnyIPv4, 0);
+    return s.localPort();
+}
+
+// The station's window with its tick running, connected to a simulated
+// sensor the way an operator connects it.
+struct StationWithSim : ::testing::Test {
+    std::unique_ptr<sensor_sim::SensorSim> sim;
+    std::unique_ptr<TForm1> window;
+
+    void start(sensor_sim::SimOptions o)
+    {
+        Messages.assign_defaults();
+        sim = std::make_unique<sensor_sim::SensorSim>(o);
+        QString error;
+        ASSERT_TRUE(sim->start(&error)) << error.toStdString();
+        if (o.pty) {
+            const QByteArray id = QByteArray("USB\\VID_") + BRISVANE_USB_VENDOR_ID + "&PID_5454\\";
+            qputenv("BRISVANE_EXTRA_SERIAL_DEVICES",
+                    sim->pty_path().toLocal8Bit() + "|Brisvane Sensor|" + id + "S|" + id + "vq::TT50_::SIM000000001");
+        }
+        window = std::make_unique<TForm1>();
+        window->heartbeat().start();
+    }
+    void TearDown() override
+    {
+        if (window)
+            window->BtnDisconnectClick();
+        window.reset();
+        sim.reset();
+        qunsetenv("BRISVANE_EXTRA_SERIAL_DEVICES");
+    }
+    bool identified() { return window->timer2_enabled && !window->link.sequence_running(); }
+};
+
+} // namespace
+
+TEST_F(StationWithSim, SerialConnectProbesOnceAndIdentifiesTheSensor)
+{
+    sensor_sim::SimOptions o;
+    o.pty = true;
+    start(o);
+    window->connect_usb_serial = "SIM000000001";
+    window->BtnConnectClick();
+    ASSERT_TRUE(window->timer1_enabled) << "the link is up";
+    EXPECT_FALSE(window->findChild<QPushButton *>("BtnConnect")->isEnabled());
+    EXPECT_TRUE(window->findChild<QPushButton *>("BtnDisconnect")->isEnabled());
+    ASSERT_TRUE(wait_until([&] { return identified(); }, 15000ms));
+
+    const QList<QByteArray> texts = stx_texts(sim->received());
+    ASSERT_GE(texts.size(), 3);
+    EXPECT_EQ(texts[0], "SG00") << "one probe";
+    EXPECT_EQ(texts.count("SG00"), 1);
+    EXPECT_EQ(texts.count("XX00"), 0);
+    EXPECT_TRUE(texts[1].startsWith("WG")) << "no SP frame on a serial line";
+    EXPECT_EQ(sim->model().checksum_errors(), 0);
+    for (int i = 0; i < 255; ++i) {
+        EXPECT_EQ(window->params[size_t(i)].implemented, sim->model().params[size_t(i)].implemented) << i;
+        if (sim->model().params[size_t(i)].implemented && i < 0xF0) {
+            EXPECT_EQ(window->params[size_t(i)].Value, sim->model().params[size_t(i)].value) << i;
+        }
+        EXPECT_EQ(window->calib_params[size_t(i)].implemented, sim->model().calib[size_t(i)].implemented) << i;
+    }
+
+    // Disconnect closes the port and forgets the sensor.
+    window->BtnDisconnectClick();
+    EXPECT_FALSE(window->commfile.is_open());
+    EXPECT_FALSE(window->timer1_enabled);
+    EXPECT_TRUE(window->status_panel(4)->text().isEmpty());
+}
+
+TEST_F(StationWithSim, PtyClosedMidRunGivesOneLostMessageAndIdleCpu)
+{
+    sensor_sim::SimOptions o;
+    o.pty = true;
+    start(o);
+    window->BtnConnectClick();
+    ASSERT_TRUE(wait_until([&] { return identified(); }, 15000ms));
+    sim->drop_line();
+    ASSERT_TRUE(wait_until([&] { return window->link_lost_messages_shown() > 0; }, 3000ms));
+    EXPECT_FALSE(window->commfile.is_open());
+    EXPECT_FALSE(window->timer1_enabled);
+    EXPECT_TRUE(window->findChild<QPushButton *>("BtnConnect")->isEnabled());
+
+    const double cpu_before = process_cpu_seconds();
+    wait_until([] { return false; }, 1000ms);
+    EXPECT_LT(process_cpu_seconds() - cpu_before, 0.3) << "only the 10 ms tick may run";
+    EXPECT_EQ(window->link_lost_messages_shown(), 1);
+}
+
+TEST_F(StationWithSim, SensorNotAttachedIsNotPossibleAtOnce)
+{
+    sensor_sim::SimOptions o;
+    o.pty = true;
+    start(o);
+    window->connect_usb_serial = "NOT-ATTACHED";
+    window->BtnConnectClick();
+    EXPECT_EQ(window->connect_failed_messages_shown(), 1);
+    EXPECT_FALSE(window->timer1_enabled);
+    EXPECT_TRUE(sim->received().isEmpty()) << "no probes";
+    auto *box = window->findChild<QMessageBox *>("connect_failed_message");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "Connection to Sensor not possible!");
+}
+
+TEST_F(StationWithSim, LanConnectSendsStreamSetUpThenIdentifiesAndTakesUdpResults)
+{
+    sensor_sim::SimOptions o;
+    o.tcp_port = 0;
+    o.results = sensor_sim::StreamRoute::udp;
+    start(o);
+    window->connect_type = 1;
+    window->ip1 = 127, window->ip2 = 0, window->ip3 = 0, window->ip4 = 1;
+    window->port = sim->tcp_port();
+    window->connect_lan_results = 1;
+    window->connect_results_port = free_udp_port();
+    window->BtnConnectClick();
+    ASSERT_TRUE(window->timer1_enabled);
+    EXPECT_TRUE(window->resultsocket.is_open());
+    EXPECT_FALSE(window->graphsocket.is_open()) << "the curve stream is off";
+    ASSERT_TRUE(wait_until([&] { return identified(); }, 15000ms));
+    const QList<QByteArray> &frames = sim->received();
+    ASSERT_GE(frames.size(), 2);
+    EXPECT_EQ(frames[0], "\x01SP" + QByteArray::number(window->connect_graph_port, 16).toUpper().rightJustified(4, '0') +
+                             QByteArray::number(window->connect_results_port, 16).toUpper().rightJustified(4, '0') + "\x04");
+    EXPECT_TRUE(frames[1].startsWith("\x02WG"));
+
+    // A result over UDP reaches the results buffer and the tick splits it.
+    int results = 0;
+    const auto earlier = window->link.hooks.result_dataset;
+    window->link.hooks.result_dataset = [&](QByteArrayView frame) {
+        ++results;
+        if (earlier)
+            earlier(frame);
+    };
+    sensor_sim::TighteningPlan plan;
+    plan.samples = 20;
+    sim->tighten(plan);
+    ASSERT_TRUE(wait_until([&] { return results == 1; }, 3000ms));
+    EXPECT_EQ(window->resultsocket.dropped_datagrams(), 0);
+}
+
+TEST_F(StationWithSim, LanConnectRefusedIsNotPossible)
+{
+    sensor_sim::SimOptions o;
+    o.tcp_port = 0;
+    start(o);
+    const quint16 dead_port = sim->tcp_port();
+    sim->drop_line(); // nothing listens any more
+    window->connect_type = 1;
+    window->ip1 = 127, window->ip2 = 0, window->ip3 = 0, window->ip4 = 1;
+    window->port = dead_port;
+    window->BtnConnectClick();
+    EXPECT_EQ(window->connect_failed_messages_shown(), 1);
+    EXPECT_FALSE(window->timer1_enabled);
+}
+
+TEST_F(StationWithSim, SensorGoingSilentIsSentSixTimesThenReportedLostOnce)
+{
+    sensor_sim::SimOptions o;
+    o.pty = true;
+    start(o);
+    window->BtnConnectClick();
+    ASSERT_TRUE(wait_until([&] { return identified(); }, 15000ms));
+    ASSERT_TRUE(wait_until([&] { return sim->count_of("RR") > 0; }, 1000ms));
+    sim->set_silent(true);
+    const qsizetype before = sim->received().size();
+    ASSERT_TRUE(wait_until([&] { return window->link_lost_messages_shown() > 0; }, 9000ms));
+    const QList<QByteArray> after = sim->received().mid(before);
+    // Every answer before the silence was given, so the unanswered command
+    // and all its resends come after it.
+    ASSERT_FALSE(after.isEmpty());
+    EXPECT_EQ(after.count(after.front()), 6);
+    EXPECT_EQ(after.size(), 6);
+    EXPECT_FALSE(window->commfile.is_open());
+    wait_until([] { return false; }, 300ms);
+    EXPECT_EQ(window->link_lost_messages_shown(), 1);
+}
