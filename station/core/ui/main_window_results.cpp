@@ -194,6 +194,9 @@ void TForm1::apply_results_menu_settings()
 
 ResultContext TForm1::result_context()
 {
+    // The range from calibration parameters 5 and 6 decides the decimals; a
+    // result may come before the first status record has set it.
+    update_torque_range();
     ResultContext ctx;
     ctx.scale = &torque_scale;
     ctx.unit_type = unit_type;
