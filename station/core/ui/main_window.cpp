@@ -61,8 +61,10 @@ void TForm1::build_controls()
     auto *panel7 = new QWidget(central);
     panel7->setObjectName("Panel7");
     auto *panel7_layout = new QHBoxLayout(panel7);
-    for (const char *name : {"BtnConnect", "BtnDisconnect", "btn_set"}) {
-        auto *b = new QPushButton(QString::fromLatin1(name), panel7);
+    const std::pair<const char *, const char *> header_buttons[] = {
+        {"BtnConnect", "Connect"}, {"BtnDisconnect", "Disconnect"}, {"btn_set", "SET"}};
+    for (const auto &[name, caption] : header_buttons) {
+        auto *b = new QPushButton(QString::fromLatin1(caption), panel7);
         b->setObjectName(QString::fromLatin1(name));
         panel7_layout->addWidget(b);
     }

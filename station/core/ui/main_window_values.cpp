@@ -206,8 +206,10 @@ void TForm1::handle_sensor_error(int error_code)
         return;
     }
     // While a dialog is open later records wait for it; the next record
-    // after it closed opens it again if the error persists.
-    if (error_dialog_open_ || !form_error)
+    // after it closed opens it again if the error persists. Records still in
+    // flight when the operator asked for a clear carry the old error: they
+    // wait until the sensor has acknowledged the clear.
+    if (error_dialog_open_ || !form_error || link.error_clear_request)
         return;
     const auto request = error_dialog_for(error_code, supervisor);
     if (!request)

@@ -88,7 +88,7 @@ TEST_F(LanguageMainWindow, FailingLineIsNamedAndEarlierLinesStay)
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0]->text(), "Language file not found! (7)");
     EXPECT_EQ(Messages[0], "Verbindung zum Sensor verloren!");
-    EXPECT_EQ(window->findChild<QPushButton *>("BtnDisconnect")->text(), "BtnDisconnect");
+    EXPECT_EQ(window->findChild<QPushButton *>("BtnDisconnect")->text(), "Disconnect");
 }
 
 TEST_F(LanguageMainWindow, MasterFileListsTheMainWindowsControlsAndMessages)
@@ -100,7 +100,7 @@ TEST_F(LanguageMainWindow, MasterFileListsTheMainWindowsControlsAndMessages)
     const QByteArray bytes = read_file(path);
     QFile::remove(path);
     EXPECT_TRUE(bytes.startsWith("M Form1                         File1                         File\r\n"));
-    EXPECT_TRUE(bytes.contains("\r\nB Form1                         BtnConnect                    BtnConnect\r\n"));
+    EXPECT_TRUE(bytes.contains("\r\nB Form1                         BtnConnect                    Connect\r\n"));
     EXPECT_TRUE(bytes.contains("\r\nT Form1                         TabSheet2                     Results\r\n"));
     EXPECT_TRUE(bytes.contains("\r\nS Form1                         0012                          Meine IP-Adresse\r\n"));
     EXPECT_TRUE(bytes.endsWith("\r\nS Form1                         0407                          Angle blow limit!\r\n"));

@@ -1,0 +1,181 @@
+// The live values against the simulated sensor: poll rate, the error dialog
+// and its clear, the LAN display message, and a receiving program.
+#include "core/exchange/receiver_channel.h"
+#include "core/link/frames.h"
+#include "core/message_texts.h"
+#include "core/ui/main_window.h"
+#include "parameters/ui/form_error.h"
+#include "parameters/ui/station_windows.h"
+
+#include "sensor_sim.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using brisvane_test::wait_until;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct LiveValuesWithSim : ::testing::Test {
+    std::unique_ptr<sensor_sim::SensorSim> sim;
+    std::unique_ptr<TForm1> window;
+
+    void start(sensor_sim::SimOptions o)
+    {
+        Messages.assign_defaults();
+        sim = std::make_unique<sensor_sim::SensorSim>(o);
+        QString error;
+        ASSERT_TRUE(sim->start(&error)) << error.toStdString();
+        if (o.pty) {
+            const QByteArray id = QByteArray("USB\\VID_") + BRISVANE_USB_VENDOR_ID + "&PID_5454\\";
+            qputenv("BRISVANE_EXTRA_SERIAL_DEVICES",
+                    sim->pty_path().toLocal8Bit() + "|Brisvane Sensor|" + id + "S|" + id + "vq::TT50_::SIM000000001");
+        }
+        window = std::make_unique<TForm1>();
+        Form1 = window.get();
+        create_station_windows();
+        window->heartbeat().start();
+    }
+    void connect_serial()
+    {
+        window->connect_type = 0;
+        window->connect_usb_serial = "SIM000000001";
+        window->BtnConnectClick();
+        ASSERT_TRUE(wait_until([&] { return identified(); }, 15000ms));
+    }
+    void connect_lan()
+    {
+        window->connect_type = 1;
+        window->ip1 = 127;
+        window->ip2 = 0;
+        window->ip3 = 0;
+        window->ip4 = 1;
+        window->port = sim->tcp_port();
+        window->BtnConnectClick();
+        ASSERT_TRUE(wait_until([&] { return identified(); }, 15000ms));
+    }
+    void TearDown() override
+    {
+        if (window)
+            window->BtnDisconnectClick();
+        destroy_station_windows();
+        Form1 = nullptr;
+        window.reset();
+        sim.reset();
+        qunsetenv("BRISVANE_EXTRA_SERIAL_DEVICES");
+    }
+    bool identified() { return window->timer2_enabled && !window->link.sequence_running(); }
+    QString label(const char *name)
+    {
+        const auto *l = window->findChild<QLabel *>(name);
+        return l ? l->text() : QString();
+    }
+};
+
+sensor_sim::SimOptions pty_options()
+{
+    sensor_sim::SimOptions o;
+    o.pty = true;
+    return o;
+}
+
+} // namespace
+
+TEST_F(LiveValuesWithSim, StatusPollRunsAtLeastFortyRecordsASecond)
+{
+    start(pty_options());
+    connect_serial();
+    const int before = sim->count_of("RR");
+    wait_until([] { return false; }, 5000ms);
+    const int records = sim->count_of("RR") - before;
+    EXPECT_GE(records, 200) << records << " status records in 5 s";
+}
+
+TEST_F(LiveValuesWithSim, LabelsFollowTheSensorsValues)
+{
+    start(pty_options());
+    connect_serial();
+    sim->set_value("torque", "12.5");
+    sim->set_value("result", "0001");
+    ASSERT_TRUE(wait_until([&] { return label("xlb_result") == "Running"; }, 3000ms));
+    // The simulated sensor's range is 50 N·m: three decimals in N·m.
+    EXPECT_EQ(label("xLabel1"), "12.500 Nm");
+    sim->set_value("result", "0000");
+    ASSERT_TRUE(wait_until([&] { return label("xlb_result") == "OK"; }, 3000ms));
+}
+
+TEST_F(LiveValuesWithSim, SensorErrorOpensTheDialogAndClearGoesOutWhileThePollRuns)
+{
+    start(pty_options());
+    connect_serial();
+    sim->set_value("error", "0001");
+    ASSERT_TRUE(wait_until([&] { return form_error->isVisible(); }, 3000ms));
+    EXPECT_EQ(form_error->xlb_error->text(), Messages[101]);
+    const int polled = sim->count_of("RR");
+    ASSERT_TRUE(wait_until([&] { return sim->count_of("RR") > polled + 10; }, 3000ms)) << "the poll stalled";
+    form_error->btnok->click();
+    ASSERT_TRUE(wait_until([&] { return sim->count_of("EC") >= 1; }, 3000ms));
+    EXPECT_TRUE(window->timer1_enabled) << "still connected";
+    EXPECT_FALSE(form_error->isVisible());
+    wait_until([] { return false; }, 300ms);
+    EXPECT_FALSE(form_error->isVisible()) << "the cleared error came back";
+}
+
+TEST_F(LiveValuesWithSim, LanDisplayMessageArrivesByteForByte)
+{
+    sensor_sim::SimOptions o;
+    o.tcp_port = 0;
+    start(o);
+    connect_lan();
+    sim->set_value("torque", "7.25");
+    sim->set_value("peak", "9");
+    ASSERT_TRUE(wait_until([&] { return label("xLabel1") == "7.250 Nm"; }, 3000ms));
+    wait_until([] { return false; }, 200ms);
+    QByteArray last;
+    for (const QByteArray &f : sim->received()) {
+        if (f.startsWith("\x05S"))
+            last = f;
+    }
+    const QString expected = QString("\x05S") + "7.250 Nm\t9.000 Nm\t00FF00\tOK\t\t\t\t\x07";
+    EXPECT_EQ(last, display_frame_bytes(expected));
+}
+
+TEST_F(LiveValuesWithSim, ReceivingProgramGetsValueRecordsAndRequestsReachTheSensor)
+{
+    start(pty_options());
+    const QString folder = brisvane_test::test_home() + "/exchange";
+    QDir().mkpath(folder);
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    window->dataexchange_path = folder;
+    connect_serial();
+
+    QProcess receiver;
+    receiver.setProgram(QStringLiteral(BRISVANE_BINARY_DIR "/tools/exchange-receiver/exchange-receiver"));
+    receiver.setArguments({"--folder", folder, "--id", "4711", "--values", "--count", "20"});
+    receiver.start();
+    ASSERT_TRUE(receiver.waitForStarted());
+    ASSERT_TRUE(wait_until([&] { return receiver.state() == QProcess::NotRunning; }, 10000ms));
+    const QString out = QString::fromLocal8Bit(receiver.readAllStandardOutput());
+    EXPECT_TRUE(out.contains("registered values")) << out.toStdString();
+    EXPECT_GE(out.count("value torque="), 20);
+
+    // With the receiver gone the station polls on.
+    const int polled = sim->count_of("RR");
+    ASSERT_TRUE(wait_until([&] { return sim->count_of("RR") > polled + 20; }, 3000ms));
+
+    // A parameter request goes out with the next poll.
+    QFile request(folder + "/kq_param.kqa");
+    ASSERT_TRUE(request.open(QIODevice::WriteOnly));
+    request.write("3         1500\r\n");
+    request.close();
+    ASSERT_TRUE(wait_until([&] { return sim->count_of("PS0003") >= 1; }, 5000ms));
+    EXPECT_EQ(sim->model().params[3].value, 1500);
+    EXPECT_FALSE(QFile::exists(folder + "/kq_param.kqa"));
+}
