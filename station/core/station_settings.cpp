@@ -253,6 +253,7 @@ RestoreOutcome restore_ini_values(IniFile &ini, StationSettings &s, const Settin
     s.ivrel_port = ini.read_integer(S_IVREL, "port", d.ivrel_port);
     s.ivrel_wait = ini.read_integer(S_IVREL, "wait", d.ivrel_wait);
     s.ivrel_in_port = ini.read_integer(S_IVREL, "UDPPort", d.ivrel_in_port);
+    s.ivrel_address = ini.read_string(S_IVREL, "address", d.ivrel_address);
 
     s.external_angle = ini.read_bool(S_ANGLE, "enabled", d.external_angle);
     s.angle_port = ini.read_integer(S_ANGLE, "port", d.angle_port);
@@ -447,6 +448,9 @@ void store_ini_values(IniFile &ini, const StationSettings &s)
     ini.write_integer(S_IVREL, "port", s.ivrel_port);
     ini.write_integer(S_IVREL, "wait", s.ivrel_wait);
     ini.write_integer(S_IVREL, "UDPPort", s.ivrel_in_port);
+    // Written only once set, so files without a controller address keep their form.
+    if (!s.ivrel_address.isEmpty())
+        ini.write_string(S_IVREL, "address", s.ivrel_address);
 
     ini.write_integer(S_OPTION, "Param_Read_Partno", s.config_read_partno);
     ini.write_integer(S_OPTION, "Param_Read_Partname", s.config_read_partname);

@@ -140,6 +140,7 @@ struct StationSettings {
     int ivrel_port = 1;        // port
     int ivrel_wait = 10;       // wait, in 100 ms steps
     int ivrel_in_port = 9003;  // UDPPort
+    QString ivrel_address;     // address: the controller's; empty takes UDP telegrams from any sender
 
     // [merival]: units of the external channel, index 0..7
     int extern_unit_f_selected = 0; // unit_f

@@ -32,6 +32,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     build_controls();
     heartbeat_ = std::make_unique<Heartbeat>(this, WM_FIRE_TIMER);
     setup_link();
+    setup_peripherals();
 }
 
 TForm1::~TForm1() { FormDestroy(); }
@@ -174,6 +175,7 @@ void TForm1::OnFireTimer()
     // ticks run the other parts, never the same part twice.
     if (!timer_running) {
         timer_running = true;
+        footswitch_poll();
         receive_serial_input();
         inbuffer = parse_string(std::move(inbuffer));
         if (!graph_buffer.isEmpty())

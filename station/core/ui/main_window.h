@@ -11,6 +11,7 @@
 #include "core/results/long_term_file.h"
 #include "core/results/result_recorder.h"
 #include "core/results/result_text_file.h"
+#include "core/peripherals/peripheral_hooks.h"
 #include "core/station_settings.h"
 #include "core/values/units.h"
 #include "core/transport/serial_transport.h"
@@ -126,9 +127,6 @@ public:
     double result_date = 0;                 // arrival time of the last result from the sensor
     ResultTextFile result_text_file;
     LongTermResultFile long_term_file{LongTermResultFile::machine_results_folder()};
-    // Scan code whose long-term result file is current (set by the barcode
-    // handling).
-    QString cpk_scan_code;
     // Clock of the result text file (date of writing, file of the day).
     std::function<QDateTime()> results_now = [] { return QDateTime::currentDateTime(); };
     QTableView *StringGrid_results = nullptr;
@@ -214,6 +212,53 @@ public:
     int link_lost_messages_shown() const { return link_lost_messages_; }
     // Status panel 3 from the transmitter's state.
     void show_link_state();
+
+    // ---- Peripherals ----
+    // Serial-port component users: barcode scanner and part data, external
+    // angle encoder, tool controller; foot switch and keyboard output
+    // (main_window_peripherals.cpp). The logic lives in core/peripherals/.
+    // The peripheral settings fields (StationSettings) as the inputs use
+    // them, with the wait limits below.
+    PeripheralConfig peripheral_config() const;
+    std::chrono::milliseconds connect_sequence_limit{60000}; // before the encoder opens
+    std::chrono::milliseconds parameter_file_limit{30000};   // a scanned code's parameter file
+    PeripheralHooks peripheral_hooks;   // seams to the results, curves, dialogs
+    TComPort *comport_barcode = nullptr;
+    TComPort *comport_angle = nullptr;
+    TComPort *ComPort_ivrel = nullptr;
+    IvrelUdpInput *ivrel_in_socket = nullptr;
+    MidiInput *MidiInput1 = nullptr;
+    AngleEncoder angle_encoder;
+    IvrelFramer ivrel_framer;
+    ToolControllerPairing ivrel_pairing{steady_clock()};
+    FootSwitch foot_switch;
+    JoystickInput joystick;
+    QString cpk_scan_code; // selects the long-term result file; scan_code is the values section's
+    // Connect command: per-connection state, then the scanner and tool
+    // controller (before the sensor link opens).
+    void peripherals_connecting();
+    // Connect command once the link is up: MIDI foot switch, then (after
+    // the connect sequence) the external angle encoder.
+    void peripherals_link_up();
+    // Disconnect command: every peripheral port and the MIDI input closed.
+    void peripherals_disconnect();
+    bool external_angle_in_use() const;
+    // Copies the encoder's angle into `external_angle_value`, which the
+    // live values and results read.
+    void sync_external_angle() { external_angle_value = angle_encoder.external_angle_value; }
+    void comport_barcodeReceiveCallBack(const QByteArray &Data);
+    void comport_angleReceiveCallBack(const QByteArray &Data);
+    void ComPort_ivrelReceiveCallBack(const QByteArray &Data);
+    void OnIvrelReceive(const QByteArray &datagram);
+    // Foot-switch poll, first step of every tick (joystick only).
+    void footswitch_poll();
+    // Forced part-data scans, a step of the poll while connected.
+    void forced_scans();
+    void MidiInput1MidiInput(const std::vector<unsigned char> &message);
+    void keyboard_string(const QString &text);
+    // Handles a part code the sensor reported in a display frame, after the
+    // receive step (its parameter file needs the sensor's answers).
+    void handle_sensor_part_code(const QString &code);
 
     // ---- Dialog hand-offs (parameters/ui/main_window_dialogs.cpp) ----
     // The error dialog's request to clear the sensor error and the digital
@@ -343,6 +388,12 @@ private:
     bool handling_results_ = false;
     bool results_handler_posted_ = false;
     QPointer<QWidget> grid_full_box_;
+    // ---- Peripherals (private) ----
+    void setup_peripherals();
+    void peripheral_message(const QString &text, const char *name);
+    void handle_ivrel_bytes(const QByteArray &bytes);
+    std::unique_ptr<KeyboardOutput> keyboard_output_;
+
     // ---- Sensor transports (private) ----
     bool open_serial_link();
     bool open_lan_link();

@@ -123,6 +123,8 @@ void TForm1::BtnConnectClick()
     graphsocket.deliver_to(this, WM_GRAPH_RECEIVE);
     resultsocket.deliver_to(this, WM_RESULT_RECEIVE);
 
+    // Scanner and tool controller first: they work even when the sensor does not answer.
+    peripherals_connecting();
     // Tables, command ring, request flags and receive buffers start afresh.
     link_connecting();
     link.connect_type = connect_type;
@@ -136,6 +138,8 @@ void TForm1::BtnConnectClick()
         link_connected(); // the poll starts with the connect sequence
         timer2_enabled = true;
         set_control_enabled("Update1", connect_type == 0 && supervisor > 1);
+        // MIDI foot switch, then the angle encoder once the sequence has read calibration parameter 4.
+        peripherals_link_up();
     } else {
         link.set_transport(nullptr);
         ++connect_failed_messages_;
@@ -180,6 +184,7 @@ void TForm1::BtnDisconnectClick()
     timer2_enabled = false;
     set_control_enabled("BtnConnect", true);
     set_control_enabled("BtnDisconnect", false);
+    peripherals_disconnect();
 
     timer1_enabled = false;
     commfile.close();

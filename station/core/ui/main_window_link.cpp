@@ -72,6 +72,7 @@ void TForm1::Timer2Timer()
         link_lost();
         return;
     }
+    forced_scans();
     show_link_state();
     serve_data_exchange();
 }

@@ -2,6 +2,7 @@
 #include "core/results/datetime_stamp.h"
 #include "core/ui/main_window.h"
 #include "core/ui/results_grid_model.h"
+#include "sim_peripherals.h"
 #include "support/test_support.h"
 
 #include <QAction>
@@ -474,4 +475,58 @@ TEST_F(ResultsWindow, RowsPaintByResultCodeAndSelection)
     EXPECT_EQ(color_at_row(0), QColor(0xD0, 0xFF, 0xD0)) << "code 0, selected";
     EXPECT_EQ(color_at_row(1), QColor(0xFF, 0xD0, 0xD0)) << "other code, selected";
     EXPECT_EQ(color_at_row(2), QColor(0xE0, 0xFF, 0xE0)) << "code 0";
+}
+
+TEST_F(ResultsWindow, ToolControllerResultsGoIntoTheResultsRows)
+{
+    SimToolController controller;
+    window->ivrel = true;
+    window->ivrel_wait = 10;
+    window->ivrel_connection = 1;
+    window->ivrel_type = 0;
+    window->ivrel_in_port = 0; // any free port
+    window->peripherals_connecting();
+    ASSERT_TRUE(window->ivrel_in_socket->is_open());
+    const quint16 port = window->ivrel_in_socket->local_port();
+    window->btnresultsplayClick();
+    TdValues t;
+    t.result = 6;
+    t.torque = 3;
+    t.angle = 4;
+
+    // A telegram before the result waits for it and fills its row.
+    ASSERT_TRUE(controller.send_udp(td_telegram(t), port));
+    ASSERT_TRUE(brisvane_test::wait_until([&] { return window->ivrel_pairing.ivrel_result_valid; }, 2s));
+    receive(frame_with_peak(1));
+    EXPECT_EQ(cell(0, 27), "6");
+    EXPECT_FALSE(window->ivrel_pairing.ivrel_result_valid);
+
+    // One after the result goes into that result's row at once.
+    receive(frame_with_peak(2));
+    t.result = 4;
+    ASSERT_TRUE(controller.send_udp(td_telegram(t), port));
+    ASSERT_TRUE(brisvane_test::wait_until([&] { return cell(1, 27) == "4"; }, 2s));
+    EXPECT_EQ(cell(0, 27), "6");
+    window->peripherals_disconnect();
+}
+
+TEST_F(ResultsWindow, NewScanCodeEmptiesTheGridAndReloadsItsLongTermResults)
+{
+    window->use_cpk = true;
+    window->cpk_scan_code = "4711";
+    window->btnresultsplayClick();
+    for (int i = 1; i <= 3; ++i)
+        receive(frame_with_peak(i));
+    window->cpk_scan_code = "other";
+    receive(frame_with_peak(9));
+    ASSERT_EQ(window->result_count(), 4);
+
+    // What the barcode handling does for a new part code.
+    window->peripheral_hooks.clear_results();
+    EXPECT_EQ(window->result_count(), 0);
+    window->peripheral_hooks.restore_result_datasets("4711");
+    ASSERT_EQ(window->result_count(), 3);
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(cell(r, 3).left(2), QString::number(r + 1) + ".");
+    EXPECT_EQ(window->peripheral_hooks.results_table(), &window->results.table);
 }

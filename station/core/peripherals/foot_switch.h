@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/values/live_values.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// The joystick foot switch's type name in the setting `footswitch`.
+inline const QString joystick_foot_switch_name = QStringLiteral("vq-RxKSW");
+
+enum class FootSwitchKind { None, Joystick, Midi };
+// "-" none, the joystick type name, any other text a MIDI device's name.
+FootSwitchKind foot_switch_kind(const QString &footswitch);
+
+// Foot-switch settings (ini sections options / Options).
+struct FootSwitchSettings {
+    QString footswitch = QStringLiteral("-");
+    int footswitch_mode = 0;       // 0 input 0, 1 input 1, 2 add curve, 3 keyboard
+    int footswitch_kb_item = 1;
+    int footswitch_kb_decimal = 0; // 1: "," as decimal mark
+};
+
+// What a press or release does. The main window fills these.
+struct FootSwitchActions {
+    std::function<void(uint16_t bit, bool on)> digital_input; // digital_in_changed
+    std::function<void()> add_curve;                          // curve series button
+    std::function<void()> keyboard_output;
+};
+
+// The press and release logic of both foot-switch kinds.
+class FootSwitch {
+public:
+    FootSwitchSettings settings;
+    FootSwitchActions actions;
+    bool footswitch_triggered = false;
+
+    // Joystick poll, once per tick: acts on the edges only, so a held switch
+    // acts once.
+    void poll_joystick(bool any_button_down);
+    // One MIDI message: control change on channel 1 (B0) for controller 1;
+    // 127 presses (every such message acts), any other value releases.
+    void midi_message(const std::vector<unsigned char> &message);
+
+    void press();
+    void release();
+};
+
+// What keyboard output types for an item.
+struct KeyboardOutputValues {
+    all_values_type values;
+    std::function<QString(double)> torque_text; // get_torque_string_value
+    double ext_unit_factor = 1;
+    int ext_digits = 0;
+};
+// The text of item `item` ("" for an unknown item), with "," for "." when
+// `decimal` is 1 (not for the result text, item 5), followed by CR.
+QString keyboard_output_text(int item, int decimal, const KeyboardOutputValues &in);
+
+// One key input for the system: a Unicode character or the Return key.
+struct KeyInput {
+    bool is_return = false;
+    bool key_up = false;
+    char32_t code = 0; // Unicode character (not for Return)
+    bool operator==(const KeyInput &) const = default;
+};
+// Two inputs (down, up) per character; CR becomes the Return key.
+std::vector<KeyInput> keyboard_inputs(const QString &text);

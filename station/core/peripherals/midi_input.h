@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class RtMidiIn;
+
+// The MIDI foot switch through RtMidi. Messages arrive on RtMidi's own
+// thread and are handed to `on_message` on the main thread (queued), like
+// every other input of the station. `inject` feeds a message through the
+// same path, for tests and for platforms without a MIDI system.
+class MidiInput : public QObject {
+    Q_OBJECT
+public:
+    explicit MidiInput(QObject *parent = nullptr);
+    ~MidiInput() override;
+
+    // Names of the MIDI input devices; empty when the platform has none.
+    QStringList device_names();
+    // Opens the device named `product` (the last one when several match);
+    // false when none matches.
+    bool open(const QString &product);
+    void close();
+    bool is_open() const { return open_; }
+
+    std::function<void(const std::vector<unsigned char> &)> on_message;
+    // Thread-safe: queued to the main thread.
+    void inject(const std::vector<unsigned char> &message);
+
+private:
+    bool ensure_rtmidi();
+    std::unique_ptr<RtMidiIn> in_;
+    bool open_ = false;
+};
+
+// Whether a port name of the MIDI system names the device `product`: the
+// whole name, or its client part before ":" (the ALSA form "Client:Port n:m").
+bool midi_port_matches(const QString &port_name, const QString &product);

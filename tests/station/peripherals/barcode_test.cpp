@@ -1,0 +1,283 @@
+// The barcode scanner: line clean-up, reserved codes, a new part with its
+// effects, the scan dialog hand-off, forced scans, and the scanner on a pty.
+#include "core/com_port_aliases.h"
+#include "core/peripherals/barcode_scanner.h"
+#include "core/ui/main_window.h"
+#include "parameters/ui/form_scan.h"
+#include "parameters/ui/station_windows.h"
+#include "sim_peripherals.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+using brisvane_test::wait_until;
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST(BarcodeLines, CodeOfALine)
+{
+    const std::pair<QByteArray, QString> cases[] = {
+        {"4711\r", "4711"},      {"\n4711\r", "4711"}, {"4711\r\n", "4711"}, {"\n\r", ""},
+        {"\n\n47\r", "\n47"},    {"M\xFCller\r", QString::fromUtf8("Müller")},
+    };
+    for (const auto &[line, code] : cases)
+        EXPECT_EQ(scanned_code_from_line(line), code) << line.toHex().constData();
+    EXPECT_EQ(classify_scanned_code("CR"), ScannedCodeKind::Confirm);
+    EXPECT_EQ(classify_scanned_code("ENTER"), ScannedCodeKind::Confirm);
+    EXPECT_EQ(classify_scanned_code("EXPORT"), ScannedCodeKind::Export);
+    EXPECT_EQ(classify_scanned_code("export"), ScannedCodeKind::PartCode);
+    EXPECT_EQ(classify_scanned_code(""), ScannedCodeKind::Empty);
+}
+
+TEST(BarcodeLines, ParameterFileOnlyForPlainNames)
+{
+    EXPECT_EQ(scan_parameter_file("/p", "4711"), "/p/4711.kqp");
+    EXPECT_EQ(scan_parameter_file("/p/", "4711"), "/p/4711.kqp");
+    for (const char *code : {"../x", "a/b", "a\\b", "c:x", "..", "."})
+        EXPECT_TRUE(scan_parameter_file("/p", code).isEmpty()) << code;
+}
+
+TEST(BarcodeForcedScans, AsksOneDatumAtATimeInOrder)
+{
+    EXPECT_EQ(next_forced_scan_item({false, false, true, true}, {false, false, false, false}), 2);
+    EXPECT_EQ(next_forced_scan_item({false, false, true, true}, {false, false, true, false}), 3);
+    EXPECT_EQ(next_forced_scan_item({false, false, true, true}, {false, false, true, true}), -1);
+    EXPECT_EQ(next_forced_scan_item({true, true, true, true}, {false, true, false, false}), 0);
+}
+
+// Records what the handling did, in order.
+struct RecordingTarget final : BarcodeScanTarget {
+    QStringList log;
+    bool dialog_visible = false;
+    QString parameter_folder;
+    void set_scanner_lines(bool raised) override { log << (raised ? "lines up" : "lines down"); }
+    void confirm_active_dialog() override { log << "confirm"; }
+    void post_export() override { log << "export"; }
+    bool scan_dialog_visible() override { return dialog_visible; }
+    void scan_dialog_enter(const QString &code) override { log << "dialog " + code; }
+    void clear_results() override { log << "clear"; }
+    void show_page(int page) override { log << QStringLiteral("page %1").arg(page); }
+    void set_part_number(const QString &text) override { log << "partno " + text; }
+    void set_scan_code(const QString &code) override { log << "scan " + code; }
+    bool read_parameter_file(const QString &file) override
+    {
+        log << "read " + QFileInfo(file).fileName();
+        return true;
+    }
+    void parameter_file_missing() override { log << "missing"; }
+    void restore_long_term_results(const QString &code) override { log << "restore " + code; }
+};
+
+TEST(BarcodeHandling, ANewPartWithPrefixParameterFileAndLongTermResults)
+{
+    const QString folder = brisvane_test::test_home() + "/params";
+    QDir().mkpath(folder);
+    QFile f(folder + "/4711.kqp");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    BarcodeSettings s;
+    s.barcode_prefix = "P-";
+    s.bc_parameter_path = folder;
+    s.use_cpk = true;
+    s.tab_after_scan = 1;
+    RecordingTarget t;
+    handle_scanned_line("4711\r", s, t);
+    EXPECT_EQ(t.log, (QStringList{"lines down", "clear", "page 1", "partno P-4711", "scan 4711", "read 4711.kqp",
+                                  "restore 4711", "lines up"}));
+    t.log.clear();
+    handle_scanned_line("0815\r", s, t);
+    EXPECT_EQ(t.log, (QStringList{"lines down", "clear", "page 1", "partno P-0815", "scan 0815", "missing",
+                                  "restore 0815", "lines up"}));
+}
+
+TEST(BarcodeHandling, ReservedCodesAndTheScanDialog)
+{
+    BarcodeSettings s;
+    s.bc_parameter = false;
+    RecordingTarget t;
+    for (const char *line : {"EXPORT\r", "CR\r", "ENTER\r\n", "\r"})
+        handle_scanned_line(line, s, t);
+    EXPECT_EQ(t.log, (QStringList{"lines down", "export", "lines up", "lines down", "confirm", "lines up",
+                                  "lines down", "confirm", "lines up", "lines down", "lines up"}));
+    t.log.clear();
+    t.dialog_visible = true;
+    handle_scanned_line("B-17\r", s, t);
+    EXPECT_EQ(t.log, (QStringList{"lines down", "dialog B-17", "lines up"}));
+    // A code the sensor reported never goes into the dialog.
+    t.log.clear();
+    handle_scanned_code("B-18", s, t, false);
+    EXPECT_EQ(t.log, (QStringList{"clear", "page 0", "partno B-18", "scan B-18"}));
+}
+
+// The scanner on a pty, handled by the main window.
+struct ScannerWindow : ::testing::Test {
+    SimBarcodeScanner scanner;
+    TForm1 window;
+    QLineEdit *partno = nullptr;
+    int clears = 0;
+    QStringList restored;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(scanner.open());
+        ComPortAliases::station().assign(5, scanner.pty.slave_path());
+        partno = window.findChild<QLineEdit *>("ed_result_partno");
+        ASSERT_NE(partno, nullptr);
+        window.barcode_enable = true;
+        window.barcode_port = 5;
+        window.barcode_prefix = "P-";
+        window.bc_parameter = false;
+        window.use_cpk = true;
+        window.tab_after_scan = 1;
+        window.peripheral_hooks.clear_results = [this] { ++clears; };
+        window.peripheral_hooks.restore_result_datasets = [this](const QString &c) { restored << c; };
+    }
+};
+
+TEST_F(ScannerWindow, AScannedCodeStartsANewPart)
+{
+    window.peripherals_connecting();
+    ASSERT_TRUE(window.comport_barcode->IsOpen());
+    EXPECT_EQ(window.comport_barcode->Terminator(), "#13");
+    scanner.scan("4711");
+    ASSERT_TRUE(wait_until([&] { return window.scan_code == "4711"; }, 2s));
+    EXPECT_EQ(window.cpk_scan_code, "4711");
+    EXPECT_EQ(partno->text(), "P-4711");
+    EXPECT_EQ(clears, 1);
+    EXPECT_EQ(window.findChild<QTabWidget *>("PageControl1")->currentIndex(), 1);
+    EXPECT_EQ(restored, QStringList{"4711"});
+}
+
+TEST_F(ScannerWindow, ACrLfScannerDeliversEachCodeWholeFromTheSecondScanOn)
+{
+    scanner.line_end = "\r\n";
+    window.peripherals_connecting();
+    QStringList codes;
+    window.peripheral_hooks.restore_result_datasets = [&](const QString &c) { codes << c; };
+    scanner.scan("A1");
+    scanner.scan("B2");
+    ASSERT_TRUE(wait_until([&] { return codes.size() == 2; }, 2s));
+    EXPECT_EQ(codes, (QStringList{"A1", "B2"}));
+}
+
+TEST_F(ScannerWindow, AReconnectDropsAHalfCode)
+{
+    window.peripherals_connecting();
+    scanner.pty.write("47");
+    ASSERT_TRUE(wait_until([&] { return window.comport_barcode->RxBuf() == "47"; }, 2s));
+    window.peripherals_disconnect();
+    window.peripherals_connecting();
+    scanner.scan("0815");
+    ASSERT_TRUE(wait_until([&] { return !window.scan_code.isEmpty(); }, 2s));
+    EXPECT_EQ(window.scan_code, "0815");
+}
+
+TEST_F(ScannerWindow, ConnectEmptiesCodesAndPartData)
+{
+    window.scan_code = window.cpk_scan_code = "old";
+    partno->setText("old");
+    window.barcode_enable = false;
+    window.peripherals_connecting();
+    EXPECT_TRUE(window.scan_code.isEmpty());
+    EXPECT_TRUE(window.cpk_scan_code.isEmpty());
+    EXPECT_TRUE(partno->text().isEmpty());
+    EXPECT_FALSE(window.comport_barcode->IsOpen());
+}
+
+TEST_F(ScannerWindow, MissingPortStopsRecordingShowsTheMessageAndTheConnectGoesOn)
+{
+    window.barcode_port = 94;
+    bool stopped = false;
+    window.peripheral_hooks.stop_recording = [&] { stopped = true; };
+    window.peripherals_connecting();
+    EXPECT_TRUE(stopped);
+    EXPECT_NE(window.findChild<QWidget *>("peripheral_message"), nullptr);
+}
+
+TEST_F(ScannerWindow, ParameterFileIsRequestedAndTheWaitHasALimit)
+{
+    const QString folder = brisvane_test::test_home() + "/scan_params";
+    QDir().mkpath(folder);
+    QFile f(folder + "/4711.kqp");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    window.bc_parameter = true;
+    window.bc_parameter_path = folder;
+    window.parameter_file_limit = 200ms;
+    QString requested;
+    window.peripheral_hooks.request_parameter_file = [&](const QString &file) { requested = file; };
+    window.peripheral_hooks.parameter_file_pending = [] { return true; }; // a reader that never comes
+    window.peripherals_connecting();
+    scanner.scan("4711");
+    ASSERT_TRUE(wait_until([&] { return !restored.isEmpty(); }, 3s));
+    EXPECT_EQ(requested, folder + "/4711.kqp");
+}
+
+TEST_F(ScannerWindow, ForcedScansOpenTheDialogForTheFirstMissingDatum)
+{
+    window.force_scan_batch = true;
+    window.force_scan_comment = true;
+    std::array<bool, 4> scanned{};
+    bool visible = false;
+    QList<int> asked;
+    window.peripheral_hooks.scanned_flags = [&] { return scanned; };
+    window.peripheral_hooks.scan_dialog_visible = [&] { return visible; };
+    window.peripheral_hooks.show_scan_dialog = [&](int item) {
+        asked << item;
+        visible = true;
+    };
+    window.forced_scans();
+    window.forced_scans(); // the dialog is open: asked once
+    scanned[2] = true;
+    visible = false;
+    window.forced_scans();
+    EXPECT_EQ(asked, (QList<int>{2, 3}));
+    // A code scanned while the dialog asks fills it instead of starting a part.
+    QStringList entered;
+    window.peripheral_hooks.scan_dialog_enter = [&](const QString &c) { entered << c; };
+    visible = true;
+    window.peripherals_connecting();
+    scanner.scan("BATCH-9");
+    ASSERT_TRUE(wait_until([&] { return !entered.isEmpty(); }, 2s));
+    EXPECT_EQ(entered, QStringList{"BATCH-9"});
+    EXPECT_EQ(clears, 0);
+}
+
+TEST_F(ScannerWindow, TheScanDialogAsksForcedDataAndAScannedCodeFillsIt)
+{
+    Form1 = &window;
+    create_station_windows();
+    window.force_scan_batch = true;
+    window.force_scan_comment = true;
+    window.peripherals_connecting();
+    window.forced_scans();
+    ASSERT_TRUE(Form_scan->isVisible());
+    EXPECT_EQ(Form_scan->item, 2);
+    scanner.scan("B-1");
+    ASSERT_TRUE(wait_until([&] { return !Form_scan->isVisible(); }, 2s));
+    EXPECT_EQ(window.findChild<QLineEdit *>("ed_result_batch")->text(), "B-1");
+    EXPECT_TRUE(window.scanned_batch);
+    EXPECT_EQ(clears, 0);
+    EXPECT_TRUE(window.scan_code.isEmpty());
+    window.forced_scans();
+    ASSERT_TRUE(Form_scan->isVisible());
+    EXPECT_EQ(Form_scan->item, 3);
+    Form_scan->close();
+    destroy_station_windows();
+    Form1 = nullptr;
+}
+
+TEST_F(ScannerWindow, APartCodeFromTheSensorIsHandledAfterTheReceiveStep)
+{
+    window.on_sensor_part_code("S-1");
+    EXPECT_TRUE(window.scan_code.isEmpty());
+    ASSERT_TRUE(wait_until([&] { return window.scan_code == "S-1"; }, 2s));
+    EXPECT_EQ(partno->text(), "P-S-1");
+}
+
+} // namespace

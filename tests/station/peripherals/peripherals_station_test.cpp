@@ -1,0 +1,75 @@
+// The station connecting the way an operator does, with a simulated sensor
+// and simulated peripherals: the connect opens the scanner, tool-controller
+// and encoder ports in their places, the disconnect closes them.
+#include "core/com_port_aliases.h"
+#include "core/message_texts.h"
+#include "core/ui/main_window.h"
+#include "sensor_sim.h"
+#include "sim_peripherals.h"
+#include "support/test_support.h"
+
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+using brisvane_test::wait_until;
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST(PeripheralsStation, ConnectOpensThePeripheralsAndDisconnectClosesThem)
+{
+    Messages.assign_defaults();
+    sensor_sim::SimOptions o;
+    o.pty = true;
+    sensor_sim::SensorSim sim(o);
+    QString error;
+    ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+    sim.model().calib[4].value = 0; // a sensor without its own angle encoder
+    const QByteArray id = QByteArray("USB\\VID_") + BRISVANE_USB_VENDOR_ID + "&PID_5454\\";
+    qputenv("BRISVANE_EXTRA_SERIAL_DEVICES",
+            sim.pty_path().toLocal8Bit() + "|Brisvane Sensor|" + id + "S|" + id + "vq::TT50_::SIM000000001");
+
+    SimBarcodeScanner scanner;
+    SimAngleEncoder encoder;
+    SimToolController controller;
+    ASSERT_TRUE(scanner.open() && encoder.open() && controller.open_com());
+    ComPortAliases::station().assign(31, scanner.pty.slave_path());
+    ComPortAliases::station().assign(32, encoder.pty.slave_path());
+    ComPortAliases::station().assign(33, controller.pty.slave_path());
+
+    auto window = std::make_unique<TForm1>();
+    window->heartbeat().start();
+    window->barcode_enable = true;
+    window->barcode_port = 31;
+    window->bc_parameter = false;
+    window->external_angle = true;
+    window->angle_port = 32;
+    window->ivrel = true;
+    window->ivrel_connection = 0;
+    window->ivrel_port = 33;
+    window->connect_sequence_limit = 20000ms;
+
+    window->BtnConnectClick();
+    ASSERT_TRUE(window->timer1_enabled);
+    EXPECT_TRUE(window->comport_barcode->IsOpen());
+    EXPECT_TRUE(window->ComPort_ivrel->IsOpen());
+    // The encoder opened after the connect sequence, with its seven frames.
+    EXPECT_FALSE(window->link.sequence_running());
+    ASSERT_TRUE(window->comport_angle->IsOpen());
+    ASSERT_TRUE(wait_until([&] { return encoder.pty.received().size() >= 82; }, 2s));
+    EXPECT_EQ(encoder.pty.received().left(3).toHex(), "aa1301");
+    EXPECT_TRUE(window->external_angle_in_use());
+
+    scanner.scan("4711");
+    ASSERT_TRUE(wait_until([&] { return window->scan_code == "4711"; }, 2s));
+    EXPECT_EQ(window->findChild<QLineEdit *>("ed_result_partno")->text(), "4711");
+
+    window->BtnDisconnectClick();
+    EXPECT_FALSE(window->comport_barcode->IsOpen());
+    EXPECT_FALSE(window->comport_angle->IsOpen());
+    EXPECT_FALSE(window->ComPort_ivrel->IsOpen());
+    window.reset();
+    qunsetenv("BRISVANE_EXTRA_SERIAL_DEVICES");
+}
+
+} // namespace
