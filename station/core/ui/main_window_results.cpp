@@ -253,7 +253,7 @@ void TForm1::handle_pending_results()
         return;
     handling_results_ = true;
     while (!pending_results_.empty()) {
-        const PendingResult next = std::move(pending_results_.front());
+        PendingResult next = std::move(pending_results_.front());
         pending_results_.pop_front();
         handle_sensor_result(next.frame, next.stamp);
     }
