@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 
 namespace {
@@ -67,7 +68,8 @@ QString LongTermResultFile::path_for(const QString &scan_code) const
     return QDir(folder_).filePath(scan_code);
 }
 
-bool LongTermResultFile::store_result_dataset(const QString &scan_code, const QByteArray &frame, double stamp) const
+bool LongTermResultFile::store_result_dataset(const QString &scan_code, const QByteArray &frame, double stamp,
+                                              bool valid) const
 {
     const QString path = path_for(scan_code);
     if (path.isEmpty())
@@ -75,8 +77,11 @@ bool LongTermResultFile::store_result_dataset(const QString &scan_code, const QB
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
         return false;
-    const QByteArray line = "1 " + get_hex_datetime(stamp).toLatin1() + " " + frame + "\r\n";
-    return f.write(line) == line.size();
+    const QByteArray line = (valid ? "1 " : "0 ") + get_hex_datetime(stamp).toLatin1() + " " + frame + "\r\n";
+    if (f.write(line) != line.size() || !f.flush())
+        return false;
+    f.close();
+    return f.error() == QFileDevice::NoError;
 }
 
 std::vector<LongTermResultFile::StoredResult> LongTermResultFile::restore_result_datasets(const QString &scan_code) const
@@ -121,15 +126,25 @@ bool LongTermResultFile::delete_result_file(const QString &scan_code) const
 
 bool LongTermResultFile::delete_result_dataset(const QString &scan_code, double stamp) const
 {
-    return rewrite(scan_code, stamp, Rewrite::remove);
+    return rewrite(scan_code, {stamp}, Rewrite::remove);
 }
 
 bool LongTermResultFile::invalidate_result_dataset(const QString &scan_code, double stamp) const
 {
-    return rewrite(scan_code, stamp, Rewrite::invalidate);
+    return rewrite(scan_code, {stamp}, Rewrite::invalidate);
 }
 
-bool LongTermResultFile::rewrite(const QString &scan_code, double stamp, Rewrite how) const
+bool LongTermResultFile::delete_result_datasets(const QString &scan_code, const QList<double> &stamps) const
+{
+    return rewrite(scan_code, stamps, Rewrite::remove);
+}
+
+bool LongTermResultFile::invalidate_result_datasets(const QString &scan_code, const QList<double> &stamps) const
+{
+    return rewrite(scan_code, stamps, Rewrite::invalidate);
+}
+
+bool LongTermResultFile::rewrite(const QString &scan_code, const QList<double> &stamps, Rewrite how) const
 {
     const QString path = path_for(scan_code);
     if (path.isEmpty() || !QFile::exists(path))
@@ -138,7 +153,10 @@ bool LongTermResultFile::rewrite(const QString &scan_code, double stamp, Rewrite
     const QList<QByteArray> lines = read_lines(path, &ok);
     if (!ok)
         return false;
-    const QByteArray wanted = get_hex_datetime(stamp).toLatin1();
+    // Stamps are equal when their bits are: compare the 64-bit patterns.
+    QSet<qint64> wanted;
+    for (double stamp : stamps)
+        wanted.insert(get_int_datetime(stamp));
 
     // Written to a temporary file beside the target and renamed over it, so a
     // crash leaves either the old or the new file whole.
@@ -150,9 +168,10 @@ bool LongTermResultFile::rewrite(const QString &scan_code, double stamp, Rewrite
         if (!is_date_form(line)) {
             const bool flagged = line.size() > 1 && line[1] == ' ';
             const QByteArray rest = flagged ? line.mid(2) : line;
-            const bool readable = rest.size() >= 16 && get_double_datetime_from_hex(QString::fromLatin1(rest.left(16)));
-            if (readable) {
-                const bool match = rest.left(16).toUpper() == wanted;
+            const auto stamp =
+                rest.size() >= 16 ? get_double_datetime_from_hex(QString::fromLatin1(rest.left(16))) : std::nullopt;
+            if (stamp) {
+                const bool match = wanted.contains(get_int_datetime(*stamp));
                 if (how == Rewrite::remove) {
                     if (match)
                         continue;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <vector>
 
@@ -21,7 +22,10 @@ public:
     // stored, reloaded, deleted or invalidated).
     QString path_for(const QString &scan_code) const;
 
-    bool store_result_dataset(const QString &scan_code, const QByteArray &frame, double stamp) const;
+    // `valid` is false only for a result whose code did not read; such a
+    // result is stored flagged invalid, as the grid shows it.
+    bool store_result_dataset(const QString &scan_code, const QByteArray &frame, double stamp,
+                              bool valid = true) const;
 
     struct StoredResult {
         QByteArray frame;
@@ -33,10 +37,13 @@ public:
     bool delete_result_file(const QString &scan_code) const;
     bool delete_result_dataset(const QString &scan_code, double stamp) const;
     bool invalidate_result_dataset(const QString &scan_code, double stamp) const;
+    // The same for every stamp of a selection, in one rewrite of the file.
+    bool delete_result_datasets(const QString &scan_code, const QList<double> &stamps) const;
+    bool invalidate_result_datasets(const QString &scan_code, const QList<double> &stamps) const;
 
 private:
     enum class Rewrite { remove, invalidate };
-    bool rewrite(const QString &scan_code, double stamp, Rewrite how) const;
+    bool rewrite(const QString &scan_code, const QList<double> &stamps, Rewrite how) const;
 
     QString folder_;
 };

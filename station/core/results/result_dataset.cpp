@@ -26,6 +26,29 @@ double lenient_number(const QByteArray &text)
 
 } // namespace
 
+std::optional<int> read_result_code(const QString &code_text)
+{
+    if (code_text.isEmpty())
+        return 0;
+    if (code_text.size() != 6 || !code_text.startsWith(QLatin1String("0x")))
+        return std::nullopt;
+    int code = 0;
+    for (int i = 2; i < 6; ++i) {
+        const char c = code_text.at(i).toLatin1();
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else
+            return std::nullopt;
+        code = code * 16 + digit;
+    }
+    return code;
+}
+
 ResultDataset parse_result_frame(const QByteArray &frame, const ResultContext &ctx)
 {
     ResultDataset r;
@@ -48,7 +71,10 @@ ResultDataset parse_result_frame(const QByteArray &frame, const ResultContext &c
     rec.avg = average;
     rec.angle = angle;
     rec.units = ctx.unit_type == unit_type_torque ? QStringLiteral("Nm") : QStringLiteral("N");
-    rec.result = str2int(r.result_code_text);
+    // A short or garbled code field must not read as 0 (OK).
+    const auto code_value = code.size() == 4 ? read_result_code(r.result_code_text) : std::nullopt;
+    r.result_code_readable = code_value.has_value();
+    rec.result = code_value.value_or(-1);
     rec.ostral_unit = ctx.ext_tf == "T" ? QStringLiteral("Nm") : QStringLiteral("N");
 
     auto &t = r.value_texts; // t[i] is grid column i + 3

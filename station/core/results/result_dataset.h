@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <array>
+#include <optional>
 
 // Columns of the results grid.
 constexpr int results_column_count = 46;
@@ -28,12 +29,21 @@ struct ResultContext {
     QString scan_code_label; // xlb_scancode
 };
 
+// The result code of a grid row's column 9 ("0x" + the frame's four hex
+// digits). An empty cell (the empty row of a cleared grid) reads 0; any other
+// text that is not "0x" and exactly four hex digits is unreadable (nullopt),
+// and an unreadable code is never taken for 0, which means OK.
+std::optional<int> read_result_code(const QString &code_text);
+
 // One SO..SI result dataset decoded: the database record and the texts of
 // grid columns 3 to 20.
 struct ResultDataset {
     bool is_result = false; // SO first and kind letter "A"
     database_results_type record;
     QString result_code_text; // "0x" + the frame's four hex characters
+    // False when the code field is short or not four hex digits: the result
+    // is then shown and stored as invalid, and its record carries code -1.
+    bool result_code_readable = false;
     std::array<QString, 18> value_texts; // grid columns 3..20
 };
 

@@ -2,7 +2,7 @@
 
 ResultRecorder::Outcome ResultRecorder::parse_result_dataset(const QByteArray &frame, bool set_valid,
                                                              double manual_date, const ResultContext &ctx,
-                                                             const PartData &part)
+                                                             const PartData &part, Source source)
 {
     Outcome out;
     out.dataset = parse_result_frame(frame, ctx);
@@ -22,7 +22,8 @@ ResultRecorder::Outcome ResultRecorder::parse_result_dataset(const QByteArray &f
     row[23] = part.batch;
     row[24] = part.comment;
     row[DATECOL] = get_hex_datetime(out.date_time);
-    row[VALIDCOL] = set_valid ? QStringLiteral("1") : QStringLiteral("0");
+    const bool valid = set_valid && out.dataset.result_code_readable;
+    row[VALIDCOL] = valid ? QStringLiteral("1") : QStringLiteral("0");
 
     if (!results_on)
         return out;
@@ -30,7 +31,7 @@ ResultRecorder::Outcome ResultRecorder::parse_result_dataset(const QByteArray &f
         out.grid_full = true;
         return out;
     }
-    if (attach_tool_controller_result)
+    if (source == Source::sensor && attach_tool_controller_result)
         attach_tool_controller_result(out.date_time, row);
     table.append(row, out.date_time);
     out.row = table.row(table.result_count() - 1);

@@ -33,8 +33,11 @@ public:
     // `manual_date` is the result's time: for a result from the sensor the
     // current time made unique by unique_stamp, for a restored one its
     // stored stamp.
+    // A result reloaded from the long-term result file (`restored`) only
+    // rebuilds its row: it takes no pending tool-controller result.
+    enum class Source { sensor, restored };
     Outcome parse_result_dataset(const QByteArray &frame, bool set_valid, double manual_date,
-                                 const ResultContext &ctx, const PartData &part);
+                                 const ResultContext &ctx, const PartData &part, Source source = Source::sensor);
 
     // The current time, moved up by the smallest step when it would repeat
     // the last result's stamp.

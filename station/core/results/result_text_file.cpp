@@ -1,6 +1,6 @@
 #include "core/results/result_text_file.h"
 
-#include "core/number_conversions.h"
+#include "core/plain_file_name.h"
 #include "core/windows1252.h"
 
 #include <QDir>
@@ -26,7 +26,12 @@ std::optional<QString> ResultTextFile::file_name(const Settings &s, const QStrin
     const QString sensor = serial.trimmed();
     if (holds_path_characters(prefix) || holds_path_characters(sensor))
         return std::nullopt;
-    return prefix + sensor + "_" + day.toString(QStringLiteral("yyyy-MM-dd")) + ".txt";
+    const QString name = prefix + sensor + "_" + day.toString(QStringLiteral("yyyy-MM-dd")) + ".txt";
+    // Scan code and serial number come from outside: the name they make must
+    // stay a plain file name inside the folder.
+    if (!is_plain_file_name(name))
+        return std::nullopt;
+    return name;
 }
 
 QByteArray ResultTextFile::format_line(const QDateTime &written, const ResultRow &row, const QString &unit_string,
@@ -43,7 +48,8 @@ QByteArray ResultTextFile::format_line(const QDateTime &written, const ResultRow
     line += right(row[5], 20) + ";";
     line += right(unit_string, 8) + ";";
     line += right(row[7], 20) + ";";
-    line += right(QString::number(str2int(row[9])), 5) + ";";
+    // An unreadable code is written as -1, never as 0 (OK).
+    line += right(QString::number(read_result_code(row[9]).value_or(-1)), 5) + ";";
     line += to_8bit(safe_comment.leftJustified(40, ' ')) + ";";
     for (int column = 10; column <= 19; ++column)
         line += to_8bit(row[size_t(column)]) + (column < 19 ? ";" : "");

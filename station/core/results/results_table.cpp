@@ -1,5 +1,19 @@
 #include "core/results/results_table.h"
 
+#include <algorithm>
+
+namespace {
+// Sorted, without duplicates, and only rows that hold a result.
+std::vector<int> result_rows(std::vector<int> rows, int result_count)
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [&](int r) { return r < 0 || r >= result_count; }),
+               rows.end());
+    return rows;
+}
+} // namespace
+
 void ResultsTable::clear_results()
 {
     rows_.assign(1, ResultRow{});
@@ -63,4 +77,48 @@ void ResultsTable::set_cell(int row, int column, const QString &text)
     if (row < 0 || row >= int(rows_.size()) || column < 0 || column >= results_column_count)
         return;
     rows_[size_t(row)][size_t(column)] = text;
+}
+
+QStringList ResultsTable::delete_row_set(std::vector<int> rows)
+{
+    QStringList stamps;
+    rows = result_rows(std::move(rows), result_count_);
+    if (rows.empty())
+        return stamps;
+    std::vector<ResultRow> kept_rows;
+    std::vector<double> kept_dates;
+    kept_rows.reserve(rows_.size());
+    kept_dates.reserve(rows_.size());
+    size_t next = 0;
+    for (size_t r = 0; r < rows_.size(); ++r) {
+        if (next < rows.size() && size_t(rows[next]) == r) {
+            stamps << rows_[r][DATECOL];
+            ++next;
+            continue;
+        }
+        kept_rows.push_back(std::move(rows_[r]));
+        kept_dates.push_back(dates_[r]);
+    }
+    rows_ = std::move(kept_rows);
+    dates_ = std::move(kept_dates);
+    if (rows_.empty()) {
+        clear_results();
+        return stamps;
+    }
+    for (size_t r = 0; r < rows_.size(); ++r) {
+        if (!rows_[r][0].isEmpty())
+            rows_[r][0] = QString::number(r + 1);
+    }
+    result_count_ = int(rows_.size());
+    return stamps;
+}
+
+QStringList ResultsTable::invalidate_row_set(std::vector<int> rows)
+{
+    QStringList stamps;
+    for (int r : result_rows(std::move(rows), result_count_)) {
+        rows_[size_t(r)][VALIDCOL] = QStringLiteral("0");
+        stamps << rows_[size_t(r)][DATECOL];
+    }
+    return stamps;
 }

@@ -30,6 +30,10 @@ public:
     QStringList delete_rows(int first, int count);
     // Flags rows first..last invalid; returns their stamps.
     QStringList invalidate_rows(int first, int last);
+    // The same for any set of rows (0-based data rows, in any order; rows
+    // that hold no result are left alone), in one pass.
+    QStringList delete_row_set(std::vector<int> rows);
+    QStringList invalidate_row_set(std::vector<int> rows);
 
     void set_cell(int row, int column, const QString &text);
 

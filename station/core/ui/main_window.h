@@ -10,10 +10,13 @@
 #include "core/values/live_status.h"
 #include "core/values/sensor_feedback.h"
 #include "core/values/temperature_log.h"
-#include "core/values/units.h"
 #include "core/link/sensor_link.h"
+#include "core/results/long_term_file.h"
+#include "core/results/result_recorder.h"
+#include "core/results/result_text_file.h"
 #include "core/peripherals/peripheral_hooks.h"
 #include "core/station_settings.h"
+#include "core/values/units.h"
 #include "core/transport/serial_transport.h"
 #include "core/transport/tcp_command_transport.h"
 #include "core/transport/udp_stream.h"
@@ -24,7 +27,9 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QDateTime>
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -35,6 +40,9 @@ class QWidget;
 class QPushButton;
 class QStatusBar;
 class GraphView;
+class QTableView;
+class QLineEdit;
+class ResultsGridModel;
 
 // The station's main window. It owns the station's state for the whole run
 // (settings fields, connection state, parameter tables, receive buffers, live
@@ -110,9 +118,57 @@ public:
     void createMasterLanguageFile();
     void CreateMasterLanguageFile1Click();
 
-    // ---- Results grid (main_window_results.cpp) ----
-    // Header texts of the results grid from Messages 300 onwards.
+    // ---- Results ----
+    // Result datasets, the results grid on the Results page and the result
+    // files (main_window_results.cpp). Decoding, rows and files live in
+    // core/results/; this section wires them to the page and the link.
+    ResultRecorder results;                 // results.table: the grid's rows and their times
+    bool &results_on = results.results_on;  // recording: a result adds a grid row
+    int result_count() const { return results.table.result_count(); }
+    double results_date(int row) const { return results.table.results_date(row); } // 0-based data row
+    database_results_type database_results; // record of the last result from the sensor
+    double manual_date = 0;                 // time stamp of the result being handled
+    double result_date = 0;                 // arrival time of the last result from the sensor
+    ResultTextFile result_text_file;
+    LongTermResultFile long_term_file{LongTermResultFile::machine_results_folder()};
+    // Clock of the result text file (date of writing, file of the day).
+    std::function<QDateTime()> results_now = [] { return QDateTime::currentDateTime(); };
+    QTableView *StringGrid_results = nullptr;
+    ResultsGridModel *results_model = nullptr;
+
+    // Hand-offs of a result from the sensor that later work fills in. Each
+    // runs after the receive step, so a dialog it opens never blocks the link.
+    std::function<void(const database_results_type &)> write_results_database; // results_database set
+    std::function<void()> export_graph_after_result;                          // auto_export_graph set
+    // The results export of an export cycle; true when it ran, and only then
+    // is the grid cleared (until there is an export nothing is thrown away).
+    std::function<bool()> export_results_cycle;
+
+    // A result dataset from the sensor (SO..SI): stamped now, handled after
+    // the receive step.
+    void result_dataset_received(QByteArrayView frame);
+    // The road of one result from the sensor, in order: grid row (while
+    // recording), result text file, database, graph export, export cycle,
+    // long-term result file.
+    void handle_sensor_result(const QByteArray &frame, double stamp);
+    // Results waiting for handle_sensor_result (a hand-off's dialog is open).
+    int pending_results() const { return int(pending_results_.size()); }
+
     void set_stringgrid_header();
+    void clear_results();
+    void restore_result_datasets(); // long-term file of cpk_scan_code into the grid
+    bool delete_result_file();      // long-term file of cpk_scan_code
+    void btnresultsplayClick();
+    void btnresultsstopClick();
+    void btnclearClick();
+    void Deleteselection1Click();
+    void Invalidateselection1Click();
+    void Button2Click();
+    void ed_result_partnoChange();
+    // The popup commands follow enable_delete / enable_invalidate.
+    void apply_results_menu_settings();
+    // Columns 25..43 of a row were written (tool controller).
+    void results_row_changed(int row);
 
     // ---- Edition branding (parameters/ui/main_window_branding.cpp) ----
     void set_color(int vendor);
@@ -400,6 +456,23 @@ private:
     bool closed_ = false;
     quint64 ticks_ = 0;
 
+    // ---- Results (private) ----
+    struct PendingResult {
+        QByteArray frame;
+        double stamp = 0;
+    };
+    void build_results_controls();
+    ResultContext result_context();
+    PartData part_data() const;
+    void show_appended_row(bool follow_new_row);
+    void show_result_count();
+    void refuse_result_grid_full();
+    void handle_pending_results();
+    QList<int> selected_result_rows() const;
+    std::deque<PendingResult> pending_results_;
+    bool handling_results_ = false;
+    bool results_handler_posted_ = false;
+    QPointer<QWidget> grid_full_box_;
     // ---- Peripherals (private) ----
     void setup_peripherals();
     void peripheral_message(const QString &text, const char *name);

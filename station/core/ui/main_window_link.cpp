@@ -166,6 +166,8 @@ void TForm1::after_connect_sequence()
             firmware_box_->close();
         firmware_box_ = open_message_box(this, Messages[message], "firmware_check_message");
     }
+    if (auto_results > 0)
+        btnresultsplayClick();
 }
 
 void TForm1::handle_sensor_scan(const QString &text)

@@ -1,5 +1,483 @@
 #include "core/ui/main_window.h"
 
-// The results grid comes with the result datasets; until then there is no
-// header to rebuild.
-void TForm1::set_stringgrid_header() {}
+#include "core/message_texts.h"
+#include "core/ui/results_grid_delegate.h"
+#include "core/ui/results_grid_model.h"
+#include "parameters/param_tables.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+#include <algorithm>
+
+namespace {
+
+// Widths in pixels of the grid's columns as laid out; the settings'
+// `col_widths` start from these.
+constexpr std::array<int, results_column_count> default_column_widths{
+    58,  89,  77,  114, 103, 101, 57,  149, 56,  85,  105, 105, 105, 105, 105, 105,
+    125, 85,  85,  90,  87,  123, 119, 116, 125, 116, 142, 105, 116, 116, 116, 116,
+    116, 116, 116, 116, 116, 116, 116, 116, 116, 116, 116, 116, 116, 116};
+
+// A message box that does not stop the caller: results keep coming while the
+// operator has not yet pressed OK.
+QMessageBox *open_message_box(QWidget *owner, const QString &text, const char *name)
+{
+    auto *box = new QMessageBox(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, owner);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+    return box;
+}
+
+bool ask_yes_no(QWidget *owner, const QString &text, const char *name)
+{
+    QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Yes | QMessageBox::No, owner);
+    box.setObjectName(QString::fromLatin1(name));
+    return box.exec() == QMessageBox::Yes;
+}
+
+QString text_of(const QObject *window, const char *name)
+{
+    if (const auto *edit = window->findChild<QLineEdit *>(QString::fromLatin1(name)))
+        return edit->text();
+    if (const auto *label = window->findChild<QLabel *>(QString::fromLatin1(name)))
+        return label->text();
+    return {};
+}
+
+QList<double> stamps_of(const QStringList &stamp_texts)
+{
+    QList<double> stamps;
+    for (const QString &text : stamp_texts) {
+        if (const auto stamp = get_double_datetime_from_hex(text))
+            stamps << *stamp;
+    }
+    return stamps;
+}
+
+const QString grid_full_text = QStringLiteral(
+    "The results grid is full (%1 results): further results are not shown. Export and clear the results to "
+    "record more.");
+
+} // namespace
+
+void TForm1::build_results_controls()
+{
+    for (size_t c = 0; c < default_column_widths.size(); ++c)
+        col_widths[c] = default_column_widths[c];
+
+    auto *page = findChild<QWidget *>(QStringLiteral("TabSheet2"));
+    if (!page)
+        return;
+    auto *layout = qobject_cast<QBoxLayout *>(page->layout());
+    if (!layout)
+        layout = new QVBoxLayout(page);
+    // The grid takes the page's free height: spacers left by the part-data
+    // controls below it go.
+    for (int i = layout->count() - 1; i >= 0; --i) {
+        if (layout->itemAt(i)->spacerItem())
+            delete layout->takeAt(i);
+    }
+
+    auto *buttons = new QHBoxLayout;
+    const std::array<std::pair<const char *, const char *>, 3> button_captions{{
+        {"btnresultsplay", "Start Recording Results"},
+        {"btnresultsstop", "Stop Recording Results"},
+        {"btnclear", "Clear All Results"},
+    }};
+    for (const auto &[name, caption] : button_captions) {
+        auto *b = new QPushButton(QString::fromLatin1(caption), page);
+        b->setObjectName(QString::fromLatin1(name));
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
+    // The button "Invalidate Last Result" is one of the main page's value
+    // items; a window built without them gets it here.
+    auto *invalidate_last = findChild<QPushButton *>(QStringLiteral("Button2"));
+    if (!invalidate_last) {
+        invalidate_last = new QPushButton(QStringLiteral("Invalidate Last Result"), page);
+        invalidate_last->setObjectName(QStringLiteral("Button2"));
+        buttons->addWidget(invalidate_last);
+    }
+
+    StringGrid_results = new QTableView(page);
+    StringGrid_results->setObjectName(QStringLiteral("StringGrid_results"));
+    results_model = new ResultsGridModel(results.table, StringGrid_results);
+    StringGrid_results->setModel(results_model);
+    StringGrid_results->setItemDelegate(new ResultsGridDelegate(StringGrid_results));
+    StringGrid_results->setSelectionBehavior(QAbstractItemView::SelectRows);
+    StringGrid_results->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    StringGrid_results->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid_results->verticalHeader()->setVisible(false);
+    StringGrid_results->verticalHeader()->setDefaultSectionSize(20);
+    StringGrid_results->setContextMenuPolicy(Qt::CustomContextMenu);
+    StringGrid_results->setColumnHidden(DATECOL, true);
+    StringGrid_results->setColumnHidden(VALIDCOL, true);
+
+    auto *popup = new QMenu(StringGrid_results);
+    popup->setObjectName(QStringLiteral("PopupMenuResults"));
+    QAction *delete_selection = popup->addAction(QStringLiteral("Delete selection"));
+    delete_selection->setObjectName(QStringLiteral("Deleteselection1"));
+    QAction *invalidate_selection = popup->addAction(QStringLiteral("Invalidate selection"));
+    invalidate_selection->setObjectName(QStringLiteral("Invalidateselection1"));
+    connect(delete_selection, &QAction::triggered, this, &TForm1::Deleteselection1Click);
+    connect(invalidate_selection, &QAction::triggered, this, &TForm1::Invalidateselection1Click);
+    connect(StringGrid_results, &QWidget::customContextMenuRequested, this, [this, popup](const QPoint &at) {
+        apply_results_menu_settings();
+        popup->popup(StringGrid_results->viewport()->mapToGlobal(at));
+    });
+
+    layout->insertLayout(0, buttons);
+    layout->insertWidget(1, StringGrid_results, 1);
+
+    connect(findChild<QPushButton *>(QStringLiteral("btnresultsplay")), &QPushButton::clicked, this,
+            &TForm1::btnresultsplayClick);
+    auto *stop = findChild<QPushButton *>(QStringLiteral("btnresultsstop"));
+    stop->setEnabled(false);
+    connect(stop, &QPushButton::clicked, this, &TForm1::btnresultsstopClick);
+    connect(findChild<QPushButton *>(QStringLiteral("btnclear")), &QPushButton::clicked, this,
+            &TForm1::btnclearClick);
+    connect(invalidate_last, &QPushButton::clicked, this, &TForm1::Button2Click);
+    for (const char *name : {"ed_result_partno", "ed_result_comment"}) {
+        if (auto *edit = findChild<QLineEdit *>(QString::fromLatin1(name)))
+            connect(edit, &QLineEdit::textChanged, this, &TForm1::ed_result_partnoChange);
+    }
+    ed_result_partnoChange();
+
+    link.hooks.result_dataset = [this](QByteArrayView frame) { result_dataset_received(frame); };
+    // The barcode scanner empties the grid for a new part and reloads its
+    // long-term results; the tool controller writes into result rows.
+    peripheral_hooks.clear_results = [this] { clear_results(); };
+    peripheral_hooks.restore_result_datasets = [this](const QString &code) {
+        cpk_scan_code = code;
+        restore_result_datasets();
+    };
+    peripheral_hooks.results_table = [this] { return &results.table; };
+    peripheral_hooks.results_row_changed = [this](int row) { results_row_changed(row); };
+    results.attach_tool_controller_result = [this](double stamp, ResultRow &row) {
+        return ivrel_pairing.attach(stamp, row);
+    };
+    // Data-exchange command A003: the grid and the long-term file of the
+    // current scan code, whether or not long-term mode is on.
+    clear_results_and_long_term_file = [this] {
+        clear_results();
+        delete_result_file();
+    };
+    set_stringgrid_header();
+}
+
+void TForm1::set_stringgrid_header()
+{
+    if (!StringGrid_results)
+        return;
+    // Header texts come from Messages 300 + column through the model.
+    results_model->set_header_colors(cellcolor, cellfontcolor);
+    StringGrid_results->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background-color: %1; color: %2; }")
+            .arg(cellcolor.name(), cellfontcolor.name()));
+    for (int c = 0; c < DATECOL; ++c) {
+        const bool visible = results_visible[size_t(c)];
+        StringGrid_results->setColumnHidden(c, !visible);
+        if (visible)
+            StringGrid_results->setColumnWidth(c, col_widths[size_t(c)]);
+    }
+    StringGrid_results->setColumnHidden(DATECOL, true);
+    StringGrid_results->setColumnHidden(VALIDCOL, true);
+    apply_results_menu_settings();
+}
+
+void TForm1::apply_results_menu_settings()
+{
+    if (auto *a = findChild<QAction *>(QStringLiteral("Deleteselection1")))
+        a->setEnabled(enable_delete > 0);
+    if (auto *a = findChild<QAction *>(QStringLiteral("Invalidateselection1")))
+        a->setEnabled(enable_invalidate > 0);
+}
+
+ResultContext TForm1::result_context()
+{
+    // The range from calibration parameters 5 and 6 decides the decimals; a
+    // result may come before the first status record has set it.
+    update_torque_range();
+    ResultContext ctx;
+    ctx.scale = &torque_scale;
+    ctx.unit_type = unit_type;
+    ctx.angle_unit_string = angle_unit_string;
+    ctx.angle_parameter_value = implemented_value(calib_params, 4).value_or(0);
+    ctx.external_angle = external_angle;
+    ctx.external_angle_value = external_angle_value;
+    ctx.ext_tf = ext_tf;
+    ctx.ext_unit_factor = ext_unit_factor;
+    ctx.ext_unit_string = ext_unit_string;
+    ctx.ext_digits = live.ext_digits;
+    ctx.scan_code_label = text_of(this, "xlb_scancode");
+    return ctx;
+}
+
+PartData TForm1::part_data() const
+{
+    return {text_of(this, "ed_result_partno"), text_of(this, "ed_result_partname"), text_of(this, "ed_result_batch"),
+            text_of(this, "ed_result_comment")};
+}
+
+void TForm1::result_dataset_received(QByteArrayView frame)
+{
+    // Stamped on arrival: the time of the result, unique among all results.
+    const double now = to_date_time_value(results_now());
+    pending_results_.push_back({frame.toByteArray(), results.unique_stamp(now)});
+    // The road of a result may open dialogs (database error, export
+    // questions); it runs after the receive step, from a posted call, so the
+    // sensor link goes on while such a dialog is open.
+    if (!results_handler_posted_) {
+        results_handler_posted_ = true;
+        QMetaObject::invokeMethod(this, [this] { handle_pending_results(); }, Qt::QueuedConnection);
+    }
+}
+
+void TForm1::handle_pending_results()
+{
+    results_handler_posted_ = false;
+    // A dialog of one result's hand-offs lets later ticks run; results that
+    // arrive meanwhile wait here and follow in order once it is closed.
+    if (handling_results_)
+        return;
+    handling_results_ = true;
+    while (!pending_results_.empty()) {
+        PendingResult next = std::move(pending_results_.front());
+        pending_results_.pop_front();
+        handle_sensor_result(next.frame, next.stamp);
+    }
+    handling_results_ = false;
+}
+
+void TForm1::handle_sensor_result(const QByteArray &frame, double stamp)
+{
+    manual_date = stamp;
+    result_date = stamp;
+    const bool last_row_followed = [this] {
+        const QItemSelection selection = StringGrid_results->selectionModel()->selection();
+        const int last = results.table.row_count() - 1;
+        return selection.isEmpty() || std::any_of(selection.begin(), selection.end(), [last](const auto &range) {
+                   return range.top() <= last && last <= range.bottom();
+               });
+    }();
+    const ResultRecorder::Outcome out =
+        results.parse_result_dataset(frame, true, manual_date, result_context(), part_data());
+    if (!out.is_result)
+        return;
+    if (out.row_added)
+        show_appended_row(last_row_followed);
+    else
+        ivrel_pairing.result_without_row(); // its telegram has no row to go into
+    if (out.grid_full)
+        refuse_result_grid_full();
+
+    database_results = out.dataset.record;
+    if (auto_save_results > 0) {
+        const ResultTextFile::Settings file_settings{auto_save_results_path, start_result_with_scancode > 0};
+        const auto written = result_text_file.append(
+            file_settings, text_of(this, "xlb_scancode"), text_of(this, "xlb_serial"), results_now(), out.row,
+            unit_string, text_of(this, "ed_result_comment"));
+        // Told once per file; the next result tries again.
+        if (written == ResultTextFile::Outcome::failed) {
+            const auto name = ResultTextFile::file_name(file_settings, text_of(this, "xlb_scancode"),
+                                                        text_of(this, "xlb_serial"), results_now().date());
+            open_message_box(this, Messages[5] + "\n" + QDir(auto_save_results_path).filePath(name.value_or(QString())),
+                             "result_file_message");
+        }
+    }
+    const QDateTime when = from_date_time_value(manual_date);
+    database_results.date = when.toString(QStringLiteral("yyyy-MM-dd"));
+    database_results.time = when.toString(QStringLiteral("HH:mm:ss"));
+    if (results_database && write_results_database)
+        write_results_database(database_results);
+    if (auto_export_graph && export_graph_after_result)
+        export_graph_after_result();
+    if (export_cycles > 0 && result_count() >= export_cycles && export_results_cycle && export_results_cycle())
+        clear_results();
+    // Last: the raw frame under the same stamp as its grid row.
+    if (use_cpk && !cpk_scan_code.trimmed().isEmpty())
+        long_term_file.store_result_dataset(cpk_scan_code, frame, manual_date, out.dataset.result_code_readable);
+}
+
+void TForm1::show_result_count()
+{
+    // The number-of-results value item of the main window and of the values
+    // window.
+    const QString count = QString::number(result_count());
+    for (QLabel *label : findChildren<QLabel *>(QStringLiteral("xlb_num_of_results")))
+        label->setText(count);
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top != this && top->objectName() == QLatin1String("form_values")) {
+            for (QLabel *label : top->findChildren<QLabel *>(QStringLiteral("xlb_num_of_results")))
+                label->setText(count);
+        }
+    }
+}
+
+void TForm1::show_appended_row(bool follow_new_row)
+{
+    results_model->row_appended();
+    show_result_count();
+    scanned_toolno = scanned_toolname = scanned_batch = scanned_comment = false;
+    // A selection the operator made elsewhere stays where it is; only a grid
+    // that follows its last row moves on to the new one.
+    if (!follow_new_row)
+        return;
+    const QModelIndex last = results_model->index(results.table.row_count() - 1, 0);
+    StringGrid_results->selectionModel()->setCurrentIndex(
+        last, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    StringGrid_results->scrollTo(last);
+}
+
+void TForm1::refuse_result_grid_full()
+{
+    if (!grid_full_box_)
+        grid_full_box_ = open_message_box(this, grid_full_text.arg(ResultsTable::max_rows), "results_grid_full");
+}
+
+void TForm1::clear_results()
+{
+    results.table.clear_results();
+    if (results_model)
+        results_model->reset();
+    set_stringgrid_header();
+    show_result_count();
+    scanned_toolno = scanned_toolname = scanned_batch = scanned_comment = false;
+}
+
+void TForm1::restore_result_datasets()
+{
+    const std::vector<LongTermResultFile::StoredResult> stored =
+        long_term_file.restore_result_datasets(cpk_scan_code);
+    if (stored.empty())
+        return;
+    const bool was_on = results_on;
+    results_on = true;
+    const ResultContext ctx = result_context();
+    const PartData part = part_data();
+    bool full = false;
+    for (const auto &r : stored) {
+        manual_date = r.date_time;
+        const auto out =
+            results.parse_result_dataset(r.frame, r.valid, manual_date, ctx, part, ResultRecorder::Source::restored);
+        if (out.grid_full) {
+            full = true;
+            break;
+        }
+    }
+    results_on = was_on;
+    results_model->reset();
+    show_result_count();
+    if (full)
+        refuse_result_grid_full();
+    const QModelIndex last = results_model->index(results.table.row_count() - 1, 0);
+    StringGrid_results->selectionModel()->setCurrentIndex(
+        last, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    StringGrid_results->scrollTo(last);
+    scanned_toolno = scanned_toolname = scanned_batch = scanned_comment = false;
+}
+
+bool TForm1::delete_result_file() { return long_term_file.delete_result_file(cpk_scan_code); }
+
+void TForm1::btnresultsplayClick()
+{
+    results_on = true;
+    if (auto *b = findChild<QPushButton *>(QStringLiteral("btnresultsplay")))
+        b->setEnabled(false);
+    if (auto *b = findChild<QPushButton *>(QStringLiteral("btnresultsstop")))
+        b->setEnabled(true);
+}
+
+void TForm1::btnresultsstopClick()
+{
+    results_on = false;
+    if (auto *b = findChild<QPushButton *>(QStringLiteral("btnresultsplay")))
+        b->setEnabled(true);
+    if (auto *b = findChild<QPushButton *>(QStringLiteral("btnresultsstop")))
+        b->setEnabled(false);
+}
+
+void TForm1::btnclearClick()
+{
+    if (!ask_yes_no(this, Messages[7], "clear_results_question"))
+        return;
+    clear_results();
+    if (use_cpk && ask_yes_no(this, Messages[24], "delete_long_term_question"))
+        delete_result_file();
+}
+
+QList<int> TForm1::selected_result_rows() const
+{
+    QList<int> rows;
+    for (const QItemSelectionRange &range : StringGrid_results->selectionModel()->selection()) {
+        for (int r = range.top(); r <= range.bottom(); ++r)
+            rows << r;
+    }
+    return rows;
+}
+
+void TForm1::Deleteselection1Click()
+{
+    if (!results.table.holds_results())
+        return;
+    const QList<int> selected = selected_result_rows();
+    const QStringList removed = results.table.delete_row_set({selected.begin(), selected.end()});
+    if (removed.isEmpty())
+        return;
+    if (use_cpk)
+        long_term_file.delete_result_datasets(cpk_scan_code, stamps_of(removed));
+    StringGrid_results->selectionModel()->clear();
+    results_model->reset();
+    show_result_count();
+}
+
+void TForm1::Invalidateselection1Click()
+{
+    if (!results.table.holds_results())
+        return;
+    const QList<int> selected = selected_result_rows();
+    const QStringList flagged = results.table.invalidate_row_set({selected.begin(), selected.end()});
+    if (flagged.isEmpty())
+        return;
+    if (use_cpk)
+        long_term_file.invalidate_result_datasets(cpk_scan_code, stamps_of(flagged));
+    for (int r : selected)
+        results_row_changed(r);
+}
+
+void TForm1::Button2Click()
+{
+    if (!results.table.holds_results())
+        return;
+    const QModelIndex last = results_model->index(results.table.row_count() - 1, 0);
+    StringGrid_results->selectionModel()->setCurrentIndex(
+        last, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    Invalidateselection1Click();
+}
+
+void TForm1::ed_result_partnoChange()
+{
+    const QString partno = text_of(this, "ed_result_partno");
+    const bool empty = partno.isEmpty() && text_of(this, "ed_result_comment").isEmpty();
+    if (auto *caption = findChild<QLabel *>(QStringLiteral("xlb_result_comment")))
+        caption->setVisible(!empty);
+    if (auto *scan_code = findChild<QLabel *>(QStringLiteral("xlb_scancode")))
+        scan_code->setText(empty ? QString() : partno);
+}
+
+void TForm1::results_row_changed(int row)
+{
+    if (results_model && row >= 0 && row < results.table.row_count())
+        results_model->row_changed(row);
+}

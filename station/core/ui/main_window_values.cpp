@@ -46,7 +46,8 @@ void TForm1::setup_live_values()
             panel8_layout->addWidget(set);
         }
         panel8_layout->addStretch();
-        delete central_layout->replaceWidget(pages, row); // the old item is ours to free
+        // The layout hands back the item that held the page control; it is ours.
+        delete central_layout->replaceWidget(pages, row);
         row_layout->addWidget(panel8);
         row_layout->addWidget(pages, 1);
         for (int n = 1; n <= 8; ++n)

@@ -1,7 +1,6 @@
 #include "core/ui/results_grid_model.h"
 
 #include "core/message_texts.h"
-#include "core/number_conversions.h"
 
 #include <QFont>
 
@@ -29,7 +28,8 @@ QVariant ResultsGridModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return row[size_t(index.column())];
     case Qt::BackgroundRole:
-        return str2int(row[9]) == 0 ? QColor(0xE0, 0xFF, 0xE0) : QColor(0xFF, 0xE0, 0xE0);
+        // An unreadable code is not OK: light red like any other code but 0.
+        return read_result_code(row[9]) == 0 ? QColor(0xE0, 0xFF, 0xE0) : QColor(0xFF, 0xE0, 0xE0);
     case Qt::ForegroundRole:
         return QColor(Qt::black);
     case Qt::FontRole: {
@@ -77,6 +77,11 @@ void ResultsGridModel::row_appended()
     }
     beginInsertRows({}, table_.row_count() - 1, table_.row_count() - 1);
     endInsertRows();
+}
+
+void ResultsGridModel::row_changed(int row)
+{
+    emit dataChanged(index(row, 0), index(row, results_column_count - 1));
 }
 
 void ResultsGridModel::set_header_colors(const QColor &background, const QColor &text)

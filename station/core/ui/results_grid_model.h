@@ -23,6 +23,8 @@ public:
     void reset();
     // One row was appended at the end.
     void row_appended();
+    // Cells of one row changed (flag, tool-controller columns).
+    void row_changed(int row);
 
     void set_header_colors(const QColor &background, const QColor &text);
 

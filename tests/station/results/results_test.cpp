@@ -6,7 +6,16 @@
 #include "support/test_support.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <iostream>
+#include <random>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -280,4 +289,170 @@ TEST_F(LongTermFixture, StoreRestartReloadGivesIdenticalRows)
     ASSERT_EQ(after_restart.table.result_count(), 3);
     for (int r = 0; r < 3; ++r)
         EXPECT_EQ(after_restart.table.row(r), original[size_t(r)]) << r;
+}
+
+TEST_F(ResultsFixture, UnreadableOrShortResultCodesAreInvalidNeverOk)
+{
+    struct Case {
+        QByteArray frame;
+        bool readable;
+        int code;
+    };
+    const Case cases[] = {
+        {basic_frame(60, "1", "0000"), true, 0},
+        {basic_frame(60, "1", "00aF"), true, 0xAF},
+        {basic_frame(60, "1", "  12"), false, -1}, // blanks are no hex digits
+        {basic_frame(60, "1", "00G1"), false, -1},
+        {basic_frame(60, "1", "    "), false, -1},
+        {basic_frame(46).left(45) + "\x0F", false, -1}, // the frame ends inside the code field
+        {basic_frame(30).left(29) + "\x0F", false, -1}, // no code field at all
+    };
+    const QString folder = brisvane_test::test_home() + "/codes";
+    QDir().mkpath(folder);
+    ResultTextFile file;
+    const QDateTime now(QDate(2024, 3, 5), QTime(8, 0, 0));
+    for (const Case &c : cases) {
+        const auto out = recorder.parse_result_dataset(c.frame, true, recorder.unique_stamp(t0), ctx, part);
+        ASSERT_TRUE(out.row_added);
+        EXPECT_EQ(out.dataset.result_code_readable, c.readable) << c.frame.toStdString();
+        EXPECT_EQ(out.dataset.record.result, c.code) << c.frame.toStdString();
+        EXPECT_EQ(out.row[VALIDCOL], c.readable ? "1" : "0") << c.frame.toStdString();
+        EXPECT_EQ(read_result_code(out.row[9]).value_or(-1), c.code) << c.frame.toStdString();
+        const QByteArray line = ResultTextFile::format_line(now, out.row, "Nm", "");
+        EXPECT_EQ(line.split(';').at(6), QByteArray::number(c.code).rightJustified(5, ' ')) << line.toStdString();
+    }
+    // The empty row of a cleared grid reads 0, as it always painted.
+    EXPECT_EQ(read_result_code(QString()), 0);
+}
+
+TEST_F(ResultsFixture, RowSetsAreDeletedAndInvalidatedInOnePass)
+{
+    for (int i = 0; i < 8; ++i)
+        recorder.parse_result_dataset(basic_frame(60, QByteArray::number(i + 1).constData()), true,
+                                      recorder.unique_stamp(t0), ctx, part);
+    QStringList stamps;
+    for (int r = 0; r < 8; ++r)
+        stamps << recorder.table.row(r)[DATECOL];
+
+    EXPECT_EQ(recorder.table.invalidate_row_set({6, 1, 6, 40, -1}), (QStringList{stamps[1], stamps[6]}));
+    EXPECT_EQ(recorder.table.row(1)[VALIDCOL], "0");
+    EXPECT_EQ(recorder.table.row(2)[VALIDCOL], "1");
+
+    // Rows 2, 4 and 7 (1-based), given in any order.
+    EXPECT_EQ(recorder.table.delete_row_set({6, 1, 3}), (QStringList{stamps[1], stamps[3], stamps[6]}));
+    ASSERT_EQ(recorder.table.result_count(), 5);
+    const int kept[] = {0, 2, 4, 5, 7};
+    for (int r = 0; r < 5; ++r) {
+        EXPECT_EQ(recorder.table.row(r)[0], QString::number(r + 1));
+        EXPECT_EQ(recorder.table.row(r)[DATECOL], stamps[kept[r]]);
+        EXPECT_EQ(get_hex_datetime(recorder.table.results_date(r)), stamps[kept[r]]);
+    }
+    EXPECT_EQ(recorder.table.delete_row_set({0, 1, 2, 3, 4}).size(), 5);
+    EXPECT_EQ(recorder.table.result_count(), 0);
+    EXPECT_EQ(recorder.table.row_count(), 1);
+    EXPECT_TRUE(recorder.table.row(0)[0].isEmpty());
+    EXPECT_TRUE(recorder.table.delete_row_set({0}).isEmpty());
+}
+
+TEST_F(ResultsFixture, GridRefusesResultsBeyondItsRowLimit)
+{
+    ResultRow row;
+    row[0] = "x";
+    for (int i = 0; i < ResultsTable::max_rows; ++i)
+        ASSERT_TRUE(recorder.table.append(row, t0 + i));
+    const auto out = recorder.parse_result_dataset(basic_frame(60), true, t0, ctx, part);
+    EXPECT_TRUE(out.grid_full);
+    EXPECT_FALSE(out.row_added);
+    EXPECT_EQ(out.row[3], "12.500") << "the row is still there for the result file";
+    EXPECT_EQ(recorder.table.result_count(), ResultsTable::max_rows);
+    EXPECT_FALSE(recorder.table.append(row, t0));
+}
+
+TEST_F(LongTermFixture, SelectionsRewriteTheFileOnceAndUnreadableCodesStoreInvalid)
+{
+    QList<double> stamps;
+    for (int i = 0; i < 5; ++i) {
+        stamps << recorder.unique_stamp(t0);
+        ASSERT_TRUE(file.store_result_dataset("P7", basic_frame(60, QByteArray::number(i).constData()), stamps[i],
+                                              i != 4));
+    }
+    ASSERT_TRUE(file.invalidate_result_datasets("P7", {stamps[0], stamps[2]}));
+    ASSERT_TRUE(file.delete_result_datasets("P7", {stamps[1], stamps[3]}));
+    const auto restored = file.restore_result_datasets("P7");
+    ASSERT_EQ(restored.size(), 3u);
+    EXPECT_EQ(restored[0].date_time, stamps[0]);
+    EXPECT_FALSE(restored[0].valid);
+    EXPECT_EQ(restored[1].date_time, stamps[2]);
+    EXPECT_FALSE(restored[1].valid);
+    EXPECT_EQ(restored[2].date_time, stamps[4]);
+    EXPECT_FALSE(restored[2].valid) << "stored invalid";
+    EXPECT_TRUE(brisvane_test::read_file(folder + "/P7").endsWith(basic_frame(60, "4") + "\r\n"));
+}
+
+// A station killed while it rewrites a long-term result file leaves the old
+// file or the new one, whole: the child rewrites a large file and is killed
+// at random moments of the rewrite.
+TEST_F(LongTermFixture, KillDuringRewriteLeavesTheOldOrTheNewFileWhole)
+{
+    QDir().mkpath(folder);
+    const QString path = folder + "/big";
+    QByteArray old_version;
+    QList<double> stamps;
+    for (int i = 0; i < 40000; ++i) {
+        stamps << recorder.unique_stamp(t0);
+        old_version += "1 " + get_hex_datetime(stamps.last()).toLatin1() + " " +
+                       basic_frame(164, QByteArray::number(i).constData()) + "\r\n";
+    }
+    auto write_old = [&] {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(old_version), old_version.size());
+    };
+    write_old();
+    const double target = stamps[20000];
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(file.invalidate_result_dataset("big", target));
+    const qint64 rewrite_ms = std::max<qint64>(1, timer.elapsed());
+    const QByteArray new_version = brisvane_test::read_file(path);
+    ASSERT_NE(new_version, old_version);
+
+    std::mt19937 random(4711);
+    int old_seen = 0, new_seen = 0;
+    for (int trial = 0; trial < 25; ++trial) {
+        write_old();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const bool ok = file.invalidate_result_dataset("big", target);
+            _exit(ok ? 0 : 1);
+        }
+        const auto delay_us = std::uniform_int_distribution<qint64>(0, rewrite_ms * 3000)(random);
+        std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        const QByteArray now = brisvane_test::read_file(path);
+        ASSERT_TRUE(now == old_version || now == new_version)
+            << "trial " << trial << ": a file of " << now.size() << " bytes is neither version";
+        (now == old_version ? old_seen : new_seen)++;
+    }
+    std::cout << "rewrite " << rewrite_ms << " ms; killed before the rename " << old_seen << ", after " << new_seen
+              << "\n";
+}
+
+TEST_F(ResultsFixture, OnlyResultsFromTheSensorTakeAPendingToolControllerResult)
+{
+    int offered = 0;
+    recorder.attach_tool_controller_result = [&](double, ResultRow &row) {
+        ++offered;
+        row[27] = "7";
+        return true;
+    };
+    recorder.parse_result_dataset(basic_frame(60), true, t0, ctx, part, ResultRecorder::Source::restored);
+    EXPECT_EQ(offered, 0);
+    EXPECT_EQ(recorder.table.row(0)[27], "");
+    recorder.parse_result_dataset(basic_frame(60), true, t0 + 1, ctx, part);
+    EXPECT_EQ(offered, 1);
+    EXPECT_EQ(recorder.table.row(1)[27], "7");
 }

@@ -1,0 +1,162 @@
+#include "core/message_texts.h"
+#include "core/ui/main_window.h"
+#include "core/ui/results_grid_model.h"
+
+#include "sensor_sim.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <set>
+
+using brisvane_test::wait_until;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The station with its tick running, connected over a pty to the simulated
+// sensor, automatic saving of results into a private folder.
+struct ResultsFromTheSensor : ::testing::Test {
+    std::unique_ptr<sensor_sim::SensorSim> sim;
+    std::unique_ptr<TForm1> window;
+    QString folder = brisvane_test::test_home() + "/daily-" + QString::number(++counter);
+    static inline int counter = 0;
+
+    void SetUp() override
+    {
+        QDir().mkpath(folder);
+        Messages.assign_defaults();
+        sensor_sim::SimOptions o;
+        o.pty = true;
+        sim = std::make_unique<sensor_sim::SensorSim>(o);
+        QString error;
+        ASSERT_TRUE(sim->start(&error)) << error.toStdString();
+        const QByteArray id = QByteArray("USB\\VID_") + BRISVANE_USB_VENDOR_ID + "&PID_5454\\";
+        qputenv("BRISVANE_EXTRA_SERIAL_DEVICES",
+                sim->pty_path().toLocal8Bit() + "|Brisvane Sensor|" + id + "S|" + id + "vq::TT50_::SIM000000001");
+        window = std::make_unique<TForm1>();
+        window->auto_save_results = 1;
+        window->auto_save_results_path = folder;
+        window->heartbeat().start();
+        window->BtnConnectClick();
+        ASSERT_TRUE(wait_until([&] { return window->timer2_enabled && !window->link.sequence_running(); }, 15000ms));
+        ASSERT_TRUE(window->results_on) << "auto_results starts recording after connecting";
+    }
+    void TearDown() override
+    {
+        if (window)
+            window->BtnDisconnectClick();
+        window.reset();
+        sim.reset();
+        qunsetenv("BRISVANE_EXTRA_SERIAL_DEVICES");
+    }
+    QByteArray daily_files() const
+    {
+        QByteArray all;
+        for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Name))
+            all += brisvane_test::read_file(folder + "/" + name);
+        return all;
+    }
+    QString cell(int row, int column) const { return window->results.table.row(row)[size_t(column)]; }
+};
+
+} // namespace
+
+TEST_F(ResultsFromTheSensor, EachFrameLengthGivesItsRowAndTheGoldenDailyFile)
+{
+    window->results_now = [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)); };
+    window->findChild<QLineEdit *>("ed_result_comment")->setText("shift;2");
+    sensor_sim::Result r;
+    r.peak = 12.345;
+    r.minimum = -0.5;
+    r.average = 6.125;
+    r.angle = 123.456;
+    r.serial = "SIM000000001";
+    r.max_speed = 1500;
+    r.min_speed = 10.5;
+    r.avg_speed = 700.25;
+    r.max_power = 12.5;
+    r.min_power = 0;
+    r.avg_power = 6.25;
+    r.clamping_angle = 45.5;
+    r.ext_max = 3.5;
+    r.ext_min = 1;
+    r.ext_avg = 2.25;
+    int code = 0;
+    for (int length : sensor_sim::result_lengths) {
+        r.result_code = code;
+        code = code ? code * 3 : 0x12;
+        sim->send_raw(sensor_sim::result_frame(r, length));
+    }
+    ASSERT_TRUE(wait_until([&] { return window->result_count() == 4 && window->pending_results() == 0; }, 5000ms));
+
+    // Frame length -> the texts of columns 3..20.
+    const QStringList rows[] = {
+        {"12.345", "-0.500", "6.125", "Nm", "123.46", "°", "0x0000", "", "", "", "", "", "", "", "", "", "", "mN"},
+        {"12.345", "-0.500", "6.125", "Nm", "123.46", "°", "0x0012", "1500.00", "10.50", "700.25", "12.500",
+         "0.000", "6.250", "", "", "", "", "mN"},
+        {"12.345", "-0.500", "6.125", "Nm", "123.46", "°", "0x0036", "1500.00", "10.50", "700.25", "12.500",
+         "0.000", "6.250", "45.500", "", "", "", "mN"},
+        {"12.345", "-0.500", "6.125", "Nm", "123.46", "°", "0x00A2", "1500.00", "10.50", "700.25", "12.500",
+         "0.000", "6.250", "45.500", "3500", "1000", "2250", "mN"},
+    };
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 3; column <= 20; ++column)
+            EXPECT_EQ(cell(row, column), rows[row][column - 3]) << "row " << row << " column " << column;
+        EXPECT_EQ(cell(row, 24), "shift;2") << "the grid keeps the comment as typed";
+    }
+    // A ";" in the comment is written as "," so no field shifts.
+    if (qEnvironmentVariableIsSet("BRISVANE_WRITE_GOLDEN")) {
+        QFile golden(brisvane_test::data_path("results/sim_daily.txt"));
+        ASSERT_TRUE(golden.open(QIODevice::WriteOnly));
+        golden.write(daily_files());
+    }
+    EXPECT_EQ(daily_files(), brisvane_test::read_file(brisvane_test::data_path("results/sim_daily.txt")));
+}
+
+TEST_F(ResultsFromTheSensor, ThousandStreamedResultsAppearOnceInGridAndDailyFile)
+{
+    constexpr int total = 1000;
+    int sent = 0;
+    QTimer stream;
+    // Twenty results every 10 ms, while the station polls status records.
+    QObject::connect(&stream, &QTimer::timeout, [&] {
+        for (int i = 0; i < 20 && sent < total; ++i, ++sent) {
+            sensor_sim::Result r;
+            r.peak = sent;
+            r.serial = "SIM000000001";
+            r.result_code = sent % 5 ? 0 : 1;
+            sim->send_result(r);
+        }
+        if (sent == total)
+            stream.stop();
+    });
+    stream.start(10);
+    ASSERT_TRUE(wait_until([&] { return window->result_count() == total && window->pending_results() == 0; }, 30000ms))
+        << window->result_count() << " results in the grid";
+
+    std::multiset<double> in_grid;
+    for (int row = 0; row < total; ++row) {
+        in_grid.insert(cell(row, 3).toDouble());
+        EXPECT_EQ(cell(row, 0), QString::number(row + 1));
+    }
+    std::multiset<double> in_file;
+    const QList<QByteArray> lines = daily_files().split('\n');
+    for (const QByteArray &line : lines) {
+        if (!line.isEmpty())
+            in_file.insert(line.split(';').at(1).trimmed().toDouble());
+    }
+    std::multiset<double> expected;
+    for (int i = 0; i < total; ++i)
+        expected.insert(i);
+    EXPECT_EQ(in_grid, expected);
+    EXPECT_EQ(in_file, expected);
+    std::set<QString> stamps;
+    for (int row = 0; row < total; ++row)
+        stamps.insert(cell(row, DATECOL));
+    EXPECT_EQ(stamps.size(), size_t(total)) << "every result has a stamp of its own";
+}
