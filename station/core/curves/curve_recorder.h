@@ -49,6 +49,7 @@ public:
 
     RecorderSettings settings;
     void set_hooks(RecorderHooks hooks) { hooks_ = std::move(hooks); }
+    RecorderHooks &hooks() { return hooks_; }
 
     // One frame from the input splitter, ACK through BS.
     void handle_frame(const QByteArray &frame);

@@ -33,6 +33,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     heartbeat_ = std::make_unique<Heartbeat>(this, WM_FIRE_TIMER);
     setup_link();
     setup_peripherals();
+    connect_station_parts();
 }
 
 TForm1::~TForm1() { FormDestroy(); }

@@ -78,6 +78,10 @@ public:
     // Status bar panel i (0..5).
     QLabel *status_panel(int i) const { return status_panels_.at(size_t(i)); }
 
+    // Ties the parts of the station together once each has set itself up
+    // (main_window_parts.cpp).
+    void connect_station_parts();
+
     // Event handlers of the frame.
     void FormShow();
     void FormResize();

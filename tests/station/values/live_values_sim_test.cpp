@@ -179,3 +179,27 @@ TEST_F(LiveValuesWithSim, ReceivingProgramGetsValueRecordsAndRequestsReachTheSen
     EXPECT_EQ(sim->model().params[3].value, 1500);
     EXPECT_FALSE(QFile::exists(folder + "/kq_param.kqa"));
 }
+
+TEST_F(LiveValuesWithSim, ReceivingProgramGetsCurveRecordsWhileACurveRuns)
+{
+    start(pty_options());
+    const QString folder = brisvane_test::test_home() + "/exchange-graph";
+    QDir().mkpath(folder);
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    window->dataexchange_path = folder;
+    connect_serial();
+
+    QProcess receiver;
+    receiver.setProgram(QStringLiteral(BRISVANE_BINARY_DIR "/tools/exchange-receiver/exchange-receiver"));
+    receiver.setArguments({"--folder", folder, "--id", "4712", "--graph", "--count", "50"});
+    receiver.start();
+    ASSERT_TRUE(receiver.waitForStarted());
+    ASSERT_TRUE(wait_until([&] { return window->receivers.graph_handle() == 4712; }, 5000ms));
+    sensor_sim::TighteningPlan plan;
+    plan.samples = 100;
+    sim->tighten(plan);
+    ASSERT_TRUE(wait_until([&] { return receiver.state() == QProcess::NotRunning; }, 10000ms));
+    const QString out = QString::fromLocal8Bit(receiver.readAllStandardOutput());
+    EXPECT_TRUE(out.contains("registered graph")) << out.toStdString();
+    EXPECT_GE(out.count("graph trq1="), 50);
+}

@@ -1,0 +1,28 @@
+#include "core/ui/main_window.h"
+
+void TForm1::connect_station_parts()
+{
+    // Every decoded curve sample goes to a registered program, recording or not.
+    curves_pass_on = [this](const SampleRecord &r) {
+        sendgraphmessage(graph_value_type{r.trq1, r.trq2, r.ang1, r.tim1, r.spd, r.pwr, r.inword});
+    };
+
+    // The external angle encoder counts from zero for every tightening: it
+    // takes its zero at each idle sample and at the start of a curve.
+    RecorderHooks &h = recorder.hooks();
+    h.idle_sample = [this] {
+        angle_encoder.zero_idle();
+        sync_external_angle();
+    };
+    h.curve_started = [this, started = h.curve_started] {
+        if (started)
+            started();
+        angle_encoder.external_angle_value = 0;
+        sync_external_angle();
+    };
+
+    // The peripherals (barcode scanner, foot switch, encoder) act on the curve view.
+    peripheral_hooks.stop_recording = [this] { BtnStopClick(); };
+    peripheral_hooks.curve_triggered = [this] { return recorder.triggered; };
+    peripheral_hooks.add_curve = [this] { btnseriesMouseDown(Qt::LeftButton); };
+}
