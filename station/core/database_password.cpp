@@ -1,5 +1,6 @@
 #include "core/database_password.h"
 
+#include "core/hex_digit.h"
 #include "core/ini_file.h"
 
 namespace {
@@ -10,18 +11,6 @@ constexpr password_type scrambling_key{
     0xF5, 0xB4, 0xE5, 0x46, 0x43, 0x1B, 0x3F, 0x63, 0xCD, 0x2E, 0x5E, 0x20, 0x9F, 0xA3, 0x0B, 0xF4, 0x94,
     0xE5, 0x67, 0xC4, 0x9A, 0x53, 0xDA, 0xA7, 0x0F, 0x34, 0xA7, 0x80, 0x8E, 0xDE, 0x74, 0x5E, 0xD1, 0x5A,
     0x53, 0x77, 0xDF, 0x06, 0x78, 0x3B, 0x01, 0x13, 0x12, 0x70, 0xF4, 0x59, 0xC1, 0xF1, 0x08, 0x6B};
-
-int hex_value(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
 
 } // namespace
 
@@ -52,8 +41,8 @@ QString unscramble_database_password(const QString &hex)
     password_type buffer{};
     size_t count = 0;
     for (qsizetype i = 0; i + 1 < hex.size() && count < buffer.size(); i += 2) {
-        const int high = hex_value(hex.at(i));
-        const int low = hex_value(hex.at(i + 1));
+        const int high = hex_digit_value(hex.at(i).unicode());
+        const int low = hex_digit_value(hex.at(i + 1).unicode());
         if (high < 0 || low < 0)
             break;
         buffer[count++] = uint8_t(high * 16 + low);

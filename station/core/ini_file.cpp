@@ -1,5 +1,6 @@
 #include "core/ini_file.h"
 
+#include "core/hex_digit.h"
 #include "core/windows1252.h"
 
 #include <QDir>
@@ -31,18 +32,6 @@ QString trimmed_blanks(const QString &s)
 bool names_equal(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-int hex_digit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
 }
 
 const QByteArray utf8_bom("\xEF\xBB\xBF");
@@ -87,7 +76,7 @@ bool IniFile::parse_integer(const QString &text, int *value)
     uint64_t magnitude = 0;
     if (hex) {
         for (; i < text.size(); ++i) {
-            const int d = hex_digit(text.at(i));
+            const int d = hex_digit_value(text.at(i).unicode());
             if (d < 0)
                 return false;
             magnitude = magnitude * 16 + uint64_t(d);

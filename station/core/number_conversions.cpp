@@ -1,5 +1,7 @@
 #include "core/number_conversions.h"
 
+#include "core/hex_digit.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -7,17 +9,6 @@
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 std::string_view skip_blanks(std::string_view s)
 {
@@ -62,7 +53,7 @@ std::optional<int32_t> try_str2int(std::string_view text)
             return std::nullopt;
         uint64_t value = 0;
         for (char c : s) {
-            const int d = hex_value(c);
+            const int d = hex_digit_value(char16_t(static_cast<unsigned char>(c)));
             if (d < 0)
                 return std::nullopt;
             value = value * 16 + uint64_t(d);

@@ -1,21 +1,11 @@
 #include "core/link/param_answers.h"
 
+#include "core/hex_digit.h"
 #include "core/windows1252.h"
 
 #include <optional>
 
 namespace {
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // Exactly the given hex digits, nothing else (no blanks, no sign).
 std::optional<uint32_t> read_hex(QByteArrayView digits)
 {
@@ -23,7 +13,7 @@ std::optional<uint32_t> read_hex(QByteArrayView digits)
         return std::nullopt;
     uint32_t v = 0;
     for (const char c : digits) {
-        const int d = hex_value(c);
+        const int d = hex_digit_value(char16_t(static_cast<unsigned char>(c)));
         if (d < 0)
             return std::nullopt;
         v = (v << 4) | uint32_t(d);

@@ -6,6 +6,7 @@
 #include "parameters/ui/station_windows.h"
 
 #include "sensor_sim.h"
+#include "support/simulated_usb_sensor.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -29,9 +30,7 @@ struct CurvesWithSim : ::testing::Test {
         sim = std::make_unique<sensor_sim::SensorSim>(o);
         QString error;
         ASSERT_TRUE(sim->start(&error)) << error.toStdString();
-        const QByteArray id = QByteArray("USB\\VID_") + BRISVANE_USB_VENDOR_ID + "&PID_5454\\";
-        qputenv("BRISVANE_EXTRA_SERIAL_DEVICES",
-                sim->pty_path().toLocal8Bit() + "|Brisvane Sensor|" + id + "S|" + id + "vq::TT50_::SIM000000001");
+        brisvane_test::present_as_usb_sensor(sim->pty_path());
         window = std::make_unique<TForm1>();
         Form1 = window.get();
         create_station_windows();

@@ -6,6 +6,7 @@
 #include "core/ui/main_window.h"
 #include "sensor_sim.h"
 #include "sim_peripherals.h"
+#include "support/simulated_usb_sensor.h"
 #include "support/test_support.h"
 
 #include <QLineEdit>
@@ -25,9 +26,7 @@ TEST(PeripheralsStation, ConnectOpensThePeripheralsAndDisconnectClosesThem)
     QString error;
     ASSERT_TRUE(sim.start(&error)) << error.toStdString();
     sim.model().calib[4].value = 0; // a sensor without its own angle encoder
-    const QByteArray id = QByteArray("USB\\VID_") + BRISVANE_USB_VENDOR_ID + "&PID_5454\\";
-    qputenv("BRISVANE_EXTRA_SERIAL_DEVICES",
-            sim.pty_path().toLocal8Bit() + "|Brisvane Sensor|" + id + "S|" + id + "vq::TT50_::SIM000000001");
+    brisvane_test::present_as_usb_sensor(sim.pty_path());
 
     SimBarcodeScanner scanner;
     SimAngleEncoder encoder;

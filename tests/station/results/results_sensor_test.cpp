@@ -3,6 +3,7 @@
 #include "core/ui/results_grid_model.h"
 
 #include "sensor_sim.h"
+#include "support/simulated_usb_sensor.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -35,9 +36,7 @@ struct ResultsFromTheSensor : ::testing::Test {
         sim = std::make_unique<sensor_sim::SensorSim>(o);
         QString error;
         ASSERT_TRUE(sim->start(&error)) << error.toStdString();
-        const QByteArray id = QByteArray("USB\\VID_") + BRISVANE_USB_VENDOR_ID + "&PID_5454\\";
-        qputenv("BRISVANE_EXTRA_SERIAL_DEVICES",
-                sim->pty_path().toLocal8Bit() + "|Brisvane Sensor|" + id + "S|" + id + "vq::TT50_::SIM000000001");
+        brisvane_test::present_as_usb_sensor(sim->pty_path());
         window = std::make_unique<TForm1>();
         window->auto_save_results = 1;
         window->auto_save_results_path = folder;

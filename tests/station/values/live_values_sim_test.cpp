@@ -8,6 +8,7 @@
 #include "parameters/ui/station_windows.h"
 
 #include "sensor_sim.h"
+#include "support/simulated_usb_sensor.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -34,9 +35,7 @@ struct LiveValuesWithSim : ::testing::Test {
         QString error;
         ASSERT_TRUE(sim->start(&error)) << error.toStdString();
         if (o.pty) {
-            const QByteArray id = QByteArray("USB\\VID_") + BRISVANE_USB_VENDOR_ID + "&PID_5454\\";
-            qputenv("BRISVANE_EXTRA_SERIAL_DEVICES",
-                    sim->pty_path().toLocal8Bit() + "|Brisvane Sensor|" + id + "S|" + id + "vq::TT50_::SIM000000001");
+            brisvane_test::present_as_usb_sensor(sim->pty_path());
         }
         window = std::make_unique<TForm1>();
         Form1 = window.get();
