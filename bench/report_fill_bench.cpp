@@ -2,7 +2,7 @@
 // results export), beside libxlsxwriter writing the same cells into a new
 // workbook. The figure is the ratio of the two times.
 
-#include "exports/report/private_temp_folder.h"
+#include "core/private_temp_folder.h"
 #include "exports/report/report.h"
 #include "exports/report/report_table.h"
 
@@ -46,7 +46,7 @@ struct BenchRow {
 struct Data {
     std::vector<BenchRow> rows;
     std::vector<std::string> texts; // per row and text field, for libxlsxwriter
-    QTemporaryDir dir{report::private_temp_folder() + QStringLiteral("/bench-XXXXXX")};
+    QTemporaryDir dir{private_temp_folder() + QStringLiteral("/bench-XXXXXX")};
     QString template_path;
 
     Data()

@@ -1,6 +1,6 @@
 #include "exports/report/pdf_writer.h"
 
-#include "exports/report/private_temp_folder.h"
+#include "core/private_temp_folder.h"
 #include "exports/report/workbook.h"
 
 #include <QDir>
