@@ -71,6 +71,23 @@ struct LiveValuesWithSim : ::testing::Test {
         qunsetenv("BRISVANE_EXTRA_SERIAL_DEVICES");
     }
     bool identified() { return window->timer2_enabled && !window->link.sequence_running(); }
+    // A data-exchange folder only its owner can write, served by the station.
+    QString exchange_folder(const char *name)
+    {
+        const QString folder = brisvane_test::test_home() + "/" + name;
+        QDir().mkpath(folder);
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+        window->dataexchange_path = folder;
+        return folder;
+    }
+    // The receiving program that registers through the folder and prints.
+    static void start_receiver(QProcess &receiver, const QStringList &arguments)
+    {
+        receiver.setProgram(QStringLiteral(BRISVANE_BINARY_DIR "/tools/exchange-receiver/exchange-receiver"));
+        receiver.setArguments(arguments);
+        receiver.start();
+        ASSERT_TRUE(receiver.waitForStarted());
+    }
     QString label(const char *name)
     {
         const auto *l = window->findChild<QLabel *>(name);
@@ -149,17 +166,11 @@ TEST_F(LiveValuesWithSim, LanDisplayMessageArrivesByteForByte)
 TEST_F(LiveValuesWithSim, ReceivingProgramGetsValueRecordsAndRequestsReachTheSensor)
 {
     start(pty_options());
-    const QString folder = brisvane_test::test_home() + "/exchange";
-    QDir().mkpath(folder);
-    ::chmod(QFile::encodeName(folder).constData(), 0700);
-    window->dataexchange_path = folder;
+    const QString folder = exchange_folder("exchange");
     connect_serial();
 
     QProcess receiver;
-    receiver.setProgram(QStringLiteral(BRISVANE_BINARY_DIR "/tools/exchange-receiver/exchange-receiver"));
-    receiver.setArguments({"--folder", folder, "--id", "4711", "--values", "--count", "20"});
-    receiver.start();
-    ASSERT_TRUE(receiver.waitForStarted());
+    start_receiver(receiver, {"--folder", folder, "--id", "4711", "--values", "--count", "20"});
     ASSERT_TRUE(wait_until([&] { return receiver.state() == QProcess::NotRunning; }, 10000ms));
     const QString out = QString::fromLocal8Bit(receiver.readAllStandardOutput());
     EXPECT_TRUE(out.contains("registered values")) << out.toStdString();
@@ -182,17 +193,11 @@ TEST_F(LiveValuesWithSim, ReceivingProgramGetsValueRecordsAndRequestsReachTheSen
 TEST_F(LiveValuesWithSim, ReceivingProgramGetsCurveRecordsWhileACurveRuns)
 {
     start(pty_options());
-    const QString folder = brisvane_test::test_home() + "/exchange-graph";
-    QDir().mkpath(folder);
-    ::chmod(QFile::encodeName(folder).constData(), 0700);
-    window->dataexchange_path = folder;
+    const QString folder = exchange_folder("exchange-graph");
     connect_serial();
 
     QProcess receiver;
-    receiver.setProgram(QStringLiteral(BRISVANE_BINARY_DIR "/tools/exchange-receiver/exchange-receiver"));
-    receiver.setArguments({"--folder", folder, "--id", "4712", "--graph", "--count", "50"});
-    receiver.start();
-    ASSERT_TRUE(receiver.waitForStarted());
+    start_receiver(receiver, {"--folder", folder, "--id", "4712", "--graph", "--count", "50"});
     ASSERT_TRUE(wait_until([&] { return window->receivers.graph_handle() == 4712; }, 5000ms));
     sensor_sim::TighteningPlan plan;
     plan.samples = 100;
