@@ -207,3 +207,37 @@ TEST_F(LiveValuesWithSim, ReceivingProgramGetsCurveRecordsWhileACurveRuns)
     EXPECT_TRUE(out.contains("registered graph")) << out.toStdString();
     EXPECT_GE(out.count("graph trq1="), 50);
 }
+
+TEST_F(LiveValuesWithSim, StatusRecordsOfEachLengthGiveTheirLabels)
+{
+    start(pty_options());
+    connect_serial();
+    sim->set_value("torque", "12.5");
+    sim->set_value("speed", "120.5");
+    sim->set_value("trigger_angle", "45.5");
+    sim->set_value("temperature", "25");
+    struct Case {
+        const char *length;
+        double temperature;      // the temperature label is on the calibration page
+        const char *speed;       // empty: the label keeps whatever it had
+        const char *trig_angle;
+    };
+    const Case cases[] = {
+        {"83", 0.0, nullptr, ""},
+        {"87", 25.0, nullptr, ""},
+        {"175", 25.0, "120.50 rpm", ""},
+        {"190", 25.0, "120.50 rpm", "45.500 °"},
+        {"231", 25.0, "120.50 rpm", "45.500 °"},
+    };
+    for (const Case &c : cases) {
+        sim->set_value("status_length", c.length);
+        // Two polls later every label reflects the new length.
+        const int polled = sim->count_of("RR");
+        ASSERT_TRUE(wait_until([&] { return sim->count_of("RR") > polled + 3; }, 3000ms));
+        EXPECT_EQ(label("xLabel1"), "12.500 Nm") << c.length;
+        EXPECT_DOUBLE_EQ(window->live.temperature, c.temperature) << c.length;
+        if (c.speed)
+            EXPECT_EQ(label("xlb_cur_speed"), QString::fromUtf8(c.speed)) << c.length;
+        EXPECT_EQ(label("xlb_trig_angle"), QString::fromUtf8(c.trig_angle)) << c.length;
+    }
+}
