@@ -36,14 +36,7 @@ Tform_about::Tform_about(QWidget *parent)
         edition_lines[i] = line;
         layout->addWidget(line);
     }
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setDefault(true);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addStretch();
-    layout->addLayout(buttons);
+    Button1 = add_centred_default_button(layout, QStringLiteral("Button1"), QStringLiteral("OK"));
     connect(Button1, &QPushButton::clicked, this, &Tform_about::Button1Click);
 
     // Qt cannot tell the left Shift key from the right one: either counts.

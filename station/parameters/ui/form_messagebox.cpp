@@ -18,14 +18,7 @@ Tform_messagebox::Tform_messagebox(QWidget *parent)
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAlignment(Qt::AlignCenter);
     layout->addWidget(Label1, 1);
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setDefault(true);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addStretch();
-    layout->addLayout(buttons);
+    Button1 = add_centred_default_button(layout, QStringLiteral("Button1"), QStringLiteral("OK"));
     connect(Button1, &QPushButton::clicked, this, &Tform_messagebox::Button1Click);
     setFixedSize(440, 110);
 }

@@ -2,7 +2,9 @@
 
 #include "core/ui/main_window.h"
 
+#include <QBoxLayout>
 #include <QKeyEvent>
+#include <QPushButton>
 
 StationDialog::StationDialog(const QString &name, int options, QWidget *parent) : QDialog(parent), options_(options)
 {
@@ -31,4 +33,17 @@ void StationDialog::keyPressEvent(QKeyEvent *e)
         return;
     }
     QDialog::keyPressEvent(e);
+}
+
+QPushButton *StationDialog::add_centred_default_button(QBoxLayout *layout, const QString &name, const QString &caption)
+{
+    auto *button = new QPushButton(caption, this);
+    button->setObjectName(name);
+    button->setDefault(true);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(button);
+    row->addStretch();
+    layout->addLayout(row);
+    return button;
 }

@@ -2,6 +2,9 @@
 
 #include <QDialog>
 
+class QBoxLayout;
+class QPushButton;
+
 // Common behaviour of the station's small windows: centred on the main window
 // whenever they are shown, and, for windows without a cancel role, deaf to the
 // Escape key (only their buttons or their caller close them).
@@ -12,6 +15,10 @@ public:
     explicit StationDialog(const QString &name, int options, QWidget *parent = nullptr);
 
 protected:
+    // A default push button named `name`, centred on a row of its own at the
+    // end of `layout`.
+    QPushButton *add_centred_default_button(QBoxLayout *layout, const QString &name, const QString &caption);
+
     void showEvent(QShowEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
 

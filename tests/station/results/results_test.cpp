@@ -3,6 +3,7 @@
 #include "core/results/long_term_file.h"
 #include "core/results/result_recorder.h"
 #include "core/results/result_text_file.h"
+#include "result_frames.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -18,21 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A result dataset: SO, "A", fields at their columns, SI last.
-QByteArray result_frame(int length, std::initializer_list<std::tuple<int, int, QByteArray>> fields)
-{
-    QByteArray f(length, ' ');
-    f[0] = 0x0E;
-    f[1] = 'A';
-    f[length - 1] = 0x0F;
-    for (const auto &[first, width, text] : fields) {
-        const QByteArray aligned = text.rightJustified(width, ' ');
-        for (int i = 0; i < width && first - 1 + i < length - 1; ++i)
-            f[first - 1 + i] = aligned[i];
-    }
-    return f;
-}
 
 QByteArray basic_frame(int length, const char *peak = "12.5", const char *code = "0000")
 {

@@ -3,6 +3,7 @@
 #include "core/ui/main_window.h"
 #include "core/ui/results_grid_model.h"
 #include "sim_peripherals.h"
+#include "result_frames.h"
 #include "support/test_support.h"
 
 #include <QAction>
@@ -26,20 +27,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-QByteArray result_frame(int length, std::initializer_list<std::tuple<int, int, QByteArray>> fields)
-{
-    QByteArray f(length, ' ');
-    f[0] = 0x0E;
-    f[1] = 'A';
-    f[length - 1] = 0x0F;
-    for (const auto &[first, width, text] : fields) {
-        const QByteArray aligned = text.rightJustified(width, ' ');
-        for (int i = 0; i < width && first - 1 + i < length - 1; ++i)
-            f[first - 1 + i] = aligned[i];
-    }
-    return f;
-}
 
 QByteArray frame_with_peak(int peak, const char *code = "0000")
 {
