@@ -2,7 +2,7 @@
 // results export), beside libxlsxwriter writing the same cells into a new
 // workbook. The figure is the ratio of the two times.
 
-#include "core/private_temp_folder.h"
+#include "core/platform/private_temp_folder.h"
 #include "exports/report/report.h"
 #include "exports/report/report_table.h"
 

@@ -1,6 +1,6 @@
 #include "core/heartbeat.h"
 
-#include "core/window_messages.h"
+#include "core/platform/window_messages.h"
 
 #include <QCoreApplication>
 

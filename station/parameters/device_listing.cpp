@@ -1,6 +1,6 @@
 #include "parameters/device_listing.h"
 
-#include "core/com_port_aliases.h"
+#include "core/platform/com_port_aliases.h"
 
 #include <QFileInfo>
 #include <QSerialPortInfo>

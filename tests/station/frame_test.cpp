@@ -1,5 +1,5 @@
-#include "core/command_line.h"
-#include "core/message_texts.h"
+#include "core/platform/command_line.h"
+#include "core/texts/message_texts.h"
 #include "core/ui/main_window.h"
 #include "support/test_support.h"
 

@@ -1,4 +1,4 @@
-#include "core/ini_file.h"
+#include "core/platform/ini_file.h"
 #include "support/test_support.h"
 
 #include <QDir>

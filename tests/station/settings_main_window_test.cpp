@@ -1,6 +1,6 @@
-#include "core/com_port_aliases.h"
-#include "core/ini_file.h"
-#include "core/station_settings.h"
+#include "core/platform/com_port_aliases.h"
+#include "core/platform/ini_file.h"
+#include "core/settings/station_settings.h"
 #include "core/ui/main_window.h"
 #include "support/test_support.h"
 

@@ -1,5 +1,5 @@
-#include "core/ini_file.h"
-#include "core/shutdown_signals.h"
+#include "core/platform/ini_file.h"
+#include "core/platform/shutdown_signals.h"
 #include "support/test_support.h"
 
 #include <QDir>

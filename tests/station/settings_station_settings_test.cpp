@@ -1,7 +1,7 @@
-#include "core/database_password.h"
-#include "core/ini_file.h"
-#include "core/language_choice.h"
-#include "core/station_settings.h"
+#include "core/settings/database_password.h"
+#include "core/platform/ini_file.h"
+#include "core/texts/language_choice.h"
+#include "core/settings/station_settings.h"
 #include "support/test_support.h"
 
 #include <QDir>

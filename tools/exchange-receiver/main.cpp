@@ -4,7 +4,7 @@
 // people writing their own receiver.
 #include "core/exchange/receiver_channel.h"
 #include "core/exchange/receiver_records.h"
-#include "core/window_messages.h"
+#include "core/platform/window_messages.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "core/comport/com_port.h"
 
-#include "core/com_port_aliases.h"
+#include "core/platform/com_port_aliases.h"
 #include "core/number_conversions.h"
 
 #include <QSerialPort>

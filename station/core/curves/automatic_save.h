@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/plain_file_name.h"
+#include "core/platform/plain_file_name.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "core/exchange/data_exchange.h"
 
 #include "core/number_conversions.h"
-#include "core/windows1252.h"
+#include "core/platform/windows1252.h"
 
 #include <QDir>
 #include <QFile>

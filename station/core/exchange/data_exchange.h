@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/clock.h"
+#include "core/platform/clock.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "core/exchange/receiver_channel.h"
 
-#include "core/window_messages.h"
+#include "core/platform/window_messages.h"
 
 #include <QDir>
 #include <QStandardPaths>

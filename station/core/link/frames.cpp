@@ -1,6 +1,6 @@
 #include "core/link/frames.h"
 
-#include "core/windows1252.h"
+#include "core/platform/windows1252.h"
 
 QByteArray frame_safe_bytes(QByteArrayView text)
 {

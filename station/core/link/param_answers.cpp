@@ -1,7 +1,7 @@
 #include "core/link/param_answers.h"
 
 #include "core/hex_digit.h"
-#include "core/windows1252.h"
+#include "core/platform/windows1252.h"
 
 #include <optional>
 

@@ -3,7 +3,7 @@
 #include "core/link/byte_transport.h"
 #include "core/link/frames.h"
 #include "core/link/param_answers.h"
-#include "core/windows1252.h"
+#include "core/platform/windows1252.h"
 
 namespace {
 // Positions `from` (0-based) up to `count` bytes, fewer when the frame is shorter.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/clock.h"
+#include "core/platform/clock.h"
 #include "core/link/firmware_identity.h"
 #include "core/link/input_splitter.h"
 #include "core/link/transmitter.h"

@@ -1,7 +1,7 @@
 #include "core/peripherals/barcode_scanner.h"
 
-#include "core/windows1252.h"
-#include "core/plain_file_name.h"
+#include "core/platform/windows1252.h"
+#include "core/platform/plain_file_name.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #include "core/peripherals/peripheral_config.h"
 
-#include "core/station_settings.h"
+#include "core/settings/station_settings.h"
 
 PeripheralConfig peripheral_config_of(const StationSettings &s)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/clock.h"
+#include "core/platform/clock.h"
 #include "core/results/result_dataset.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "core/results/long_term_file.h"
 
-#include "core/plain_file_name.h"
+#include "core/platform/plain_file_name.h"
 #include "core/results/datetime_stamp.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "core/results/result_text_file.h"
 
-#include "core/plain_file_name.h"
-#include "core/windows1252.h"
+#include "core/platform/plain_file_name.h"
+#include "core/platform/windows1252.h"
 
 #include <QDir>
 #include <QFile>

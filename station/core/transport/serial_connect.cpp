@@ -1,7 +1,7 @@
 #include "core/transport/serial_connect.h"
 
-#include "core/clock.h"
-#include "core/pumped_wait.h"
+#include "core/platform/clock.h"
+#include "core/platform/pumped_wait.h"
 #include "core/transport/serial_transport.h"
 
 #include <QThread>

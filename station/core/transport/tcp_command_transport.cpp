@@ -1,7 +1,7 @@
 #include "core/transport/tcp_command_transport.h"
 
-#include "core/pumped_wait.h"
-#include "core/window_messages.h"
+#include "core/platform/pumped_wait.h"
+#include "core/platform/window_messages.h"
 
 #include <QCoreApplication>
 

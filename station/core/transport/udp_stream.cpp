@@ -1,6 +1,6 @@
 #include "core/transport/udp_stream.h"
 
-#include "core/window_messages.h"
+#include "core/platform/window_messages.h"
 
 #include <QCoreApplication>
 #include <QNetworkDatagram>

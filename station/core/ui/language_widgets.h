@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/language_file.h"
+#include "core/texts/language_file.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #include "core/ui/main_window.h"
 
-#include "core/command_line.h"
-#include "core/message_texts.h"
+#include "core/platform/command_line.h"
+#include "core/texts/message_texts.h"
 #include "core/program_version.h"
-#include "core/window_messages.h"
+#include "core/platform/window_messages.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

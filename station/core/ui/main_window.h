@@ -15,7 +15,7 @@
 #include "core/results/result_recorder.h"
 #include "core/results/result_text_file.h"
 #include "core/peripherals/peripheral_hooks.h"
-#include "core/station_settings.h"
+#include "core/settings/station_settings.h"
 #include "core/values/units.h"
 #include "core/transport/serial_transport.h"
 #include "core/transport/tcp_command_transport.h"

@@ -1,9 +1,9 @@
 #include "core/ui/main_window.h"
 
-#include "core/com_port_aliases.h"
-#include "core/message_texts.h"
+#include "core/platform/com_port_aliases.h"
+#include "core/texts/message_texts.h"
 #include "core/transport/serial_connect.h"
-#include "core/window_messages.h"
+#include "core/platform/window_messages.h"
 
 #include <QAction>
 #include <QDir>

@@ -8,7 +8,7 @@
 #include "core/curves/curve_export_set.h"
 #include "core/curves/graph_bands.h"
 #include "core/curves/graph_file.h"
-#include "core/message_texts.h"
+#include "core/texts/message_texts.h"
 #include "core/ui/graph_view.h"
 #include "parameters/ui/form_error.h"
 #include "parameters/ui/station_windows.h"

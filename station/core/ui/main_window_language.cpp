@@ -1,9 +1,9 @@
 #include "core/ui/main_window.h"
 
-#include "core/language_file.h"
-#include "core/language_locations.h"
-#include "core/local_address.h"
-#include "core/message_texts.h"
+#include "core/texts/language_file.h"
+#include "core/texts/language_locations.h"
+#include "core/platform/local_address.h"
+#include "core/texts/message_texts.h"
 #include "core/ui/language_widgets.h"
 
 #include <QMessageBox>

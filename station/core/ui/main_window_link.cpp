@@ -1,8 +1,8 @@
 #include "core/ui/main_window.h"
 
 #include "core/link/byte_transport.h"
-#include "core/message_texts.h"
-#include "core/window_messages.h"
+#include "core/texts/message_texts.h"
+#include "core/platform/window_messages.h"
 
 #include <QApplication>
 #include <QCoreApplication>

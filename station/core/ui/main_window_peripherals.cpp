@@ -1,8 +1,8 @@
 #include "core/ui/main_window.h"
 
-#include "core/message_texts.h"
-#include "core/plain_file_name.h"
-#include "core/pumped_wait.h"
+#include "core/texts/message_texts.h"
+#include "core/platform/plain_file_name.h"
+#include "core/platform/pumped_wait.h"
 #include "core/results/results_table.h"
 #include "parameters/ui/form_messagebox.h"
 #include "parameters/ui/form_scan.h"

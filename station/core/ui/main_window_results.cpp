@@ -1,6 +1,6 @@
 #include "core/ui/main_window.h"
 
-#include "core/message_texts.h"
+#include "core/texts/message_texts.h"
 #include "core/ui/results_grid_delegate.h"
 #include "core/ui/results_grid_model.h"
 #include "parameters/param_tables.h"

@@ -1,8 +1,8 @@
 #include "core/ui/main_window.h"
 
-#include "core/com_port_aliases.h"
-#include "core/ini_file.h"
-#include "core/window_messages.h"
+#include "core/platform/com_port_aliases.h"
+#include "core/platform/ini_file.h"
+#include "core/platform/window_messages.h"
 
 #include <QApplication>
 #include <QDebug>

@@ -1,6 +1,6 @@
 #include "core/ui/results_grid_model.h"
 
-#include "core/message_texts.h"
+#include "core/texts/message_texts.h"
 
 #include <QFont>
 

@@ -1,6 +1,6 @@
 #include "core/values/live_status.h"
 
-#include "core/message_texts.h"
+#include "core/texts/message_texts.h"
 #include "core/number_conversions.h"
 
 namespace {

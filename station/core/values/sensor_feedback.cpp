@@ -1,6 +1,6 @@
 #include "core/values/sensor_feedback.h"
 
-#include "core/message_texts.h"
+#include "core/texts/message_texts.h"
 
 namespace {
 constexpr int running_code = 1;

@@ -1,6 +1,6 @@
 #include "exports/report/pdf_writer.h"
 
-#include "core/private_temp_folder.h"
+#include "core/platform/private_temp_folder.h"
 #include "exports/report/workbook.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "core/curves/automatic_save.h"
 #include "core/curves/curve_export_set.h"
-#include "core/private_temp_folder.h"
+#include "core/platform/private_temp_folder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "core/curves/curve_export_set.h"
 #include "core/curves/graph_file.h"
-#include "core/message_texts.h"
+#include "core/texts/message_texts.h"
 #include "core/ui/graph_view.h"
 #include "core/ui/main_window.h"
 #include "sample_frames.h"

@@ -1,7 +1,7 @@
 // A tightening from the simulated sensor over the pseudo-terminal: recorded,
 // evaluated and saved automatically by the station.
 #include "core/curves/graph_file.h"
-#include "core/message_texts.h"
+#include "core/texts/message_texts.h"
 #include "core/ui/main_window.h"
 #include "parameters/ui/station_windows.h"
 

@@ -1,5 +1,5 @@
 #include "core/curves/graph_file.h"
-#include "core/message_texts.h"
+#include "core/texts/message_texts.h"
 #include "support/test_support.h"
 
 #include <QDir>

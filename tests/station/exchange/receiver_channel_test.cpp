@@ -1,5 +1,5 @@
 #include "core/exchange/receiver_channel.h"
-#include "core/window_messages.h"
+#include "core/platform/window_messages.h"
 #include "support/test_support.h"
 
 #include <QFile>

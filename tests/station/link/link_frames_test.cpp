@@ -1,5 +1,5 @@
 #include "core/link/frames.h"
-#include "core/windows1252.h"
+#include "core/platform/windows1252.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/clock.h"
+#include "core/platform/clock.h"
 #include "core/link/byte_transport.h"
 #include "core/link/frames.h"
 #include "core/link/sensor_link.h"

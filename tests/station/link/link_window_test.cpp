@@ -1,7 +1,7 @@
-#include "core/clock.h"
+#include "core/platform/clock.h"
 #include "core/link/byte_transport.h"
 #include "core/link/frames.h"
-#include "core/message_texts.h"
+#include "core/texts/message_texts.h"
 #include "core/ui/main_window.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "core/com_port_aliases.h"
+#include "core/platform/com_port_aliases.h"
 #include "parameters/device_listing.h"
 
 #include "sensor_sim.h"

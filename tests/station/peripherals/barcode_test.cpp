@@ -1,6 +1,6 @@
 // The barcode scanner: line clean-up, reserved codes, a new part with its
 // effects, the scan dialog hand-off, forced scans, and the scanner on a pty.
-#include "core/com_port_aliases.h"
+#include "core/platform/com_port_aliases.h"
 #include "core/peripherals/barcode_scanner.h"
 #include "core/ui/main_window.h"
 #include "parameters/ui/form_scan.h"

@@ -1,6 +1,6 @@
 // The serial-port component over pseudo terminals: line and raw delivery,
 // terminator texts, open/close rules, the port list and a vanished device.
-#include "core/com_port_aliases.h"
+#include "core/platform/com_port_aliases.h"
 #include "core/comport/com_port.h"
 #include "pty_peer.h"
 #include "support/test_support.h"

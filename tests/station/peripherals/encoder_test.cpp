@@ -1,7 +1,7 @@
 // The external angle encoder: set-up frames byte for byte, decoding with
 // turn counting, frames split across chunks, and the main window's start at
 // connect over a pseudo terminal.
-#include "core/com_port_aliases.h"
+#include "core/platform/com_port_aliases.h"
 #include "core/peripherals/angle_encoder.h"
 #include "core/ui/main_window.h"
 #include "sim_peripherals.h"

@@ -1,7 +1,7 @@
 // The tool controller: both telegram types, framing of several telegrams
 // per chunk, pairing with sensor results inside the waiting window only and
 // only into the result's own row, over a pty (COM) and loopback UDP.
-#include "core/com_port_aliases.h"
+#include "core/platform/com_port_aliases.h"
 #include "core/peripherals/tool_controller.h"
 #include "core/results/datetime_stamp.h"
 #include "core/results/result_recorder.h"

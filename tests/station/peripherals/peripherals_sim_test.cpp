@@ -1,6 +1,6 @@
 // The peripheral simulator as a program: a person's way to try the station's
 // scanner, encoder and tool-controller inputs without the devices.
-#include "core/com_port_aliases.h"
+#include "core/platform/com_port_aliases.h"
 #include "core/comport/com_port.h"
 #include "core/peripherals/tool_controller.h"
 #include "support/test_support.h"

@@ -1,8 +1,8 @@
 // The station connecting the way an operator does, with a simulated sensor
 // and simulated peripherals: the connect opens the scanner, tool-controller
 // and encoder ports in their places, the disconnect closes them.
-#include "core/com_port_aliases.h"
-#include "core/message_texts.h"
+#include "core/platform/com_port_aliases.h"
+#include "core/texts/message_texts.h"
 #include "core/ui/main_window.h"
 #include "sensor_sim.h"
 #include "sim_peripherals.h"

@@ -1,4 +1,4 @@
-#include "core/message_texts.h"
+#include "core/texts/message_texts.h"
 #include "core/results/datetime_stamp.h"
 #include "core/results/long_term_file.h"
 #include "core/results/result_recorder.h"

@@ -1,4 +1,4 @@
-#include "core/message_texts.h"
+#include "core/texts/message_texts.h"
 #include "core/results/datetime_stamp.h"
 #include "core/ui/main_window.h"
 #include "core/ui/results_grid_model.h"

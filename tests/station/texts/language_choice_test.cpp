@@ -1,4 +1,4 @@
-#include "core/language_choice.h"
+#include "core/texts/language_choice.h"
 
 #include <gtest/gtest.h>
 

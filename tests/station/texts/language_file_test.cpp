@@ -1,5 +1,5 @@
-#include "core/language_file.h"
-#include "core/message_texts.h"
+#include "core/texts/language_file.h"
+#include "core/texts/message_texts.h"
 #include "core/ui/language_widgets.h"
 #include "language_test_windows.h"
 #include "support/test_support.h"

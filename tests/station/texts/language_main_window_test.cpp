@@ -1,4 +1,4 @@
-#include "core/message_texts.h"
+#include "core/texts/message_texts.h"
 #include "core/ui/main_window.h"
 #include "support/test_support.h"
 

@@ -1,5 +1,5 @@
-#include "core/default_message_texts.h"
-#include "core/message_texts.h"
+#include "core/texts/default_message_texts.h"
+#include "core/texts/message_texts.h"
 
 #include <gtest/gtest.h>
 #include <set>

@@ -1,6 +1,6 @@
 #include "core/transport/tcp_command_transport.h"
 #include "core/transport/udp_stream.h"
-#include "core/window_messages.h"
+#include "core/platform/window_messages.h"
 
 #include "sensor_sim.h"
 #include "support/test_support.h"

@@ -1,4 +1,4 @@
-#include "core/message_texts.h"
+#include "core/texts/message_texts.h"
 #include "core/ui/main_window.h"
 
 #include "sensor_sim.h"

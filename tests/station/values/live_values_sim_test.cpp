@@ -2,7 +2,7 @@
 // and its clear, the LAN display message, and a receiving program.
 #include "core/exchange/receiver_channel.h"
 #include "core/link/frames.h"
-#include "core/message_texts.h"
+#include "core/texts/message_texts.h"
 #include "core/ui/main_window.h"
 #include "parameters/ui/form_error.h"
 #include "parameters/ui/station_windows.h"

@@ -1,4 +1,4 @@
-#include "core/message_texts.h"
+#include "core/texts/message_texts.h"
 #include "core/values/sensor_feedback.h"
 #include "support/qstring_printer.h"
 

@@ -1,4 +1,4 @@
-#include "core/message_texts.h"
+#include "core/texts/message_texts.h"
 #include "core/values/live_status.h"
 #include "core/values/status_record.h"
 #include "core/values/temperature_log.h"

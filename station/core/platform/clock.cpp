@@ -1,4 +1,4 @@
-#include "core/clock.h"
+#include "core/platform/clock.h"
 
 const Clock &steady_clock()
 {

@@ -1,4 +1,4 @@
-#include "core/windows1252.h"
+#include "core/platform/windows1252.h"
 
 #include <QList>
 #include <array>

@@ -1,6 +1,6 @@
-#include "core/language_locations.h"
+#include "core/texts/language_locations.h"
 
-#include "core/language_file.h"
+#include "core/texts/language_file.h"
 
 #include <QCoreApplication>
 #include <QDir>

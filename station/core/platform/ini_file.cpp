@@ -1,7 +1,7 @@
-#include "core/ini_file.h"
+#include "core/platform/ini_file.h"
 
 #include "core/hex_digit.h"
-#include "core/windows1252.h"
+#include "core/platform/windows1252.h"
 
 #include <QDir>
 #include <QFile>

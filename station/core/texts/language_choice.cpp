@@ -1,6 +1,6 @@
-#include "core/language_choice.h"
+#include "core/texts/language_choice.h"
 
-#include "core/language_locations.h"
+#include "core/texts/language_locations.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/qs_config.h"
+#include "core/settings/qs_config.h"
 
 #include <QLocale>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "core/private_temp_folder.h"
+#include "core/platform/private_temp_folder.h"
 
 #include <QDir>
 #include <QFileInfo>

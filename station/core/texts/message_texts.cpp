@@ -1,6 +1,6 @@
-#include "core/message_texts.h"
+#include "core/texts/message_texts.h"
 
-#include "core/default_message_texts.h"
+#include "core/texts/default_message_texts.h"
 
 MessageTable Messages;
 

@@ -1,9 +1,9 @@
-#include "core/station_settings.h"
+#include "core/settings/station_settings.h"
 
-#include "core/database_password.h"
-#include "core/ini_file.h"
-#include "core/language_choice.h"
-#include "core/language_locations.h"
+#include "core/settings/database_password.h"
+#include "core/platform/ini_file.h"
+#include "core/texts/language_choice.h"
+#include "core/texts/language_locations.h"
 #include "core/program_version.h"
 #include "core/values/units.h"
 

@@ -1,4 +1,4 @@
-#include "core/default_message_texts.h"
+#include "core/texts/default_message_texts.h"
 
 namespace {
 // The station's English texts. They are kept exactly as the station has

@@ -1,4 +1,4 @@
-#include "core/plain_file_name.h"
+#include "core/platform/plain_file_name.h"
 
 bool is_plain_file_name(const QString &name)
 {

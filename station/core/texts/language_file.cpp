@@ -1,8 +1,8 @@
-#include "core/language_file.h"
+#include "core/texts/language_file.h"
 
-#include "core/message_texts.h"
+#include "core/texts/message_texts.h"
 #include "core/number_conversions.h"
-#include "core/windows1252.h"
+#include "core/platform/windows1252.h"
 
 #include <QFile>
 #include <QStringDecoder>

@@ -1,4 +1,4 @@
-#include "core/shutdown_signals.h"
+#include "core/platform/shutdown_signals.h"
 
 #include <QSocketNotifier>
 

@@ -1,7 +1,7 @@
-#include "core/database_password.h"
+#include "core/settings/database_password.h"
 
 #include "core/hex_digit.h"
-#include "core/ini_file.h"
+#include "core/platform/ini_file.h"
 
 namespace {
 

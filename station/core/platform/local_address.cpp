@@ -1,4 +1,4 @@
-#include "core/local_address.h"
+#include "core/platform/local_address.h"
 
 #include <QNetworkInterface>
 

@@ -1,6 +1,6 @@
-#include "core/pumped_wait.h"
+#include "core/platform/pumped_wait.h"
 
-#include "core/clock.h"
+#include "core/platform/clock.h"
 
 #include <QCoreApplication>
 #include <QThread>

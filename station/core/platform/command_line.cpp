@@ -1,4 +1,4 @@
-#include "core/command_line.h"
+#include "core/platform/command_line.h"
 
 bool has_autoconnect_switch(const QStringList &arguments)
 {
