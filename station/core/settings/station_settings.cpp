@@ -1,6 +1,7 @@
 #include "core/settings/station_settings.h"
 
 #include "core/settings/database_password.h"
+#include "parameters/access_codes.h"
 #include "core/platform/ini_file.h"
 #include "core/texts/language_choice.h"
 #include "core/texts/language_locations.h"
@@ -13,6 +14,13 @@
 #include <QStandardPaths>
 
 namespace {
+
+// An empty text is a code that is not set; a clear code of an older file is
+// kept hashed from now on.
+QString stored_code(const QString &from_file)
+{
+    return from_file.isEmpty() ? QString() : stored_access_code(from_file);
+}
 
 // Files of versions before 3.03.06 kept graph templates the current graph
 // export cannot use; their list is dropped once.
@@ -170,6 +178,9 @@ RestoreOutcome restore_ini_values(IniFile &ini, StationSettings &s, const Settin
 
     s.disable_set_button = ini.read_integer(S_SECURITY, "disable_set", d.disable_set_button);
     s.allow_supervisor_code = ini.read_integer(S_SECURITY, "allow_supervisor", d.allow_supervisor_code);
+    s.service_code = stored_code(ini.read_string(S_SECURITY, "service_code", d.service_code));
+    s.supervisor_code = stored_code(ini.read_string(S_SECURITY, "supervisor_code", d.supervisor_code));
+    s.pin_key = ini.read_string(S_SECURITY, "pin_key", d.pin_key);
 
     const int version = ini.read_integer(S_PROGRAM, "version", 0);
     if (version < first_version_with_graph_templates) {
@@ -219,7 +230,7 @@ RestoreOutcome restore_ini_values(IniFile &ini, StationSettings &s, const Settin
     s.export_invalidate = ini.read_integer(S_OPTIONS, "export_invalidate", d.export_invalidate);
     s.enable_param_password = ini.read_integer(S_OPTIONS, "enable_param_password", d.enable_param_password);
     s.enable_set_password = ini.read_integer(S_OPTIONS, "enable_set_password", d.enable_set_password);
-    s.param_password = ini.read_string(S_OPTIONS, "param_password", d.param_password);
+    s.param_password = stored_code(ini.read_string(S_OPTIONS, "param_password", d.param_password));
     s.dataexchange_path = ini.read_string(S_OPTIONS, "dataexchange_path", d.dataexchange_path);
 
     for (int i = 0; i < RESULTS_VISIBLE_COUNT; ++i)
@@ -370,6 +381,9 @@ void store_ini_values(IniFile &ini, const StationSettings &s)
     ini.write_integer(S_CONNECTION, "lan_graph_port", s.connect_graph_port);
     ini.write_integer(S_CONNECTION, "lan_results_port", s.connect_results_port);
     ini.write_integer(S_SECURITY, "disable_set", s.disable_set_button);
+    ini.write_string(S_SECURITY, "service_code", s.service_code);
+    ini.write_string(S_SECURITY, "supervisor_code", s.supervisor_code);
+    ini.write_string(S_SECURITY, "pin_key", s.pin_key);
     ini.write_integer(S_EXPORT, "template_num", int(s.results_template_list.entries.size()));
 
     ini.write_integer(S_OPTIONS, "auto_connect", s.auto_connect);

@@ -6,6 +6,7 @@
 #include "parameters/ui/form_dio.h"
 #include "parameters/ui/form_error.h"
 #include "parameters/ui/form_messagebox.h"
+#include "parameters/ui/form_pin.h"
 #include "parameters/ui/form_progress.h"
 #include "parameters/ui/form_scan.h"
 
@@ -13,7 +14,7 @@ QDialog *form_settings = nullptr;
 Tform_progress *form_progress = nullptr;
 Tform_error *form_error = nullptr;
 Tform_dio *form_dio = nullptr;
-QDialog *form_pin = nullptr;
+Tform_pin *form_pin = nullptr;
 QDialog *form_export = nullptr;
 Tform_about *form_about = nullptr;
 Tform_confirm *form_confirm = nullptr;
@@ -46,7 +47,7 @@ void create_station_windows()
     form_progress = new Tform_progress;
     form_error = new Tform_error;
     form_dio = new Tform_dio;
-    form_pin = placeholder("form_pin", "PIN");
+    form_pin = new Tform_pin;
     form_export = placeholder("form_export", "Export");
     form_about = new Tform_about;
     form_confirm = new Tform_confirm;

@@ -10,6 +10,7 @@ class Tform_dio;
 class Tform_about;
 class Tform_confirm;
 class Tform_messagebox;
+class Tform_pin;
 class TForm_scan;
 
 // The station's windows besides the main window. Each is created once at
@@ -19,7 +20,7 @@ extern QDialog *form_settings;
 extern Tform_progress *form_progress;
 extern Tform_error *form_error;
 extern Tform_dio *form_dio;
-extern QDialog *form_pin;
+extern Tform_pin *form_pin;
 extern QDialog *form_export;
 extern Tform_about *form_about;
 extern Tform_confirm *form_confirm;
