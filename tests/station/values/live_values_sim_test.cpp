@@ -237,8 +237,9 @@ TEST_F(LiveValuesWithSim, StatusRecordsOfEachLengthGiveTheirLabels)
         ASSERT_TRUE(wait_until([&] { return sim->count_of("RR") > polled + 3; }, 3000ms));
         EXPECT_EQ(label("xLabel1"), "12.500 Nm") << c.length;
         EXPECT_DOUBLE_EQ(window->live.temperature, c.temperature) << c.length;
-        if (c.speed)
+        if (c.speed) {
             EXPECT_EQ(label("xlb_cur_speed"), QString::fromUtf8(c.speed)) << c.length;
+        }
         EXPECT_EQ(label("xlb_trig_angle"), QString::fromUtf8(c.trig_angle)) << c.length;
     }
 }
