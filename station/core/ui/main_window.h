@@ -237,11 +237,8 @@ public:
     void close_progress();
     // The sensor's clear frame presses OK of the open message box.
     void press_message_box_ok();
-    // Steps the parameter editor and the values window fill in; until they
-    // do these do nothing (main_window_later_steps.cpp).
-    void check_password();                 // stored password -> access level
-    void refresh_values();                 // parameter and calibration pages
-    void save_connected_sensor_snapshot(); // connected_sensor.kqp
+    // Steps the values window fills in; until it does this does nothing
+    // (main_window_later_steps.cpp).
     void show_values_window_items();       // lay out the values window
 
     // ---- Peripherals ----

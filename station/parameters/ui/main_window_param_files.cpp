@@ -88,7 +88,7 @@ QString TForm1::connected_sensor_file()
 void TForm1::save_connected_sensor_snapshot()
 {
     const QString file = connected_sensor_file();
-    if (!file.isEmpty())
+    if (!file.isEmpty() && QDir().mkpath(QFileInfo(file).absolutePath()))
         save_params(file);
 }
 
