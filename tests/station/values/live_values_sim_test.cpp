@@ -148,8 +148,9 @@ TEST_F(LiveValuesWithSim, LanDisplayMessageArrivesByteForByte)
     sim->set_value("peak", "9");
     ASSERT_TRUE(wait_until([&] { return label("xLabel1") == "7.250 Nm"; }, 3000ms));
     // The display frame follows the labels within the next transmitter steps.
+    // No scan code; the connect emptied the grid, so the count reads 0.
     const QByteArray expected =
-        display_frame_bytes(QString("\x05S") + "7.250 Nm\t9.000 Nm\t00FF00\tOK\t\t\t\t\x07");
+        display_frame_bytes(QString("\x05S") + "7.250 Nm\t9.000 Nm\t00FF00\tOK\t\t0\t\t\x07");
     const auto last_display_frame = [&] {
         QByteArray last;
         for (const QByteArray &f : sim->received()) {
@@ -235,8 +236,9 @@ TEST_F(LiveValuesWithSim, StatusRecordsOfEachLengthGiveTheirLabels)
         ASSERT_TRUE(wait_until([&] { return sim->count_of("RR") > polled + 3; }, 3000ms));
         EXPECT_EQ(label("xLabel1"), "12.500 Nm") << c.length;
         EXPECT_DOUBLE_EQ(window->live.temperature, c.temperature) << c.length;
-        if (c.speed)
+        if (c.speed) {
             EXPECT_EQ(label("xlb_cur_speed"), QString::fromUtf8(c.speed)) << c.length;
+        }
         EXPECT_EQ(label("xlb_trig_angle"), QString::fromUtf8(c.trig_angle)) << c.length;
     }
 }
