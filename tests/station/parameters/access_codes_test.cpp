@@ -3,6 +3,9 @@
 #include "parameters/access_codes.h"
 #include "parameters/access_levels.h"
 
+#include "core/platform/ini_file.h"
+#include "core/settings/station_settings.h"
+
 #include <gtest/gtest.h>
 
 TEST(AccessCodes, StoredCodesAreSaltedHashesThatMatchOnlyTheirText)
@@ -130,4 +133,26 @@ TEST(AccessLevels, WhatEachLevelOpens)
         };
         EXPECT_EQ(row(v), row(c.expected)) << "level " << c.level << " connected " << c.connected;
     }
+}
+
+TEST(AccessCodes, SettingsFileKeepsCodesHashedAndTakesAnOlderClearPasswordOnce)
+{
+    SettingsEnvironment env;
+    env.program_folder = "/opt/brisvane/";
+    env.documents_folder = "/home/operator/Documents";
+    env.desktop_width = 1920;
+    env.desktop_height = 1080;
+    env.language_file_exists = [](const QString &) { return false; };
+    IniFile ini;
+    ini.parse("[Program]\r\nversion=31100\r\n[Security]\r\nservice_code=2468\r\n[options]\r\nparam_password=9876\r\n");
+    StationSettings s;
+    restore_ini_values(ini, s, env);
+    EXPECT_TRUE(access_code_matches(s.param_password, "9876"));
+    EXPECT_TRUE(access_code_matches(s.service_code, "2468"));
+    EXPECT_TRUE(s.supervisor_code.isEmpty()); // not set: nothing opens level 3 by code
+    store_ini_values(ini, s);
+    const QByteArray written = ini.to_bytes();
+    EXPECT_FALSE(written.contains("9876")) << written.toStdString();
+    EXPECT_FALSE(written.contains("2468"));
+    EXPECT_TRUE(access_code_matches(ini.read_string("options", "param_password", {}), "9876"));
 }
