@@ -32,6 +32,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMenu;
 class QAction;
@@ -40,6 +41,7 @@ class QWidget;
 class QPushButton;
 class QStatusBar;
 class GraphView;
+class Tform_cursor;
 class QTableView;
 class QLineEdit;
 class ResultsGridModel;
@@ -441,6 +443,20 @@ public:
     void update_chart_decorations(); // titles and bands before each repaint
     QString chart_left_label(double value) const;
 
+    // ---- Cursor and values windows (exports/ui/main_window_cursor.cpp) ----
+    bool show_cursor = false; // the cursor window is open; the chart draws its cross
+    void btn_valuesClick();
+    bool cursor_window_open() const;
+    void close_cursor_window();
+    void close_live_cursor_window(); // only when it follows the live curve
+    void cursor_follow_live();       // the stored curve is about to go
+    void refresh_cursor_window();    // view or data changed under it
+    bool cursor_window_pick(int series, int index);
+    std::optional<std::pair<double, double>> cursor_point() const; // the cross, while shown
+    void lay_out_values_window();
+    void values_window_text(const QString &label, const QString &text);
+    void mirror_live_values_to_values_window();
+
 protected:
     bool event(QEvent *e) override;
     void showEvent(QShowEvent *e) override;
@@ -448,6 +464,8 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 private:
+    Tform_cursor *cursor_window(); // attached to the curves on first use
+    QObject *cursor_attached_ = nullptr;
     static constexpr int minimum_outer_width = 1024;
     static constexpr int minimum_client_height = 492;
 

@@ -161,6 +161,7 @@ void TForm1::show_connected_controls()
     set_control_enabled("Settings1", false);
     set_control_enabled("BtnConnect", false);
     set_control_enabled("BtnDisconnect", true);
+    close_cursor_window();
     set_tab_visible("TabSheet3", true);
     if (auto *pages = findChild<QTabWidget *>(QStringLiteral("PageControl1")))
         pages->setCurrentIndex(0);
@@ -181,6 +182,7 @@ void TForm1::BtnDisconnectClick()
             last_angle_selected = !angle_view->isHidden() && !angle_view->isEnabled() ? 1 : 0;
     }
     set_control_enabled("Update1", false);
+    close_cursor_window();
     timer2_enabled = false;
     set_control_enabled("BtnConnect", true);
     set_control_enabled("BtnDisconnect", false);

@@ -124,6 +124,7 @@ void TForm1::show_value_items()
     in.sensor_measures_angle = calib_params[4].Value != 0;
     in.external_angle = external_angle;
     value_items->show_boxes(visible_value_items(in));
+    lay_out_values_window();
 }
 
 void TForm1::parse_results_cmd(QByteArrayView frame)
@@ -155,6 +156,7 @@ void TForm1::parse_results_cmd(QByteArrayView frame)
             p.setColor(QPalette::Window, rgb_color(live.result_rgb));
             result->setPalette(p);
         }
+        mirror_live_values_to_values_window();
         ext_tf = live.ext_tf;
         ext_unit_string = live.ext_unit_string;
         ext_unit_factor = live.ext_unit_factor;
