@@ -102,6 +102,9 @@ void TForm1::btn_valuesClick()
     form_values->show();
 }
 
+// The values window's boxes laid out for the connected sensor, without showing it.
+void TForm1::show_values_window_items() { lay_out_values_window(); }
+
 void TForm1::lay_out_values_window()
 {
     if (form_values)
