@@ -4,6 +4,7 @@
 #include "core/texts/message_texts.h"
 #include "parameters/param_editor.h"
 #include "parameters/param_types.h"
+#include "exports/ui/form_values.h"
 #include "parameters/ui/station_windows.h"
 
 #include <QApplication>
@@ -475,21 +476,22 @@ void TForm1::refresh_values()
     for (const auto &[name, text] : window_texts)
         if (auto *l = findChild<QLabel *>(QString::fromLatin1(name)))
             l->setText(text);
-    // The combined texts in the value boxes of this window and the values window.
-    for (QWidget *window : {static_cast<QWidget *>(this), static_cast<QWidget *>(form_values)}) {
-        if (!window)
-            continue;
-        const std::pair<QStringList, QString> combined[] = {
-            {{"xlb_tardev1", "xlb_deviation1"}, w1.combined()}, {{"xlb_tardev2", "xlb_deviation2"}, w2.combined()}};
-        for (const auto &[names, text] : combined) {
-            for (const QString &name : names) {
-                if (auto *l = window->findChild<QLabel *>(name)) {
-                    l->setText(text);
-                    fit_font(l, l->parentWidget() ? l->parentWidget()->width() : l->width());
-                }
-            }
+    // The combined texts in the value boxes of this window (21, 22) and of
+    // the values window, each in the largest font its box takes.
+    const std::pair<const char *, QString> combined[] = {{"xlb_deviation1", w1.combined()},
+                                                         {"xlb_deviation2", w2.combined()}};
+    for (const auto &[name, text] : combined) {
+        if (auto *l = findChild<QLabel *>(QString::fromLatin1(name))) {
+            l->setText(text);
+            fit_font(l, l->parentWidget() ? l->parentWidget()->width() : l->width());
         }
     }
+    values_window_text(QStringLiteral("xlb_tardev1"), w1.combined());
+    values_window_text(QStringLiteral("xlb_tardev2"), w2.combined());
+    if (form_values)
+        for (const char *name : {"xlb_tardev1", "xlb_tardev2"})
+            if (auto *l = form_values->findChild<QLabel *>(QString::fromLatin1(name)))
+                fit_font(l, l->parentWidget() ? l->parentWidget()->width() : l->width());
     refresh_running = false;
 }
 
