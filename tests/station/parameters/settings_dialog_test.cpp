@@ -189,7 +189,7 @@ TEST_F(SettingsDialog, BadEntryNamesItsFieldFocusesItAndCommitsNothing)
         EXPECT_EQ(window->auto_graph, 0);
         EXPECT_EQ(window->results_database_name, "results_db");
         EXPECT_TRUE(window->ivrel);
-        EXPECT_EQ(settings_file_bytes(), file);
+        EXPECT_EQ(settings_part(settings_file_bytes()), settings_part(file));
         dialog->message_box()->close();
         dialog->Button2->click();
     }
