@@ -159,7 +159,8 @@ TEST_F(LiveValuesWithSim, LanDisplayMessageArrivesByteForByte)
         if (f.startsWith("\x05S"))
             last = f;
     }
-    const QString expected = QString("\x05S") + "7.250 Nm\t9.000 Nm\t00FF00\tOK\t\t\t\t\x07";
+    // No scan code; the connect emptied the grid, so the count reads 0.
+    const QString expected = QString("\x05S") + "7.250 Nm\t9.000 Nm\t00FF00\tOK\t\t0\t\t\x07";
     EXPECT_EQ(last, display_frame_bytes(expected));
 }
 
@@ -236,8 +237,9 @@ TEST_F(LiveValuesWithSim, StatusRecordsOfEachLengthGiveTheirLabels)
         ASSERT_TRUE(wait_until([&] { return sim->count_of("RR") > polled + 3; }, 3000ms));
         EXPECT_EQ(label("xLabel1"), "12.500 Nm") << c.length;
         EXPECT_DOUBLE_EQ(window->live.temperature, c.temperature) << c.length;
-        if (c.speed)
+        if (c.speed) {
             EXPECT_EQ(label("xlb_cur_speed"), QString::fromUtf8(c.speed)) << c.length;
+        }
         EXPECT_EQ(label("xlb_trig_angle"), QString::fromUtf8(c.trig_angle)) << c.length;
     }
 }
