@@ -118,7 +118,8 @@ bool LanDiscovery::open(const Endpoints &endpoints, QString *error, QString *war
     dropped_ = 0;
 
     reply_socket_ = new QUdpSocket(this);
-    if (!reply_socket_->bind(endpoints.reply_bind, endpoints.reply_port)) {
+    // Not shared: replies must reach this socket, not another program's.
+    if (!reply_socket_->bind(endpoints.reply_bind, endpoints.reply_port, QAbstractSocket::DontShareAddress)) {
         if (error)
             *error = QStringLiteral("Socket error %1: UDP port %2 cannot be used (%3)")
                          .arg(QString::number(quint32(reply_socket_->error()), 16).rightJustified(8, QLatin1Char('0')).toUpper())
