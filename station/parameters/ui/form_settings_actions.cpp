@@ -3,6 +3,7 @@
 #include "core/platform/pumped_wait.h"
 #include "core/texts/message_texts.h"
 #include "core/ui/main_window.h"
+#include "exports/database/results_database.h"
 #include "parameters/settings_lists.h"
 #include "parameters/ui/form_ip_sensors.h"
 #include "parameters/ui/form_settings.h"
@@ -17,31 +18,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <future>
+#include <memory>
+#include <optional>
 
 using namespace std::chrono_literals;
-
-namespace {
-
-// What the database page holds when Test Connection is pressed.
-struct DatabaseTestEntries {
-    int type = 0; // 0 MySQL, 1 Microsoft SQL Server
-    QString server;
-    int port = 0;
-    QString name;
-    QString user;
-    QString password;
-};
-
-// The results database writer's connection test (its init with these
-// entries, then test_connection) belongs here; until the writer exists no
-// connection can be made, so the test reports a failure.
-bool test_results_database_connection(const DatabaseTestEntries &)
-{
-    return false;
-}
-
-} // namespace
 
 bool Tform_settings::getDirectory(QString &folder)
 {
@@ -89,27 +69,27 @@ void Tform_settings::Button14Click()
 {
     if (database_test_running_)
         return;
-    // The page's entries as they stand, the port read leniently.
-    DatabaseTestEntries entries;
-    entries.type = cb_results_database_type->currentIndex();
-    entries.server = ed_results_database_server->text();
-    entries.port = lenient_whole_number(ed_results_database_port->text());
-    entries.name = ed_results_database_name->text();
-    entries.user = ed_results_database_user->text();
-    entries.password = ed_results_database_password->text();
+    // The page's entries as they stand, the port read leniently; a writer of
+    // its own, so the station's results keep going where OK last said.
+    Tform_database tester;
+    tester.init(cb_results_database_type->currentIndex(), ed_results_database_server->text(),
+                lenient_whole_number(ed_results_database_port->text()), ed_results_database_name->text(),
+                ed_results_database_user->text(), ed_results_database_password->text());
 
-    // A connection attempt can take many seconds: it runs beside the dialog,
+    // A connection attempt can take seconds: it runs beside the dialog,
     // whose event loop goes on; OK and Cancel wait for its answer.
     database_test_running_ = true;
     for (QPushButton *b : {Button14, Button1, Button2})
         b->setEnabled(false);
-    std::future<bool> works = std::async(std::launch::async, test_results_database_connection, entries);
-    pumped_wait({.step = 5ms, .limit = std::nullopt}, [&works] { return works.wait_for(0s) == std::future_status::ready; });
-    const bool ok = works.get();
+    // The answer outlives this call should the server never answer.
+    auto works = std::make_shared<std::optional<bool>>();
+    tester.test_connection_later(this, [works](bool ok) { *works = ok; });
+    const std::chrono::seconds patience(tester.login_timeout_seconds + tester.query_timeout_seconds + 2);
+    pumped_wait({.step = 5ms, .limit = patience}, [&works] { return works->has_value(); });
     for (QPushButton *b : {Button14, Button1, Button2})
         b->setEnabled(true);
     database_test_running_ = false;
-    show_message(Messages[ok ? 513 : 514]);
+    show_message(Messages[works->value_or(false) ? 513 : 514]);
 }
 
 void Tform_settings::Button3Click()

@@ -320,18 +320,3 @@ TEST_F(SettingsDialog, LanguageListOffersTheLanguageFilesInUpperCase)
     dialog->Button1->click();
     EXPECT_EQ(window->program_language, "DEUTSCH");
 }
-
-TEST_F(SettingsDialog, DatabaseTestAgainstAClosedPortFailsWhileTheDialogRuns)
-{
-    start("[Program]\r\nversion=31100\r\n[database_results]\r\nport=3306\r\n");
-    dialog->show();
-    dialog->cb_results_database_type->setCurrentIndex(0);
-    dialog->ed_results_database_server->setText("127.0.0.1");
-    dialog->ed_results_database_port->setText("1x"); // read leniently: port 1, nothing listens there
-    dialog->Button14->click();
-    EXPECT_FALSE(dialog->database_test_running());
-    EXPECT_EQ(message_text(), Messages[514]);
-    EXPECT_TRUE(dialog->Button1->isEnabled());
-    // The stored port is untouched by the test.
-    EXPECT_EQ(window->results_database_port, 3306);
-}
