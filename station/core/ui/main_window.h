@@ -32,6 +32,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMenu;
 class QAction;
@@ -40,9 +41,11 @@ class QWidget;
 class QPushButton;
 class QStatusBar;
 class GraphView;
+class Tform_cursor;
 class QTableView;
 class QLineEdit;
 class ResultsGridModel;
+class SoundPlayer;
 
 // The station's main window. It owns the station's state for the whole run
 // (settings fields, connection state, parameter tables, receive buffers, live
@@ -350,6 +353,9 @@ public:
     value_type &values = live.values;
     all_values_type &all_values = live.all_values;
     ResultSounds result_sounds;
+    // The result sounds' player: a child of the window, so it goes before the
+    // application does (a player outliving it crashes the close).
+    SoundPlayer *sound_player = nullptr;
     TemperatureLog temperature_log;
     bool write_temp_log_flag = false;
     qint64 last_temp_log = 0; // monotonic ms of the last line
@@ -478,6 +484,20 @@ public:
     // decimals of torque texts while the sensor's range is unknown).
     std::pair<double, double> chart_torque_extremes() const;
 
+    // ---- Cursor and values windows (exports/ui/main_window_cursor.cpp) ----
+    bool show_cursor = false; // the cursor window is open; the chart draws its cross
+    void btn_valuesClick();
+    bool cursor_window_open() const;
+    void close_cursor_window();
+    void close_live_cursor_window(); // only when it follows the live curve
+    void cursor_follow_live();       // the stored curve is about to go
+    void refresh_cursor_window();    // view or data changed under it
+    bool cursor_window_pick(int series, int index);
+    std::optional<std::pair<double, double>> cursor_point() const; // the cross, while shown
+    void lay_out_values_window();
+    void values_window_text(const QString &label, const QString &text);
+    void mirror_live_values_to_values_window();
+
 protected:
     bool event(QEvent *e) override;
     void showEvent(QShowEvent *e) override;
@@ -485,6 +505,8 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 private:
+    Tform_cursor *cursor_window(); // attached to the curves on first use
+    QObject *cursor_attached_ = nullptr;
     static constexpr int minimum_outer_width = 1024;
     static constexpr int minimum_client_height = 492;
 
@@ -529,7 +551,6 @@ private:
     void clear_result_view();
     void show_connect_failed();
     void show_first_page();
-    void close_cursor_window();
     void show_connected_controls();
     void show_disconnected_controls();
     void set_control_enabled(const char *name, bool enabled);
@@ -549,6 +570,9 @@ private:
     QPointer<QWidget> last_active_popup_;
     QPointer<QWidget> link_lost_box_;
     int link_lost_messages_ = 0;
+    // A note in status panel 0 for a few seconds (dropped receive bytes, a
+    // file that could not be written), before the sensor's error text returns.
+    void show_status_note(const QString &text);
     QString receive_overflow_note_;
     qint64 receive_overflow_note_until_ = 0;
 };

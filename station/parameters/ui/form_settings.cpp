@@ -4,6 +4,7 @@
 #include "core/texts/language_locations.h"
 #include "core/texts/message_texts.h"
 #include "core/ui/main_window.h"
+#include "core/ui/message_box.h"
 #include "core/ui/radio_group.h"
 #include "parameters/settings_lists.h"
 #include "parameters/ui/form_settings_widgets.h"
@@ -772,12 +773,4 @@ void Tform_settings::store_mask(QListWidget *box, int &field)
 
 QMessageBox *Tform_settings::message_box() const { return qobject_cast<QMessageBox *>(message_box_.data()); }
 
-void Tform_settings::show_message(const QString &text)
-{
-    auto *box = new QMessageBox(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, this);
-    box->setObjectName(QStringLiteral("settings_message"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    message_box_ = box;
-    box->show();
-}
+void Tform_settings::show_message(const QString &text) { message_box_ = open_message_box(this, text, "settings_message"); }
