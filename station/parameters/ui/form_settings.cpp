@@ -132,12 +132,13 @@ const CheckField &check_field(const char *name)
 
 } // namespace
 
-// An entry that OK converts strictly, the name the message gives it and its range.
+// An entry that OK converts strictly, the name the message gives it, and its
+// settings key, whose range the entry must keep.
 struct Tform_settings::EntryRule {
     QLineEdit *Tform_settings::*control;
     const char *field_name;
-    int min;
-    int max;
+    const char *section;
+    const char *key;
     bool lan_only; // checked only with "Ethernet" selected
 };
 
@@ -450,15 +451,15 @@ void Tform_settings::Button1Click()
 std::optional<Tform_settings::EntryFailure> Tform_settings::first_bad_entry() const
 {
     static const EntryRule rules[] = {
-        {&Tform_settings::ed_ip1, "LAN IP address, first number", 0, 255, true},
-        {&Tform_settings::ed_ip2, "LAN IP address, second number", 0, 255, true},
-        {&Tform_settings::ed_ip3, "LAN IP address, third number", 0, 255, true},
-        {&Tform_settings::ed_ip4, "LAN IP address, fourth number", 0, 255, true},
-        {&Tform_settings::ed_port, "LAN port", 1, 65535, true},
-        {&Tform_settings::ed_graph_port, "LAN Graph Server port", 1, 65535, true},
-        {&Tform_settings::ed_results_port, "LAN Results Server port", 1, 65535, true},
-        {&Tform_settings::ed_results_database_port, "Database TCP port", 1, 65535, false},
-        {&Tform_settings::ed_ivrel_in_port, "Ivrel Mode UDP port", 1, 65535, false},
+        {&Tform_settings::ed_ip1, "LAN IP address, first number", "connection", "ip1", true},
+        {&Tform_settings::ed_ip2, "LAN IP address, second number", "connection", "ip2", true},
+        {&Tform_settings::ed_ip3, "LAN IP address, third number", "connection", "ip3", true},
+        {&Tform_settings::ed_ip4, "LAN IP address, fourth number", "connection", "ip4", true},
+        {&Tform_settings::ed_port, "LAN port", "connection", "port", true},
+        {&Tform_settings::ed_graph_port, "LAN Graph Server port", "connection", "lan_graph_port", true},
+        {&Tform_settings::ed_results_port, "LAN Results Server port", "connection", "lan_results_port", true},
+        {&Tform_settings::ed_results_database_port, "Database TCP port", "database_results", "port", false},
+        {&Tform_settings::ed_ivrel_in_port, "Ivrel Mode UDP port", "ivrel", "UDPPort", false},
     };
     const bool ethernet = rg_connection->item_index() == 1;
     for (const EntryRule &rule : rules) {
@@ -469,12 +470,13 @@ std::optional<Tform_settings::EntryFailure> Tform_settings::first_bad_entry() co
         const std::optional<int> value = strict_whole_number(control->text());
         if (!value)
             return EntryFailure{control, QStringLiteral("%1: \"%2\" is not a whole number.").arg(name, control->text())};
-        if (*value < rule.min || *value > rule.max)
+        const SettingKey *key = find_setting_key(QString::fromLatin1(rule.section), QString::fromLatin1(rule.key));
+        if (key && !setting_value_problem(*key, *value).isEmpty())
             return EntryFailure{control, QStringLiteral("%1: %2 is outside %3 to %4.")
                                              .arg(name)
                                              .arg(*value)
-                                             .arg(rule.min)
-                                             .arg(rule.max)};
+                                             .arg(key->min)
+                                             .arg(key->max)};
     }
     return std::nullopt;
 }

@@ -1,4 +1,5 @@
 #include "core/ui/main_window.h"
+#include "exports/ui/form_values.h"
 #include "parameters/ui/form_settings.h"
 #include "parameters/ui/station_windows.h"
 
@@ -16,6 +17,7 @@ void TForm1::btn_setClick()
     // The values window lays out the chosen items when it opens.
     if (form_values && form_values->isVisible()) {
         form_values->close();
+        lay_out_values_window();
         form_values->show();
     }
     apply_results_menu_settings();
