@@ -11,6 +11,7 @@
 #include "core/texts/message_texts.h"
 #include "core/ui/graph_view.h"
 #include "parameters/ui/form_error.h"
+#include "parameters/ui/form_progress.h"
 #include "parameters/ui/station_windows.h"
 
 #include <QDateTime>
@@ -160,19 +161,7 @@ void TForm1::build_curve_controls()
     Chart1->left_label = [this](double v) { return chart_left_label(v); };
     Chart1->before_refresh = [this] { update_chart_decorations(); };
     curves_torque_text = [this](double v) {
-        return torque_scale.get_torque_string_value(v, [this] {
-            double lo = 0, hi = 0;
-            bool any = false;
-            for (int n = 1; n <= 4; ++n) {
-                const ChartSeries &s = curve_chart.series(n);
-                if (s.empty())
-                    continue;
-                lo = any ? std::min(lo, s.min_y()) : s.min_y();
-                hi = any ? std::max(hi, s.max_y()) : s.max_y();
-                any = true;
-            }
-            return std::make_pair(hi, lo);
-        });
+        return torque_scale.get_torque_string_value(v, [this] { return chart_torque_extremes(); });
     };
     Chart1->right_label = [this](double v) -> QString {
         if (!Chart1->series_visible(13) && !Chart1->series_visible(14))
@@ -267,6 +256,21 @@ void TForm1::sync_curve_inputs()
     u.ext_torque_string = unit_text(unit_type_torque, extern_unit_t_selected + 1);
     u.ext_force_factor = unit_factor_of(unit_type_force, extern_unit_f_selected + 1);
     u.ext_force_string = unit_text(unit_type_force, extern_unit_f_selected + 1);
+}
+
+std::pair<double, double> TForm1::chart_torque_extremes() const
+{
+    double lo = 0, hi = 0;
+    bool any = false;
+    for (int n = 1; n <= 4; ++n) {
+        const ChartSeries &s = curve_chart.series(n);
+        if (s.empty())
+            continue;
+        lo = any ? std::min(lo, s.min_y()) : s.min_y();
+        hi = any ? std::max(hi, s.max_y()) : s.max_y();
+        any = true;
+    }
+    return std::make_pair(hi, lo);
 }
 
 bool TForm1::sensor_connected() const
@@ -492,6 +496,7 @@ void TForm1::btngraphpowerClick()
 
 void TForm1::btnGraphmerivalClick()
 {
+    sync_curve_inputs();
     const bool time_view = Chart1->series_visible(2);
     if (button_down(this, "btnGraphmerival")) {
         show_series(Chart1, {14, 16}, time_view);
@@ -632,13 +637,17 @@ void TForm1::Chart1ClickSeries(int series, int index)
 
 bool TForm1::save_graphics(const QString &path)
 {
-    const QByteArray text = build_graph_file(curve_chart, unit_type, curve_units.ext_tf);
-    if (path.isEmpty() || !write_graph_file(path, text)) {
-        if (curves_message_box)
-            curves_message_box(Messages[5]);
-        return false;
+    if (form_progress) {
+        form_progress->Progressbar1->setRange(0, int(curve_chart.series(1).count()));
+        form_progress->Progressbar1->setValue(0);
+        form_progress->show();
     }
-    return true;
+    const QByteArray text = build_graph_file(curve_chart, unit_type, curve_units.ext_tf);
+    const bool written = !path.isEmpty() && write_graph_file(path, text);
+    close_progress();
+    if (!written && curves_message_box)
+        curves_message_box(Messages[5]);
+    return written;
 }
 
 bool TForm1::open_graph_file_into(const QString &path, SeriesSet target)

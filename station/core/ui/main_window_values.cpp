@@ -102,8 +102,11 @@ void TForm1::SelectUnit(int button_number)
     speed_unit_string = axis.speed;
     power_unit_string = axis.power;
     angle_unit_string = axis.angle;
-    if (unit_selected != before && button_number != 0)
-        emit unit_changed();
+    if (unit_selected != before) {
+        if (button_number != 0)
+            emit unit_changed();
+        repaint_chart();
+    }
 }
 
 void TForm1::show_unit_items()
@@ -144,6 +147,7 @@ void TForm1::parse_results_cmd(QByteArrayView frame)
         ctx.external_angle_value = external_angle_value;
         ctx.extern_unit_t_selected = extern_unit_t_selected;
         ctx.extern_unit_f_selected = extern_unit_f_selected;
+        ctx.chart_extremes = [this] { return chart_torque_extremes(); };
         live.apply(record, ctx);
 
         for (const auto &[name, text] : live.labels) {
@@ -158,6 +162,10 @@ void TForm1::parse_results_cmd(QByteArrayView frame)
         ext_tf = live.ext_tf;
         ext_unit_string = live.ext_unit_string;
         ext_unit_factor = live.ext_unit_factor;
+        // The channel changed its kind (torque, force): the overlay's
+        // series and axis title follow.
+        for (; live.ext_overlay_toggles > 0; --live.ext_overlay_toggles)
+            btnGraphmerivalClick();
         link.digital_in = live.digital_in;
 
         // The display message mirrors the main values on a LAN sensor.

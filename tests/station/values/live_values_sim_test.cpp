@@ -159,7 +159,8 @@ TEST_F(LiveValuesWithSim, LanDisplayMessageArrivesByteForByte)
         if (f.startsWith("\x05S"))
             last = f;
     }
-    const QString expected = QString("\x05S") + "7.250 Nm\t9.000 Nm\t00FF00\tOK\t\t\t\t\x07";
+    // No scan code; the connect emptied the grid, so the count reads 0.
+    const QString expected = QString("\x05S") + "7.250 Nm\t9.000 Nm\t00FF00\tOK\t\t0\t\t\x07";
     EXPECT_EQ(last, display_frame_bytes(expected));
 }
 
