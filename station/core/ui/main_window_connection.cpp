@@ -279,7 +279,7 @@ void TForm1::show_disconnected_controls()
     if (curve_chart.series(1).empty())
         set_control_enabled("BtnSave", false);
     set_control_enabled("btnWipe", true);
-    if (results.table.row_count() == 0) {
+    if (!results.table.holds_results()) {
         for (const char *name : {"btnexport", "btnqdas", "btnclear"})
             set_control_enabled(name, false);
     }
