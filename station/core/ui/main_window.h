@@ -43,6 +43,7 @@ class GraphView;
 class QTableView;
 class QLineEdit;
 class ResultsGridModel;
+class SoundPlayer;
 
 // The station's main window. It owns the station's state for the whole run
 // (settings fields, connection state, parameter tables, receive buffers, live
@@ -348,6 +349,9 @@ public:
     value_type &values = live.values;
     all_values_type &all_values = live.all_values;
     ResultSounds result_sounds;
+    // The result sounds' player: a child of the window, so it goes before the
+    // application does (a player outliving it crashes the close).
+    SoundPlayer *sound_player = nullptr;
     TemperatureLog temperature_log;
     bool write_temp_log_flag = false;
     qint64 last_temp_log = 0; // monotonic ms of the last line
@@ -561,6 +565,9 @@ private:
     QPointer<QWidget> last_active_popup_;
     QPointer<QWidget> link_lost_box_;
     int link_lost_messages_ = 0;
+    // A note in status panel 0 for a few seconds (dropped receive bytes, a
+    // file that could not be written), before the sensor's error text returns.
+    void show_status_note(const QString &text);
     QString receive_overflow_note_;
     qint64 receive_overflow_note_until_ = 0;
 };

@@ -63,15 +63,19 @@ void TForm1::setup_link()
 QByteArray TForm1::parse_string(QByteArray buffer)
 {
     const qsizetype dropped = link.parse_buffer(buffer);
-    if (dropped > 0) {
-        receive_overflow_note_ = QStringLiteral("Receive buffer full: %1 bytes dropped").arg(dropped);
-        receive_overflow_note_until_ = monotonic_ms() + overflow_note_ms;
-    }
+    if (dropped > 0)
+        show_status_note(QStringLiteral("Receive buffer full: %1 bytes dropped").arg(dropped));
     if (!receive_overflow_note_.isEmpty() && monotonic_ms() < receive_overflow_note_until_)
         status_panel(0)->setText(receive_overflow_note_);
     else
         status_panel(0)->setText(trqtest_errorstring);
     return buffer;
+}
+
+void TForm1::show_status_note(const QString &text)
+{
+    receive_overflow_note_ = text;
+    receive_overflow_note_until_ = monotonic_ms() + overflow_note_ms;
 }
 
 void TForm1::Timer2Timer()

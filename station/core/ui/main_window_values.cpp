@@ -13,12 +13,6 @@
 
 namespace {
 
-SoundPlayer &sound_player()
-{
-    static SoundPlayer player;
-    return player;
-}
-
 QColor rgb_color(uint32_t rgb) { return QColor(int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF)); }
 
 } // namespace
@@ -26,6 +20,7 @@ QColor rgb_color(uint32_t rgb) { return QColor(int((rgb >> 16) & 0xFF), int((rgb
 void TForm1::setup_live_values()
 {
     link.hooks.status_record = [this](QByteArrayView frame) { parse_results_cmd(frame); };
+    sound_player = new SoundPlayer(this);
 
     // Unit buttons in a column beside the page control.
     auto *pages = findChild<QWidget *>(QStringLiteral("PageControl1"));
@@ -134,8 +129,10 @@ void TForm1::parse_results_cmd(QByteArrayView frame)
     const StatusRecord record = decode_status_record(frame.toByteArray());
     if (record.decoded) {
         if (write_temp_log_flag && steady_clock().now_ms() - last_temp_log > 1000) {
-            temperature_log.write_temp_log(record.raw_torque, record.raw_temperature, record.raw_adc,
-                                           QDateTime::currentDateTime());
+            QString error;
+            if (!temperature_log.write_temp_log(record.raw_torque, record.raw_temperature, record.raw_adc,
+                                                QDateTime::currentDateTime(), &error))
+                show_status_note(error);
             last_temp_log = steady_clock().now_ms();
         }
         update_torque_range();
@@ -184,16 +181,16 @@ void TForm1::parse_results_cmd(QByteArrayView frame)
         for (FeedbackSound s : result_sounds.on_record(record.result_word, record.limit_flags, sounds)) {
             switch (s) {
             case FeedbackSound::ok:
-                sound_player().play(play_ok_file);
+                sound_player->play(play_ok_file);
                 break;
             case FeedbackSound::not_ok:
-                sound_player().play(play_not_ok_file);
+                sound_player->play(play_not_ok_file);
                 break;
             case FeedbackSound::below_minimum:
-                sound_player().play(play_min_file);
+                sound_player->play(play_min_file);
                 break;
             case FeedbackSound::above_maximum:
-                sound_player().play(play_max_file);
+                sound_player->play(play_max_file);
                 break;
             }
         }
@@ -245,4 +242,6 @@ void TForm1::serve_data_exchange()
         return;
     StationExchangeTarget target(*this);
     data_exchange.pass(dataexchange_path, target);
+    if (!data_exchange.refusal().isEmpty())
+        show_status_note(data_exchange.refusal());
 }
