@@ -10,6 +10,7 @@
 #include "core/curves/graph_file.h"
 #include "core/texts/message_texts.h"
 #include "core/ui/graph_view.h"
+#include "core/ui/message_box.h"
 #include "core/ui/tick_scope.h"
 #include "parameters/ui/form_error.h"
 #include "parameters/ui/form_progress.h"
@@ -197,13 +198,7 @@ void TForm1::build_curve_controls()
 
     // Not modal: the automatic save and the foot switch reach it from the
     // tick, which must go on reading the sensor while the box is open.
-    curves_message_box = [this](const QString &text) {
-        auto *box = new QMessageBox(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, this);
-        box->setObjectName(QStringLiteral("curves_message"));
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setWindowModality(Qt::NonModal);
-        box->show();
-    };
+    curves_message_box = [this](const QString &text) { open_message_box(this, text, "curves_message"); };
     curves_data_drop_banner = [this](const QString &text) {
         if (form_error) {
             form_error->error_text = text;
