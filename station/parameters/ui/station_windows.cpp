@@ -1,6 +1,8 @@
 #include "parameters/ui/station_windows.h"
 
 #include "core/ui/main_window.h"
+#include "exports/ui/form_export.h"
+#include "exports/ui/form_graph_export.h"
 #include "parameters/ui/form_about.h"
 #include "parameters/ui/form_confirm.h"
 #include "parameters/ui/form_dio.h"
@@ -14,10 +16,10 @@ Tform_progress *form_progress = nullptr;
 Tform_error *form_error = nullptr;
 Tform_dio *form_dio = nullptr;
 QDialog *form_pin = nullptr;
-QDialog *form_export = nullptr;
+Tform_export *form_export = nullptr;
 Tform_about *form_about = nullptr;
 Tform_confirm *form_confirm = nullptr;
-QDialog *Form_graph_export = nullptr;
+TForm_graph_export *Form_graph_export = nullptr;
 QDialog *form_ip_sensors = nullptr;
 QDialog *form_cursor = nullptr;
 QDialog *form_values = nullptr;
@@ -47,10 +49,10 @@ void create_station_windows()
     form_error = new Tform_error;
     form_dio = new Tform_dio;
     form_pin = placeholder("form_pin", "PIN");
-    form_export = placeholder("form_export", "Export");
+    form_export = new Tform_export;
     form_about = new Tform_about;
     form_confirm = new Tform_confirm;
-    Form_graph_export = placeholder("Form_graph_export", "Graph Export");
+    Form_graph_export = new TForm_graph_export;
     form_ip_sensors = placeholder("form_ip_sensors", "LAN Sensors");
     form_cursor = placeholder("form_cursor", "Cursor");
     form_values = placeholder("form_values", "Values");

@@ -11,6 +11,8 @@ class Tform_about;
 class Tform_confirm;
 class Tform_messagebox;
 class TForm_scan;
+class Tform_export;
+class TForm_graph_export;
 
 // The station's windows besides the main window. Each is created once at
 // start-up, in this order, and lives until the program ends. Windows whose
@@ -20,10 +22,10 @@ extern Tform_progress *form_progress;
 extern Tform_error *form_error;
 extern Tform_dio *form_dio;
 extern QDialog *form_pin;
-extern QDialog *form_export;
+extern Tform_export *form_export;
 extern Tform_about *form_about;
 extern Tform_confirm *form_confirm;
-extern QDialog *Form_graph_export;
+extern TForm_graph_export *Form_graph_export;
 extern QDialog *form_ip_sensors;
 extern QDialog *form_cursor;
 extern QDialog *form_values;

@@ -2,6 +2,8 @@
 #include "core/results/datetime_stamp.h"
 #include "core/ui/main_window.h"
 #include "core/ui/results_grid_model.h"
+#include "exports/ui/form_graph_export.h"
+#include "parameters/ui/station_windows.h"
 #include "sim_peripherals.h"
 #include "result_frames.h"
 #include "support/test_support.h"
@@ -197,26 +199,37 @@ TEST_F(ResultsWindow, FramesFromTheWireBecomeRowsWhileRecording)
 
 TEST_F(ResultsWindow, EveryResultReachesTheDailyFileAndTheHandOffsInOrder)
 {
+    create_station_windows();
+    const QString exports = folder + "/exports";
+    QDir().mkpath(exports);
     window->auto_save_results = 1;
     window->results_database = true;
     window->auto_export_graph = true;
+    window->fix_template_graph = true;
+    window->export_template_graph = brisvane_test::data_path("exports/graph_template.xlsx");
     window->export_cycles = 2;
+    window->fix_template = true;
+    window->export_template = brisvane_test::data_path("exports/results_template.xlsx");
+    window->bc_excel_path = exports;
     window->use_cpk = true;
     window->cpk_scan_code = "4711";
+    window->curve_chart.series(1).add(10, 1.5); // a curve on the chart for the graph export
+    window->curve_chart.series(2).add(0.01, 1.5);
+    // What the exports have written when the database sees a result tells the order.
+    const auto written = [&] {
+        const QStringList files = QDir(exports).entryList({"*.xlsx"}, QDir::Files);
+        return QStringLiteral("%1 files").arg(files.size());
+    };
     QStringList steps;
     window->write_results_database = [&](const database_results_type &r) {
-        steps << "database " + QString::number(r.max);
-    };
-    window->export_graph_after_result = [&] { steps << "graph"; };
-    window->export_results_cycle = [&] {
-        steps << "export " + QString::number(window->result_count());
-        return true;
+        steps << "database " + QString::number(r.max) + ": " + written();
     };
     window->btnresultsplayClick();
     for (int i = 1; i <= 3; ++i)
         receive(frame_with_peak(i));
-    EXPECT_EQ(steps, (QStringList{"database 1.5", "graph", "database 2.5", "graph", "export 2", "database 3.5",
-                                  "graph"}));
+    // Result 1: its graph; result 2: its graph, then the cycle's export; result 3: its graph.
+    EXPECT_EQ(steps, (QStringList{"database 1.5: 0 files", "database 2.5: 1 files", "database 3.5: 3 files"}));
+    EXPECT_EQ(QDir(exports).entryList({"*.xlsx"}, QDir::Files).size(), 4);
     EXPECT_EQ(window->result_count(), 1) << "the export cycle cleared the grid";
     EXPECT_EQ(brisvane_test::read_file(daily_file()).count("\r\n"), 3);
     EXPECT_EQ(window->long_term_file.restore_result_datasets("4711").size(), 3u);
@@ -226,8 +239,10 @@ TEST_F(ResultsWindow, EveryResultReachesTheDailyFileAndTheHandOffsInOrder)
     steps.clear();
     receive(frame_with_peak(4));
     EXPECT_EQ(window->result_count(), 1);
-    EXPECT_EQ(steps, (QStringList{"database 4.5", "graph"}));
+    EXPECT_EQ(steps, (QStringList{"database 4.5: 4 files"}));
+    EXPECT_EQ(QDir(exports).entryList({"*.xlsx"}, QDir::Files).size(), 5);
     EXPECT_EQ(brisvane_test::read_file(daily_file()).count("\r\n"), 4);
+    destroy_station_windows();
 }
 
 TEST_F(ResultsWindow, WithoutAnExportTheCycleThrowsNothingAway)
@@ -241,17 +256,21 @@ TEST_F(ResultsWindow, WithoutAnExportTheCycleThrowsNothingAway)
 
 TEST_F(ResultsWindow, DialogOfAHandOffLeavesTheReceiveStepRunning)
 {
+    // Automatic graph export without a fixed template: the export dialog
+    // opens after each result and waits for the operator.
+    create_station_windows();
     window->auto_export_graph = true;
     window->auto_save_results = 1;
+    window->curve_chart.series(1).add(10, 1.5);
     window->btnresultsplayClick();
-    int exports = 0;
+    int dialogs = 0;
     bool receive_step_ran_inside = false;
     int pending_inside = -1;
-    window->export_graph_after_result = [&] {
-        if (++exports > 1)
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget() != Form_graph_export || !Form_graph_export->isVisible())
             return;
-        QDialog dialog(window.get());
-        QTimer::singleShot(0, &dialog, [&] {
+        if (++dialogs == 1) {
             // A tick while the dialog is open: the receive part is free and
             // takes the next result off the line.
             window->inbuffer += frame_with_peak(2);
@@ -260,19 +279,20 @@ TEST_F(ResultsWindow, DialogOfAHandOffLeavesTheReceiveStepRunning)
             receive_step_ran_inside = window->inbuffer.isEmpty();
             QApplication::processEvents();
             pending_inside = window->pending_results();
-            dialog.accept();
-        });
-        dialog.exec();
-    };
+        }
+        Form_graph_export->Button3->click();
+    });
+    watch.start(5);
     receive(frame_with_peak(1));
-    ASSERT_TRUE(brisvane_test::wait_until([&] { return window->result_count() == 2; }, 5s));
+    ASSERT_TRUE(brisvane_test::wait_until([&] { return window->result_count() == 2 && dialogs == 2; }, 5s));
     EXPECT_TRUE(receive_step_ran_inside);
     EXPECT_EQ(pending_inside, 1) << "the second result waits for the first one's dialog";
-    EXPECT_EQ(exports, 2);
     EXPECT_EQ(cell(0, 3).left(2), "1.");
     EXPECT_EQ(cell(1, 3).left(2), "2.");
     EXPECT_LT(window->results_date(0), window->results_date(1));
     EXPECT_EQ(brisvane_test::read_file(daily_file()).count("\r\n"), 2);
+    watch.stop();
+    destroy_station_windows();
 }
 
 TEST_F(ResultsWindow, NewResultLeavesTheOperatorsSelectionAlone)
