@@ -34,10 +34,10 @@ public:
         QObject::connect(&poll_, &QTimer::timeout, [this] { next(); });
         poll_.start(5);
     }
-    // `step` runs once `window` is the active modal window.
-    ModalScript &then(QWidget *window, Step step)
+    // `step` runs once `window` is the active modal window (and `ready` holds).
+    ModalScript &then(QWidget *window, Step step, std::function<bool()> ready = {})
     {
-        steps_.push_back({[window](QWidget *w) { return w == window; }, std::move(step)});
+        steps_.push_back({[window, ready](QWidget *w) { return w == window && (!ready || ready()); }, std::move(step)});
         return *this;
     }
     // A message box: its text is kept, `button` pressed.
@@ -114,6 +114,8 @@ public:
         window->excel_ask = 0;
         window->pdf_ask = 0;
         window->pdf_create = 0;
+        // LibreOffice shares the machine with other test programs here.
+        station_pdf_queue().time_limit = std::chrono::seconds(170);
         export_dialog::open_with_system = [this](const QString &path) {
             opened << path;
             return open_succeeds;
