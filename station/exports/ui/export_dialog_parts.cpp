@@ -7,6 +7,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QUrl>
@@ -69,6 +71,17 @@ void fit_save_dialog_to(QFileDialog *dialog, const QString &template_path)
     const QStringList filters = dialog->nameFilters();
     if (filters.size() >= 2)
         dialog->selectNameFilter(filters[macro ? 1 : 0]);
+}
+
+QString main_window_text(const char *name)
+{
+    if (!Form1)
+        return {};
+    if (const auto *edit = Form1->findChild<QLineEdit *>(QString::fromLatin1(name)))
+        return edit->text();
+    if (const auto *label = Form1->findChild<QLabel *>(QString::fromLatin1(name)))
+        return label->text();
+    return {};
 }
 
 void message(QWidget *owner, const QString &text)

@@ -29,6 +29,9 @@ void store_list(const QComboBox *list, TemplateList &to);
 // name ends in "m" (any case), else ".xlsx".
 void fit_save_dialog_to(QFileDialog *dialog, const QString &template_path);
 
+// The text of a main-window edit or label (part data, sensor labels).
+QString main_window_text(const char *name);
+
 // Modal boxes with an empty caption, owned by `owner`.
 void message(QWidget *owner, const QString &text);
 bool ask(QWidget *owner, const QString &text);

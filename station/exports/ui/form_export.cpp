@@ -25,17 +25,6 @@
 
 namespace {
 
-QString main_window_text(const char *name)
-{
-    if (!Form1)
-        return {};
-    if (const auto *edit = Form1->findChild<QLineEdit *>(QString::fromLatin1(name)))
-        return edit->text();
-    if (const auto *label = Form1->findChild<QLabel *>(QString::fromLatin1(name)))
-        return label->text();
-    return {};
-}
-
 QString with_reason(const QString &message, const QString &reason)
 {
     return reason.isEmpty() ? message : message + QLatin1Char('\n') + reason;
@@ -244,12 +233,12 @@ bool Tform_export::PrepareValues()
     report1->add_table(QStringLiteral("ExportValues"), table_.get());
     v.language = Form1->program_language;
     v.export_date = QDateTime::currentDateTime();
-    v.serial_number = main_window_text("xlb_serial");
-    v.sensor_type = main_window_text("xlb_sensor_type");
-    v.comment = main_window_text("ed_result_comment");
-    v.batch = main_window_text("ed_result_batch");
-    v.partno = main_window_text("ed_result_partno");
-    v.partname = main_window_text("ed_result_partname");
+    v.serial_number = export_dialog::main_window_text("xlb_serial");
+    v.sensor_type = export_dialog::main_window_text("xlb_sensor_type");
+    v.comment = export_dialog::main_window_text("ed_result_comment");
+    v.batch = export_dialog::main_window_text("ed_result_batch");
+    v.partno = export_dialog::main_window_text("ed_result_partno");
+    v.partname = export_dialog::main_window_text("ed_result_partname");
     v.deviation1 = Form1->deviation1;
     v.target1 = Form1->target1;
     v.deviation2 = Form1->deviation2;
@@ -307,8 +296,8 @@ bool Tform_export::export_automatically()
     in.bc_template_path = Form1->bc_template_path;
     in.bc_excel_path = Form1->bc_excel_path;
     in.scan_code = Form1->scan_code;
-    in.partno = main_window_text("ed_result_partno");
-    in.batch = main_window_text("ed_result_batch");
+    in.partno = export_dialog::main_window_text("ed_result_partno");
+    in.batch = export_dialog::main_window_text("ed_result_batch");
     in.date_time_format = Form1->date_time_format;
     in.now = QDateTime::currentDateTime();
     const AutomaticResultsExportPlan plan = plan_automatic_results_export(in);
