@@ -94,9 +94,14 @@ void TForm1::build_controls()
     for (size_t i = 0; i < status_panels_.size(); ++i) {
         auto *panel = new QLabel(bar);
         panel->setObjectName(QStringLiteral("StatusBar1_Panel%1").arg(i));
-        panel->setFixedWidth(status_panel_widths[i]);
         panel->setFrameShape(QFrame::StyledPanel);
-        bar->addWidget(panel);
+        // The last panel takes the rest of the bar (its width is a minimum).
+        const bool last = i + 1 == status_panels_.size();
+        if (last)
+            panel->setMinimumWidth(status_panel_widths[i]);
+        else
+            panel->setFixedWidth(status_panel_widths[i]);
+        bar->addWidget(panel, last ? 1 : 0);
         status_panels_[i] = panel;
     }
     setStatusBar(bar);
@@ -128,6 +133,7 @@ void TForm1::FormShow()
     set_color(DEFAULT_VENDOR);
     Messages.assign_defaults();
     restore_ini_values();
+    open_results_database();
     if (has_autoconnect_switch(QCoreApplication::arguments().mid(1)))
         auto_connect = 1;
     set_caption();

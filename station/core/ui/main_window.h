@@ -45,6 +45,7 @@ class Tform_cursor;
 class QTableView;
 class QLineEdit;
 class ResultsGridModel;
+class Tform_database;
 class SoundPlayer;
 
 // The station's main window. It owns the station's state for the whole run
@@ -145,10 +146,9 @@ public:
 
     // Hand-offs of a result from the sensor that later work fills in. Each
     // runs after the receive step, so a dialog it opens never blocks the link.
-    std::function<void(const database_results_type &)> write_results_database; // results_database set
     // The graph export after a result (auto_export_graph set) and the results
     // export of an export cycle (true when a workbook was written, and only
-    // then is the grid cleared): exports/ui/main_window_exports.cpp.
+    // then is the grid cleared): exports/ui/main_window_spreadsheet_exports.cpp.
     void export_graph_after_result();
     bool export_results_cycle();
 
@@ -380,9 +380,20 @@ public:
     bool error_dialog_open_ = false;
     QString scan_code; // part number set from outside (data-exchange folder)
     // Hand-offs other parts of the station fill in; empty until they exist.
-    void export_results_requested(); // $A002 (exports/ui/main_window_exports.cpp)
+    void export_results_requested(); // $A002 (exports/ui/main_window_spreadsheet_exports.cpp)
     std::function<void()> clear_results_and_long_term_file = [] {};
     std::function<void()> refresh_parameter_pages = [] {};
+
+    // ---- Results database and Q-DAS export (exports/ui/main_window_exports.cpp) ----
+    // The database writer queues each row and writes it off the tick.
+    Tform_database *database_writer = nullptr;
+    // A result from the sensor while results_database is set: the writer
+    // takes the settings, then the row.
+    void write_results_database(const database_results_type &record);
+    // Start-up, once the settings are read: rows an earlier run left queued
+    // go out as soon as the database answers.
+    void open_results_database();
+    void btnqdasClick();
 
 signals:
     // The operator chose another unit: charts and windows redraw.
@@ -431,7 +442,7 @@ public:
     std::function<void(const QString &)> curves_message_box; // modal box with an empty caption
     std::function<void(const QString &)> curves_data_drop_banner; // non-modal blue banner
     std::function<bool()> curves_ask_reference;   // true: load as reference curve
-    void curves_open_graph_export(bool multiple); // exports/ui/main_window_exports.cpp
+    void curves_open_graph_export(bool multiple); // exports/ui/main_window_spreadsheet_exports.cpp
     std::function<void(const SampleRecord &)> curves_pass_on; // sendgraphmessage
     // get_torque_string_value of the units code (value in base units -> text
     // in the selected unit with the sensor's decimals), used while connected.
@@ -490,7 +501,7 @@ public:
     void values_window_text(const QString &label, const QString &text);
     void mirror_live_values_to_values_window();
 
-    // ---- Exports (exports/ui/main_window_exports.cpp) ----
+    // ---- Exports (exports/ui/main_window_spreadsheet_exports.cpp) ----
     // Results export to spreadsheet templates and PDF, graph export. The
     // tolerance windows' targets and deviations (a fraction) are written by
     // the parameter pages and handed to the results export's templates.
@@ -547,6 +558,11 @@ private:
     bool handling_results_ = false;
     bool results_handler_posted_ = false;
     QPointer<QWidget> grid_full_box_;
+    // ---- Exports (private) ----
+    void setup_exports();
+    void show_database_waiting(int count);
+    QPointer<QWidget> database_notice_;
+    QLabel *database_waiting_label_ = nullptr;
     // ---- Peripherals (private) ----
     void setup_peripherals();
     void peripheral_message(const QString &text, const char *name);

@@ -107,8 +107,14 @@ void TForm1::build_curve_controls()
 
     auto *panel2 = new QWidget(sheet);
     panel2->setObjectName("Panel2");
-    auto *p2 = new QHBoxLayout(panel2);
-    p2->setContentsMargins(0, 0, 0, 0);
+    // Two rows, so every caption keeps its width on a 1024-pixel screen:
+    // recording and views above, files, exports and the tool windows below.
+    auto *rows = new QVBoxLayout(panel2);
+    rows->setContentsMargins(0, 0, 0, 0);
+    auto *p2 = new QHBoxLayout();
+    auto *p2_files = new QHBoxLayout();
+    rows->addLayout(p2);
+    rows->addLayout(p2_files);
     make_button(panel2, p2, "btnplay", "Start");
     make_button(panel2, p2, "BtnStop", "Stop")->setEnabled(false);
     make_button(panel2, p2, "btngraphtime", "Time");
@@ -117,17 +123,18 @@ void TForm1::build_curve_controls()
     make_button(panel2, p2, "btngraphpower", "Power", true);
     make_button(panel2, p2, "btnGraphmerival", "Ext.", true);
     make_button(panel2, p2, "btnWipe", "Wipe");
-    make_button(panel2, p2, "BtnOpen", "Open Graph File");
-    make_button(panel2, p2, "BtnSave", "Save Graph File");
+    p2->addStretch();
+    make_button(panel2, p2_files, "BtnOpen", "Open Graph File");
+    make_button(panel2, p2_files, "BtnSave", "Save Graph File");
     auto *series = new SeriesSetButton(panel2, [this](Qt::MouseButton b) { btnseriesMouseDown(b); });
     series->setObjectName("btnseries");
     series->setText("0");
     series->setToolTip("Add Excel Export to Clipboard. Right click to delete Clipboard.");
-    p2->addWidget(series);
-    make_button(panel2, p2, "btnsaveExcel", "Export Graph");
-    make_button(panel2, p2, "btnCursor", "Cursor");
-    make_button(panel2, p2, "btn_values", "Show additional values");
-    p2->addStretch();
+    p2_files->addWidget(series);
+    make_button(panel2, p2_files, "btnsaveExcel", "Export Graph");
+    make_button(panel2, p2_files, "btnCursor", "Cursor");
+    make_button(panel2, p2_files, "btn_values", "Show additional values");
+    p2_files->addStretch();
     make_button(panel2, p2, "btnzero", "Zero");
     make_button(panel2, p2, "btnreset", "Reset");
     layout->addWidget(panel2);

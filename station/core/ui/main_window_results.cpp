@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QDir>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -185,11 +186,16 @@ void TForm1::set_stringgrid_header()
     StringGrid_results->horizontalHeader()->setStyleSheet(
         QStringLiteral("QHeaderView::section { background-color: %1; color: %2; }")
             .arg(cellcolor.name(), cellfontcolor.name()));
+    // The designed widths are minimums: a header text wider in this
+    // platform's font widens its column.
+    const QFontMetrics header_font(StringGrid_results->horizontalHeader()->font());
     for (int c = 0; c < DATECOL; ++c) {
         const bool visible = results_visible[size_t(c)];
         StringGrid_results->setColumnHidden(c, !visible);
-        if (visible)
-            StringGrid_results->setColumnWidth(c, col_widths[size_t(c)]);
+        if (visible) {
+            const QString header = results_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            StringGrid_results->setColumnWidth(c, std::max(col_widths[size_t(c)], header_font.horizontalAdvance(header) + 8));
+        }
     }
     StringGrid_results->setColumnHidden(DATECOL, true);
     StringGrid_results->setColumnHidden(VALIDCOL, true);
@@ -299,7 +305,7 @@ void TForm1::handle_sensor_result(const QByteArray &frame, double stamp)
     const QDateTime when = from_date_time_value(manual_date);
     database_results.date = when.toString(QStringLiteral("yyyy-MM-dd"));
     database_results.time = when.toString(QStringLiteral("HH:mm:ss"));
-    if (results_database && write_results_database)
+    if (results_database)
         write_results_database(database_results);
     if (auto_export_graph)
         export_graph_after_result();

@@ -1,96 +1,62 @@
 #include "core/ui/main_window.h"
 
-#include "core/texts/message_texts.h"
-#include "exports/ui/export_dialog_parts.h"
-#include "exports/ui/form_export.h"
-#include "exports/ui/form_graph_export.h"
-#include "parameters/ui/station_windows.h"
+#include "exports/database/results_database.h"
 
-#include <QBoxLayout>
-#include <QPushButton>
+#include <QMessageBox>
+#include <QStatusBar>
 
-void TForm1::build_export_controls()
+namespace {
+
+const QString database_error_text = QStringLiteral("Error writing to database!");
+const QString database_kept_text =
+    QStringLiteral("The results wait on this computer and are written as soon as the database answers.");
+
+} // namespace
+
+void TForm1::setup_exports()
 {
-    auto *clear = findChild<QPushButton *>(QStringLiteral("btnclear"));
-    if (!clear || !clear->parentWidget())
-        return;
-    auto *button = new QPushButton(QStringLiteral("Export Results"), clear->parentWidget());
-    button->setObjectName(QStringLiteral("btnexport"));
-    button->setEnabled(false); // the connect command enables it
-    // Beside "Clear All Results" in the results page's button row.
-    const auto rows = clear->parentWidget()->findChildren<QBoxLayout *>();
-    for (QBoxLayout *row : rows) {
-        const int at = row->indexOf(clear);
-        if (at >= 0) {
-            row->insertWidget(at + 1, button);
-            break;
-        }
-    }
-    connect(button, &QPushButton::clicked, this, [this] { btnexportClick(ExportSender::btnexport); });
+    database_writer = new Tform_database(this);
+    database_waiting_label_ = new QLabel(this);
+    database_waiting_label_->setObjectName(QStringLiteral("database_waiting"));
+    database_waiting_label_->hide();
+    if (auto *bar = findChild<QStatusBar *>(QStringLiteral("StatusBar1")))
+        bar->addPermanentWidget(database_waiting_label_);
+    connect(database_writer, &Tform_database::waiting_rows_changed, this, &TForm1::show_database_waiting);
+    // One notice per outage, never a box the result handling waits for: the
+    // rows are kept and the writer goes on trying.
+    connect(database_writer, &Tform_database::write_failed, this, [this](const QString &error) {
+        if (database_notice_)
+            return;
+        auto *box = new QMessageBox(QMessageBox::NoIcon, QString(),
+                                    database_error_text + "\n" + error + "\n" + database_kept_text, QMessageBox::Ok,
+                                    this);
+        box->setObjectName(QStringLiteral("database_message"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+        box->show();
+        database_notice_ = box;
+    });
 }
 
-bool TForm1::btnexportClick(ExportSender sender)
+void TForm1::show_database_waiting(int count)
 {
-    if (!form_export)
-        return false;
-    const bool fixed = fix_template && !export_template.isEmpty();
-    bool autosave = false;
-    if (sender == ExportSender::Timer1) {
-        autosave = true;
-    } else if (sender == ExportSender::comport_barcode && fixed) {
-        autosave = true;
-    }
-    form_export->autosave = autosave;
-    form_export->fix_template = autosave && fixed;
-
-    const bool unattended = sender != ExportSender::btnexport;
-    if (!results.table.holds_results() || results.table.row(0)[0].isEmpty()) {
-        if (unattended)
-            export_dialog::notice(Messages[6]);
-        else
-            export_dialog::message(this, Messages[6]);
-        return false;
-    }
-    // Without questions the export needs no window: nothing waits for the
-    // operator while results keep coming.
-    if (autosave)
-        return form_export->export_automatically();
-    form_export->exec();
-    return form_export->written_since_show() > 0;
+    database_waiting_label_->setText(QStringLiteral("Database: %1 waiting").arg(count));
+    database_waiting_label_->setVisible(count > 0);
 }
 
-void TForm1::export_results_as_button() { btnexportClick(ExportSender::btnexport); }
-
-bool TForm1::export_results_cycle() { return btnexportClick(ExportSender::comport_barcode); }
-
-void TForm1::export_results_requested()
+void TForm1::open_results_database()
 {
-    auto *button = findChild<QPushButton *>(QStringLiteral("btnexport"));
-    if (!button || !button->isEnabled())
-        return;
-    // Asked for from the data-exchange pass inside the tick: the export runs
-    // right after it.
-    QMetaObject::invokeMethod(this, [this] { btnexportClick(ExportSender::Timer1); }, Qt::QueuedConnection);
+    database_writer->init(results_database_type, results_database_server, results_database_port,
+                          results_database_name, results_database_username, results_database_password);
+    database_writer->open_queue();
 }
 
-void TForm1::export_graph_after_result()
+void TForm1::write_results_database(const database_results_type &record)
 {
-    if (!Form_graph_export || curve_chart.series(actual_numbers.torque_angle).empty())
-        return;
-    Form_graph_export->export_multiple = false;
-    Form_graph_export->fix_template = fix_template_graph ? export_template_graph : QString();
-    if (!Form_graph_export->fix_template.isEmpty()) {
-        Form_graph_export->export_unattended();
-        return;
-    }
-    Form_graph_export->exec();
+    // The settings as they are now take effect with this row.
+    database_writer->init(results_database_type, results_database_server, results_database_port,
+                          results_database_name, results_database_username, results_database_password);
+    database_writer->add_result(record);
 }
 
-void TForm1::curves_open_graph_export(bool multiple)
-{
-    if (!Form_graph_export)
-        return;
-    Form_graph_export->fix_template.clear();
-    Form_graph_export->export_multiple = multiple;
-    Form_graph_export->exec();
-}
+void TForm1::btnqdasClick() {}

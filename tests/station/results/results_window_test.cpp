@@ -2,6 +2,7 @@
 #include "core/results/datetime_stamp.h"
 #include "core/ui/main_window.h"
 #include "core/ui/results_grid_model.h"
+#include "exports/database/results_database.h"
 #include "exports/ui/form_graph_export.h"
 #include "parameters/ui/station_windows.h"
 #include "sim_peripherals.h"
@@ -213,23 +214,26 @@ TEST_F(ResultsWindow, EveryResultReachesTheDailyFileAndTheHandOffsInOrder)
     window->bc_excel_path = exports;
     window->use_cpk = true;
     window->cpk_scan_code = "4711";
+    // No database answers here: each row waits in the writer's queue.
+    window->results_database_server = "127.0.0.1";
+    window->results_database_port = 1;
+    window->database_writer->retry_interval = 1h;
     window->curve_chart.series(1).add(10, 1.5); // a curve on the chart for the graph export
     window->curve_chart.series(2).add(0.01, 1.5);
-    // What the exports have written when the database sees a result tells the order.
-    const auto written = [&] {
-        const QStringList files = QDir(exports).entryList({"*.xlsx"}, QDir::Files);
-        return QStringLiteral("%1 files").arg(files.size());
-    };
+    // After each result: the rows the database writer holds and the workbooks written.
     QStringList steps;
-    window->write_results_database = [&](const database_results_type &r) {
-        steps << "database " + QString::number(r.max) + ": " + written();
+    const auto step = [&] {
+        steps << QStringLiteral("database %1, %2 files")
+                     .arg(window->database_writer->waiting_rows())
+                     .arg(QDir(exports).entryList({"*.xlsx"}, QDir::Files).size());
     };
     window->btnresultsplayClick();
-    for (int i = 1; i <= 3; ++i)
+    for (int i = 1; i <= 3; ++i) {
         receive(frame_with_peak(i));
-    // Result 1: its graph; result 2: its graph, then the cycle's export; result 3: its graph.
-    EXPECT_EQ(steps, (QStringList{"database 1.5: 0 files", "database 2.5: 1 files", "database 3.5: 3 files"}));
-    EXPECT_EQ(QDir(exports).entryList({"*.xlsx"}, QDir::Files).size(), 4);
+        step();
+    }
+    // Result 1: its graph; result 2: its graph and the cycle's export; result 3: its graph.
+    EXPECT_EQ(steps, (QStringList{"database 1, 1 files", "database 2, 3 files", "database 3, 4 files"}));
     EXPECT_EQ(window->result_count(), 1) << "the export cycle cleared the grid";
     EXPECT_EQ(brisvane_test::read_file(daily_file()).count("\r\n"), 3);
     EXPECT_EQ(window->long_term_file.restore_result_datasets("4711").size(), 3u);
@@ -238,9 +242,9 @@ TEST_F(ResultsWindow, EveryResultReachesTheDailyFileAndTheHandOffsInOrder)
     window->btnresultsstopClick();
     steps.clear();
     receive(frame_with_peak(4));
+    step();
     EXPECT_EQ(window->result_count(), 1);
-    EXPECT_EQ(steps, (QStringList{"database 4.5: 4 files"}));
-    EXPECT_EQ(QDir(exports).entryList({"*.xlsx"}, QDir::Files).size(), 5);
+    EXPECT_EQ(steps, (QStringList{"database 4, 5 files"}));
     EXPECT_EQ(brisvane_test::read_file(daily_file()).count("\r\n"), 4);
     destroy_station_windows();
 }
@@ -482,6 +486,14 @@ TEST_F(ResultsWindow, RowsPaintByResultCodeAndSelection)
     EXPECT_EQ(color_at_row(0), QColor(0xD0, 0xFF, 0xD0)) << "code 0, selected";
     EXPECT_EQ(color_at_row(1), QColor(0xFF, 0xD0, 0xD0)) << "other code, selected";
     EXPECT_EQ(color_at_row(2), QColor(0xE0, 0xFF, 0xE0)) << "code 0";
+    // Selected rows are also framed in their hue, so the selection shows on any screen.
+    auto top_edge = [&](int row) {
+        const QRect cell = grid->visualRect(window->results_model->index(row, 1));
+        return QColor(shot.pixel(cell.center().x(), cell.top()));
+    };
+    EXPECT_EQ(top_edge(0), QColor(0x00, 0x80, 0x00));
+    EXPECT_EQ(top_edge(1), QColor(0xC0, 0x00, 0x00));
+    EXPECT_NE(top_edge(2), QColor(0x00, 0x80, 0x00));
 }
 
 TEST_F(ResultsWindow, ToolControllerResultsGoIntoTheResultsRows)
