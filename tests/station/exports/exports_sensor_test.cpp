@@ -95,7 +95,9 @@ TEST_F(ExportsWithSensor, GraphExportWithPdfAfterEachResultLosesNoResultNorSampl
     window->export_template_graph = brisvane_test::data_path("exports/graph_template.xlsx");
     window->pdf_create = 1;
     window->btnplayClick();
-    ASSERT_TRUE(window->recorder.graph_on);
+    // A start counts from its settling time; the sensor's first tightening
+    // comes after it, as an operator's would.
+    ASSERT_TRUE(wait_until([&] { return window->recording_started(); }, 2000ms));
 
     constexpr int tightenings = 4;
     for (int i = 1; i <= tightenings; ++i) {
