@@ -45,7 +45,7 @@ void TForm1::build_controls()
 {
     auto *file = menuBar()->addMenu("File");
     file->setObjectName("File1");
-    connect(add_menu_item(file, "Settings1", "Settings"), &QAction::triggered, this, [] {});
+    connect(add_menu_item(file, "Settings1", "Settings"), &QAction::triggered, this, &TForm1::Settings1Click);
     connect(add_menu_item(file, "Exit1", "Exit"), &QAction::triggered, this, &QWidget::close);
     auto *view = menuBar()->addMenu("View");
     view->setObjectName("View1");
@@ -107,6 +107,7 @@ void TForm1::build_controls()
     setStatusBar(bar);
     connect(findChild<QPushButton *>("BtnConnect"), &QPushButton::clicked, this, &TForm1::BtnConnectClick);
     connect(findChild<QPushButton *>("BtnDisconnect"), &QPushButton::clicked, this, &TForm1::BtnDisconnectClick);
+    connect(findChild<QPushButton *>("btn_set"), &QPushButton::clicked, this, &TForm1::btn_setClick);
     build_branding_controls();
     build_dialog_controls();
     setup_live_values();
