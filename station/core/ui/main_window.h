@@ -17,6 +17,7 @@
 #include "core/peripherals/peripheral_hooks.h"
 #include "core/settings/station_settings.h"
 #include "core/values/units.h"
+#include "exports/qdas/qdas_file.h"
 #include "core/transport/serial_transport.h"
 #include "core/transport/tcp_command_transport.h"
 #include "core/transport/udp_stream.h"
@@ -402,6 +403,7 @@ public:
     // go out as soon as the database answers.
     void open_results_database();
     void btnqdasClick();
+    QdasHeader qdas_header(); // part data, labels and limits the Q-DAS file takes
 
 signals:
     // The operator chose another unit: charts and windows redraw.
