@@ -11,8 +11,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-
 #include <algorithm>
+#include <cstdint>
+#include <set>
+
 #include <type_traits>
 
 namespace {
@@ -45,8 +47,20 @@ bool usable_template(const QString &path)
 
 void read_template_list(const IniFile &ini, const QString &prefix, int count, TemplateList &list)
 {
+    // The count comes from the file and may be anything; only the numbered
+    // keys that are there are visited, in the order of their numbers.
+    std::set<int> numbers;
+    for (const QString &key : ini.keys(S_EXPORT)) {
+        if (!key.startsWith(prefix, Qt::CaseInsensitive))
+            continue;
+        bool ok = false;
+        const QString digits = key.mid(prefix.size());
+        const int n = digits.toInt(&ok);
+        if (ok && n >= 1 && n <= count && digits == QString::number(n))
+            numbers.insert(n);
+    }
     list.clear();
-    for (int i = 1; i <= count; ++i) {
+    for (const int i : numbers) {
         const QString entry = ini.read_string(S_EXPORT, prefix + QString::number(i), QString());
         if (!usable_template(entry))
             continue;
@@ -68,7 +82,7 @@ void write_template_list(IniFile &ini, const QString &prefix, const TemplateList
 // window ends at the edge; there is no lower bound for these small windows.
 int fit_small_window(int position, int desktop_extent, int window_extent)
 {
-    return position > desktop_extent ? desktop_extent - window_extent : position;
+    return position > desktop_extent ? int(int64_t(desktop_extent) - window_extent) : position;
 }
 
 } // namespace
@@ -454,6 +468,11 @@ RestoreOutcome restore_ini_values(IniFile &ini, StationSettings &s, const Settin
     // the message loop runs; a minimised one is not restored.
     const int W = env.desktop_width;
     const int H = env.desktop_height;
+    // No window is wider or taller than a window system's coordinates reach;
+    // with that bound the sums below cannot overflow whatever the file holds.
+    constexpr int max_window_extent = 32767;
+    s.window_width = std::clamp(s.window_width, 0, max_window_extent);
+    s.window_height = std::clamp(s.window_height, 0, max_window_extent);
     outcome.maximise = s.window_state == 2;
     if (s.window_left > W)
         s.window_left = W - s.window_width;
