@@ -3,6 +3,7 @@
 #include "core/platform/command_line.h"
 #include "core/texts/message_texts.h"
 #include "core/ui/graph_view.h"
+#include "core/ui/tick_scope.h"
 #include "core/program_version.h"
 #include "core/platform/window_messages.h"
 #include "parameters/ui/picture_box.h"
@@ -213,6 +214,8 @@ bool TForm1::event(QEvent *e)
 
 void TForm1::OnFireTimer()
 {
+    // Nothing inside may wait for the operator (see TickScope).
+    const TickScope tick;
     ++ticks_;
     // Each part has its own guard: a pumped wait inside one part lets nested
     // ticks run the other parts, never the same part twice.
@@ -261,8 +264,25 @@ void TForm1::OnAfterShow()
 
 void TForm1::closeEvent(QCloseEvent *e)
 {
+    // The connect command waits with the message loop running; closing in
+    // the middle of it would disconnect and store the settings while the
+    // connect goes on with a closed port. The close waits for the connect's
+    // end, and the connect ends its waits early when a close is pending.
+    if (connecting_) {
+        close_pending_ = true;
+        e->ignore();
+        return;
+    }
     FormClose();
     e->accept();
+}
+
+void TForm1::close_if_pending()
+{
+    if (!close_pending_)
+        return;
+    close_pending_ = false;
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 void TForm1::FormClose()
@@ -273,6 +293,9 @@ void TForm1::FormClose()
     init_done = false;
     BtnDisconnectClick();
     store_ini_values();
+    ++settings_stores_;
+    if (quit_after_close)
+        QCoreApplication::quit();
 }
 
 void TForm1::FormDestroy()

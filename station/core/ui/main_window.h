@@ -110,6 +110,13 @@ public:
     // Set when the station closes without an operator at the screen (SIGTERM,
     // SIGINT): a failure to save the settings then goes to stderr only.
     bool quiet_close = false;
+    // Set by a stop request: the program ends once the window has closed
+    // (a close during the connect command waits for its end).
+    bool quit_after_close = false;
+    // Times the close stored the settings (once per run).
+    int settings_stores() const { return settings_stores_; }
+    // A close arrived while the connect command was running.
+    bool close_pending() const { return close_pending_; }
     // True once the settings have been read; until then closing writes nothing,
     // so an early close never replaces the file with defaults.
     bool settings_restored = false;
@@ -479,6 +486,11 @@ public:
     void btnzeroClick();
     void btnresetClick();
     void curves_reset_acknowledged(); // the sensor acknowledged a reset
+    // A start records from 100 ms after the click on, by this clock.
+    static constexpr int64_t recording_start_delay_ms = 100;
+    void set_curves_clock(const Clock &clock) { curves_clock_ = &clock; }
+    // Recording is on and past its first 100 ms: samples are drawn.
+    bool recording_started() const { return recorder.graph_on && curves_clock_->now_ms() >= recording_starts_at_ms_; }
     void auswertung();
     void bt_br_editClick();
     void bt_br_downClick();
@@ -534,6 +546,9 @@ private:
     bool closed_ = false;
     quint64 ticks_ = 0;
 
+    const Clock *curves_clock_ = &steady_clock();
+    int64_t recording_starts_at_ms_ = 0;
+
     // ---- Results (private) ----
     struct PendingResult {
         QByteArray frame;
@@ -560,6 +575,9 @@ private:
     void setup_peripherals();
     void peripheral_message(const QString &text, const char *name);
     void handle_ivrel_bytes(const QByteArray &bytes);
+    void run_scan_in_turn(std::function<void()> scan);
+    std::deque<std::function<void()>> pending_scans_;
+    bool scan_in_flight_ = false;
     std::unique_ptr<KeyboardOutput> keyboard_output_;
 
     // ---- Sensor transports (private) ----
@@ -575,6 +593,9 @@ private:
     void set_tab_visible(const char *name, bool visible);
     void on_serial_lost();
     bool connecting_ = false; // a click during the connect's own waits is ignored
+    bool close_pending_ = false;
+    int settings_stores_ = 0;
+    void close_if_pending();
     QPointer<QWidget> connect_failed_box_;
     int connect_failed_messages_ = 0;
 

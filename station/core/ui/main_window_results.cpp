@@ -1,4 +1,5 @@
 #include "core/ui/main_window.h"
+#include "core/ui/tick_scope.h"
 
 #include "core/texts/message_texts.h"
 #include "core/ui/results_grid_delegate.h"
@@ -44,7 +45,7 @@ bool ask_yes_no(QWidget *owner, const QString &text, const char *name)
 {
     QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Yes | QMessageBox::No, owner);
     box.setObjectName(QString::fromLatin1(name));
-    return box.exec() == QMessageBox::Yes;
+    return exec_modal(box) == QMessageBox::Yes;
 }
 
 QString text_of(const QObject *window, const char *name)
