@@ -4,6 +4,7 @@
 #include "core/texts/message_texts.h"
 #include "core/program_version.h"
 #include "core/platform/window_messages.h"
+#include "parameters/ui/link_state_panel.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -42,7 +43,7 @@ void TForm1::build_controls()
 {
     auto *file = menuBar()->addMenu("File");
     file->setObjectName("File1");
-    connect(add_menu_item(file, "Settings1", "Settings"), &QAction::triggered, this, [] {});
+    add_menu_item(file, "Settings1", "Settings");
     connect(add_menu_item(file, "Exit1", "Exit"), &QAction::triggered, this, &QWidget::close);
     auto *view = menuBar()->addMenu("View");
     view->setObjectName("View1");
@@ -89,7 +90,8 @@ void TForm1::build_controls()
     auto *bar = new QStatusBar(this);
     bar->setObjectName("StatusBar1");
     for (size_t i = 0; i < status_panels_.size(); ++i) {
-        auto *panel = new QLabel(bar);
+        // Panel 3 paints the link state's colour itself.
+        QLabel *panel = i == 3 ? new LinkStatePanel(bar) : new QLabel(bar);
         panel->setObjectName(QStringLiteral("StatusBar1_Panel%1").arg(i));
         panel->setFixedWidth(status_panel_widths[i]);
         panel->setFrameShape(QFrame::StyledPanel);
@@ -103,6 +105,7 @@ void TForm1::build_controls()
     build_dialog_controls();
     setup_live_values();
     build_results_controls();
+    build_command_controls();
     setMinimumSize(minimum_outer_width, minimum_client_height);
     resize(minimum_outer_width, 700);
 }
@@ -165,6 +168,9 @@ bool TForm1::event(QEvent *e)
     }
     case WM_SETMAX:
         Maximize();
+        return true;
+    case WM_EXPORT:
+        OnExportReceive();
         return true;
     default:
         return QMainWindow::event(e);
