@@ -15,7 +15,7 @@ void TForm1::save_params(const QString &) {}
 void TForm1::read_params(const QString &, bool, bool) {}
 
 // Filled by the parameter editor: the sensor stores its parameters.
-void TForm1::btnParamSaveClick() {}
+void TForm1::btnParamSaveClick() { link.param_save_request = true; }
 
 // Filled by the results export: the export dialog for the grid's rows.
 void TForm1::btnexportClick(QObject *) {}
