@@ -99,11 +99,6 @@ PageFileReadResult parse_page_file(const QByteArray &content, PageFileKind kind,
                               .arg(page)
                               .arg(layout.table_pages - 1)
                               .arg(kind_name(kind)));
-        if (result.image.present[size_t(page)])
-            return refuse(QStringLiteral("Page file \"%1\", line %2: page %3 is listed twice.")
-                              .arg(display_name)
-                              .arg(line_number)
-                              .arg(page));
         auto &bytes = result.image.pages[size_t(page)];
         for (int i = 0; i < page_size; ++i) {
             const int b = hex_value(line, 1 + page_number_digits + 2 * i, 2);
@@ -113,10 +108,13 @@ PageFileReadResult parse_page_file(const QByteArray &content, PageFileKind kind,
                                   .arg(line_number));
             bytes[size_t(i)] = uint8_t(b);
         }
+        // A later record of a page replaces the earlier one; page files in
+        // the field rely on that to patch a page.
+        if (!result.image.present[size_t(page)])
+            ++result.image.page_count;
         result.image.present[size_t(page)] = true;
-        ++result.image.record_count;
     }
-    if (result.image.record_count == 0)
+    if (result.image.page_count == 0)
         return refuse(QStringLiteral("Page file \"%1\" holds no page records.").arg(display_name));
     result.ok = true;
     return result;

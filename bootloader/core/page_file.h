@@ -29,7 +29,7 @@ struct PageImage {
     PageFileKind kind = PageFileKind::Vq1;
     std::vector<std::array<uint8_t, page_size>> pages; // table_pages entries
     std::vector<bool> present;                         // page has a record
-    int record_count = 0;
+    int page_count = 0;                                // pages with a record
 };
 
 struct PageFileReadResult {
@@ -39,9 +39,9 @@ struct PageFileReadResult {
 };
 
 // Reads a page file. A file that cannot be opened, holds no record, or holds
-// a malformed record, a page beyond the table or a page twice is refused as a
-// whole: a firmware image that is not exactly what its maker wrote must not
-// reach the flash.
+// a malformed record or a page beyond the table is refused as a whole: a
+// firmware image that is not exactly what its maker wrote must not reach the
+// flash. Of two records for one page the later one counts.
 PageFileReadResult read_page_file(const QString &path, PageFileKind kind);
 PageFileReadResult parse_page_file(const QByteArray &content, PageFileKind kind, const QString &display_name);
 

@@ -119,6 +119,13 @@ void ProgrammingRun::cancel()
         return;
     if (link_.is_open())
         link_.close();
+    if (state_ == State::ReturnWait) {
+        // The flash is programmed and boot mode has ended; only the wait
+        // for the device to come back is cut short, which the caller must
+        // not read as a failed update.
+        complete(RunOutcome::Succeeded, false);
+        return;
+    }
     state_ = State::Idle;
     outcome_ = RunOutcome::Cancelled;
     set_status(text_cancelled, StatusColour::Red);

@@ -53,7 +53,9 @@ public:
     // page_file_refused() has then carried the message and nothing was sent.
     bool start(const QString &page_file);
     // Stops a wait or run at once: the port is closed, no exit frames are sent
-    // (the device stays in boot mode), the outcome is Cancelled.
+    // (the device stays in boot mode), the outcome is Cancelled. During the
+    // wait for the device to come back after a success the outcome stays
+    // Succeeded.
     void cancel();
     bool running() const { return state_ != State::Idle; }
 

@@ -286,7 +286,8 @@ void BootWindow::enable_program_button()
 void BootWindow::closeEvent(QCloseEvent *event)
 {
     // Closing stops a wait or a run at once; the device stays in boot mode
-    // and the caller reads "cancelled".
+    // and the caller reads "cancelled" (after a success, the wait for the
+    // device to come back ends and the success stands).
     if (run_.running())
         run_.cancel();
     ticker_->stop();

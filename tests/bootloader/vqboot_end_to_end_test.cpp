@@ -147,6 +147,27 @@ TEST_F(VqbootEndToEnd, PageFileBesideTheProgramIsFoundFromAnotherFolder)
     expect_flash(sim_flash(), {64, 65}, 64, 1023);
 }
 
+TEST_F(VqbootEndToEnd, ClosedDuringTheReturnWaitAfterSuccessExitsWithZero)
+{
+    start_sim({"--pty-link", path("boot")}); // the sensor never comes back
+    write_page_file(dir.path(), "x.vq1", {64});
+    start_vqboot({"-a", "x.vq1"}, sensor_devices());
+    ASSERT_TRUE(vqboot_said("Programming successful"));
+    EXPECT_EQ(close_vqboot(), 0) << vqboot_stderr.toStdString();
+    EXPECT_FALSE(vqboot_stderr.contains("Cancelled"));
+}
+
+TEST_F(VqbootEndToEnd, LaterRecordOfAPageIsTheOneProgrammed)
+{
+    start_sim({"--pty-link", path("boot"), "--normal-link", path("tt")});
+    write_text_file(dir.path(), "x.vq1",
+                    page_record(64, page_data(64, 7)) + "\r\n" + page_record(65, page_data(65, 2)) + "\r\n" +
+                        page_record(64, page_data(64, 2)) + "\r\n");
+    start_vqboot({"-a", "x.vq1"}, sensor_devices());
+    EXPECT_EQ(vqboot_exit_code(), 0) << vqboot_stderr.toStdString();
+    expect_flash(sim_flash(), {64, 65}, 64, 1023, 2);
+}
+
 TEST_F(VqbootEndToEnd, FileWithAPageOutOfRangeIsRefusedAndTheFlashIsUntouched)
 {
     start_sim({"--pty-link", path("boot"), "--normal-link", path("tt")});

@@ -34,7 +34,7 @@ TEST(VqbootPageFile, RecordsFillTheirPagesAndEverythingElseIsSkipped)
     content += "# another comment";
     const PageFileReadResult r = parse_page_file(content, PageFileKind::Vq1, "t.vq1");
     ASSERT_TRUE(r.ok) << r.error.toStdString();
-    EXPECT_EQ(r.image.record_count, 3);
+    EXPECT_EQ(r.image.page_count, 3);
     EXPECT_EQ(r.image.pages.size(), 1024u);
     EXPECT_TRUE(r.image.present[0x40]);
     EXPECT_TRUE(r.image.present[0x3FF]);
@@ -63,7 +63,6 @@ TEST(VqbootPageFile, FaultyFilesAreRefusedWithAMessage)
         {"page number not hex", bad_page, PageFileKind::Vq1, "page number is not hexadecimal"},
         {"page 1024 in a .vq1 file", record(0x400), PageFileKind::Vq1, "page 1024 lies outside the pages 0 to 1023 of a .vq1 file"},
         {"page 2048 in a .vq2 file", record(0x800), PageFileKind::Vq2, "page 2048 lies outside the pages 0 to 2047 of a .vq2 file"},
-        {"page listed twice", record(0x40) + "\n" + record(0x40, 2) + "\n", PageFileKind::Vq1, "line 2: page 64 is listed twice"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -71,6 +70,16 @@ TEST(VqbootPageFile, FaultyFilesAreRefusedWithAMessage)
         EXPECT_FALSE(r.ok);
         EXPECT_TRUE(r.error.contains(QLatin1String(c.message_part))) << r.error.toStdString();
     }
+}
+
+TEST(VqbootPageFile, LaterRecordOfAPageReplacesTheEarlierOne)
+{
+    const QByteArray content = record(0x40) + "\n" + record(0x41) + "\n" + record(0x40, 2) + "\n";
+    const PageFileReadResult r = parse_page_file(content, PageFileKind::Vq1, "t.vq1");
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.image.page_count, 2);
+    EXPECT_TRUE(same(r.image.pages[0x40], page_data(0x40, 2)));
+    EXPECT_TRUE(same(r.image.pages[0x41], page_data(0x41)));
 }
 
 TEST(VqbootPageFile, V2TableTakesPagesUpTo2047)
@@ -93,7 +102,7 @@ TEST(VqbootPageFile, FileThatCannotBeOpenedIsRefused)
     const QString good = write_page_file(dir.path(), "good.vq1", {64, 65});
     const PageFileReadResult r = read_page_file(good, PageFileKind::Vq1);
     ASSERT_TRUE(r.ok) << r.error.toStdString();
-    EXPECT_EQ(r.image.record_count, 2);
+    EXPECT_EQ(r.image.page_count, 2);
 }
 
 TEST(VqbootPageFile, LayoutsGiveTheSentRanges)

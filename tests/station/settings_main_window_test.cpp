@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QScreen>
 #include <gtest/gtest.h>
 
@@ -91,6 +92,19 @@ TEST_F(SettingsMainWindow, CloseWritesWhatStartReadAndTheWindowPlacement)
 
 // The normal bounds kept while maximised are checked with the real program on
 // a desktop wider than the window's minimum (settings_shutdown_test).
+TEST_F(SettingsMainWindow, PortBeyondTheRangeIsNamedAndTheDefaultUsed)
+{
+    write_settings_file("[Program]\r\nversion=31100\r\nlanguage=English\r\n"
+                        "[connection]\r\nconnect_type=1\r\nport=70000\r\n");
+    start();
+    EXPECT_EQ(window->port, 10001);
+    EXPECT_EQ(window->status_panel(1)->text(), "LAN (192.168.1.250:10001)");
+    auto *box = window->findChild<QMessageBox *>("settings_rejected_message");
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isModal());
+    EXPECT_TRUE(box->text().contains("port=70000")) << box->text().toStdString();
+}
+
 TEST_F(SettingsMainWindow, StoredMaximisedStateMaximisesOnceTheLoopRuns)
 {
     write_settings_file("[Program]\r\nversion=31100\r\n[window]\r\nleft=0\r\ntop=10\r\nwidth=1024\r\nheight=520\r\nstate=2\r\n");

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace {
@@ -162,6 +163,64 @@ TEST(SettingsRestore, ValuesPastTheUnitTablesFallBackToTheirDefaults)
         EXPECT_EQ(s.extern_unit_f_selected, c.expected_f) << c.unit_f;
         EXPECT_EQ(s.extern_unit_t_selected, c.expected_t) << c.unit_t;
     }
+}
+
+// Values a hand edit can leave outside what the station can use: a port cast
+// to 16 bits (70000 became 4464), a connection type that is neither USB nor
+// LAN, an address octet past 255. Each falls back to its default and is named.
+TEST(SettingsRestore, ValuesOutsideTheirRangeFallBackToTheirDefaultsAndAreNamed)
+{
+    struct Case {
+        const char *section;
+        const char *key;
+        const char *text;
+        int StationSettings::*field;
+        int expected;
+        bool rejected;
+    };
+    const Case cases[] = {
+        {"connection", "port", "70000", &StationSettings::port, 10001, true},
+        {"connection", "port", "0", &StationSettings::port, 10001, true},
+        {"connection", "port", "65535", &StationSettings::port, 65535, false},
+        {"connection", "port", "1", &StationSettings::port, 1, false},
+        {"connection", "lan_graph_port", "-1", &StationSettings::connect_graph_port, 9000, true},
+        {"connection", "lan_results_port", "65536", &StationSettings::connect_results_port, 9001, true},
+        {"ivrel", "UDPPort", "100000", &StationSettings::ivrel_in_port, 9003, true},
+        {"database_results", "port", "0", &StationSettings::results_database_port, 3306, true},
+        {"connection", "connect_type", "2", &StationSettings::connect_type, 0, true},
+        {"connection", "connect_type", "1", &StationSettings::connect_type, 1, false},
+        {"connection", "ip3", "256", &StationSettings::ip3, 1, true},
+    };
+    for (const Case &c : cases) {
+        IniFile ini;
+        ini.write_integer("Program", "version", 31100);
+        ini.write_string(c.section, c.key, c.text);
+        StationSettings s;
+        const RestoreOutcome outcome = restore_ini_values(ini, s, test_environment());
+        EXPECT_EQ(s.*c.field, c.expected) << c.key << "=" << c.text;
+        if (c.rejected) {
+            ASSERT_EQ(outcome.rejected.size(), 1) << c.key << "=" << c.text;
+            EXPECT_TRUE(outcome.rejected.first().contains(QString(c.key) + "=" + c.text)) << outcome.rejected.first().toStdString();
+        } else {
+            EXPECT_TRUE(outcome.rejected.isEmpty()) << c.key << "=" << c.text;
+        }
+    }
+}
+
+// The table names each key once, so a dialog can find the range of the key it edits.
+TEST(SettingsKeyTable, EachKeyOnceAndFoundWithoutRegardToCase)
+{
+    QSet<QString> seen;
+    for (const SettingKey &k : station_setting_keys()) {
+        const QString name = (k.section + "/" + k.key).toLower();
+        EXPECT_FALSE(seen.contains(name)) << name.toStdString();
+        seen.insert(name);
+    }
+    const SettingKey *port = find_setting_key("CONNECTION", "Port");
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(setting_value_problem(*port, 65535), QString());
+    EXPECT_FALSE(setting_value_problem(*port, 70000).isEmpty());
+    EXPECT_EQ(find_setting_key("connection", "no_such_key"), nullptr);
 }
 
 TEST(SettingsRestore, ExternalChannelStartsAsForceInTheStoredUnit)

@@ -162,14 +162,26 @@ void TComPort::Close()
         OnPortClose();
 }
 
-void TComPort::Send(const QByteArray &Data)
+bool TComPort::Send(const QByteArray &Data, QString *error)
 {
-    if (!FOpen || Data.isEmpty())
-        return;
-    serial_->write(Data);
+    if (!FOpen) {
+        if (error)
+            *error = Port + QStringLiteral(" is not open");
+        return false;
+    }
+    if (Data.isEmpty())
+        return true;
+    const qint64 written = serial_->write(Data);
     // Written through at once so that successive sends and a following
     // close keep every byte in call order.
     serial_->flush();
+    if (written != Data.size()) {
+        if (error)
+            *error = Port + QStringLiteral(": ") + serial_->errorString();
+        serial_->clearError();
+        return false;
+    }
+    return true;
 }
 
 void TComPort::SetDTR(bool Status)

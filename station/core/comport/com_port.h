@@ -77,7 +77,9 @@ public:
     void Close();
     bool IsOpen() const { return FOpen; }
     // Writes every byte while open, in call order; nothing while closed.
-    void Send(const QByteArray &Data);
+    // False (with `error` set) when the port is closed or did not take
+    // every byte.
+    bool Send(const QByteArray &Data, QString *error = nullptr);
     void SetDTR(bool Status);
     void SetRTS(bool Status);
 

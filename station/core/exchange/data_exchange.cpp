@@ -143,11 +143,14 @@ void DataExchangeService::serve_inputs(const QString &folder, DataExchangeTarget
     }
     target.set_digital_in_changed(pending);
 
+    // The other program reads the file as a whole: it is replaced only once
+    // every byte is on disk, and a failure is reported instead of passing
+    // for an answer.
     QSaveFile out(QDir(folder).filePath(outputs_file_name));
-    if (!out.open(QIODevice::WriteOnly))
-        return;
-    out.write("0x" + QByteArray::number(target.digital_out() & 0xFFFF, 16).toUpper().rightJustified(4, '0') + "\r\n");
-    out.commit();
+    const QByteArray answer =
+        "0x" + QByteArray::number(target.digital_out() & 0xFFFF, 16).toUpper().rightJustified(4, '0') + "\r\n";
+    if (!out.open(QIODevice::WriteOnly) || out.write(answer) != answer.size() || !out.commit())
+        refusal_ = out.fileName() + QStringLiteral(" not written: ") + out.errorString();
 }
 
 void DataExchangeService::serve_requests(const QString &folder, DataExchangeTarget &target)

@@ -53,7 +53,8 @@ public:
     // One request line carried out (exposed for tests and tools).
     static void carry_out_line(const QByteArray &line, DataExchangeTarget &target);
 
-    // Why the last pass did nothing, for the status bar; empty when it ran.
+    // Why the last pass did nothing or what it could not write, for the
+    // status bar; empty when it ran in full.
     QString refusal() const { return refusal_; }
 
     static constexpr qint64 max_request_size = 1 << 20;

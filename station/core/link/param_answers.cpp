@@ -35,11 +35,11 @@ bool parse_param_answer(ParamTable &table, QByteArrayView frame)
     const QByteArrayView payload = frame.sliced(header_size, frame.size() - header_size - trailer_size);
 
     if (*number == param_list_number) {
-        if (payload.size() % 4 != 0)
-            return false;
+        // Groups of four digits while four remain; a shorter rest names no
+        // number and costs the sensor none of the others.
         ParamTable::size_type n = 0;
         std::array<bool, param_count> listed{};
-        for (qsizetype at = 0; at < payload.size(); at += 4) {
+        for (qsizetype at = 0; payload.size() - at >= 4; at += 4) {
             const std::optional<uint32_t> listed_number = read_hex(payload.sliced(at, 4));
             if (!listed_number)
                 return false;

@@ -20,8 +20,9 @@ QString link_state_text(LinkState state)
 
 void Transmitter::add_cmd(QByteArrayView command_text)
 {
+    if (!ring.put(command_frame(command_text)))
+        return;
     link_state = command_text == QByteArrayView("RR") ? LinkState::Polling : LinkState::Busy;
-    ring.put(command_frame(command_text));
     transmit_queue_empty = false;
 }
 

@@ -33,7 +33,7 @@ public:
     void set_clock(const Clock &clock) { clock_ = &clock; }
 
     // Frames the text and queues it; sets the panel and clears
-    // `transmit_queue_empty`.
+    // `transmit_queue_empty`. A full ring refuses it (counted in `ring.refused`).
     void add_cmd(QByteArrayView command_text);
     QByteArray get_cmd() { return ring.take(); }
 

@@ -70,6 +70,32 @@ std::vector<KeyCode> spare_keycodes(Display *d, size_t wanted)
     return found;
 }
 
+// The symbol in column `column` of the core keymap for `code`.
+KeySym keymap_symbol(Display *d, KeyCode code, int column)
+{
+    int per_code = 0;
+    KeySym *map = XGetKeyboardMapping(d, code, 1, &per_code);
+    const KeySym sym = map && column < per_code ? map[column] : NoSymbol;
+    if (map)
+        XFree(map);
+    return sym;
+}
+
+// The key that types `sym` with no modifier held, or 0. XKeysymToKeycode
+// alone also finds keys that need Shift or AltGr for it ("O" on the "o" key).
+KeyCode plain_keycode(Display *d, KeySym sym)
+{
+    const KeyCode code = XKeysymToKeycode(d, sym);
+    return code != 0 && keymap_symbol(d, code, 0) == sym ? code : 0;
+}
+
+// The key that types `sym` with Shift held, or 0.
+KeyCode shifted_keycode(Display *d, KeySym sym)
+{
+    const KeyCode code = XKeysymToKeycode(d, sym);
+    return code != 0 && keymap_symbol(d, code, 1) == sym ? code : 0;
+}
+
 void set_key(Display *d, KeyCode code, KeySym sym)
 {
     KeySym syms[2] = {sym, sym};
@@ -92,11 +118,15 @@ bool KeyboardOutput::send(const std::vector<KeyInput> &inputs)
         set_key(d, code, NoSymbol);
     borrowed_.clear();
 
+    // A character is typed by its own key only where it is that key's first
+    // symbol; anything else (capitals, "+", "!", AltGr characters, symbols
+    // the keymap lacks) goes through a spare key mapped to it alone, so no
+    // modifier state of the receiving window can change it.
     std::vector<std::pair<KeySym, KeyCode>> codes;
     std::vector<KeySym> missing;
     for (const KeyInput &in : inputs) {
         const KeySym sym = in.is_return ? KeySym(XK_Return) : keysym_of(in.code);
-        if (XKeysymToKeycode(d, sym) == 0 && std::find(missing.begin(), missing.end(), sym) == missing.end())
+        if (plain_keycode(d, sym) == 0 && std::find(missing.begin(), missing.end(), sym) == missing.end())
             missing.push_back(sym);
     }
     const std::vector<KeyCode> spare = spare_keycodes(d, missing.size());
@@ -108,13 +138,27 @@ bool KeyboardOutput::send(const std::vector<KeyInput> &inputs)
     XSync(d, False);
     for (const KeyInput &in : inputs) {
         const KeySym sym = in.is_return ? KeySym(XK_Return) : keysym_of(in.code);
-        KeyCode code = XKeysymToKeycode(d, sym);
+        KeyCode code = plain_keycode(d, sym);
         for (const auto &[s, c] : codes)
             if (s == sym)
                 code = c;
-        if (code == 0)
-            continue; // no free key left for this character
-        XTestFakeKeyEvent(d, code, in.key_up ? False : True, CurrentTime);
+        if (code != 0) {
+            XTestFakeKeyEvent(d, code, in.key_up ? False : True, CurrentTime);
+            continue;
+        }
+        // More distinct characters than spare keys: a shifted character of
+        // the keymap still comes out with Shift held; others are left out.
+        const KeyCode shifted = shifted_keycode(d, sym);
+        const KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
+        if (shifted == 0 || shift == 0)
+            continue;
+        if (!in.key_up) {
+            XTestFakeKeyEvent(d, shift, True, CurrentTime);
+            XTestFakeKeyEvent(d, shifted, True, CurrentTime);
+        } else {
+            XTestFakeKeyEvent(d, shifted, False, CurrentTime);
+            XTestFakeKeyEvent(d, shift, False, CurrentTime);
+        }
     }
     XFlush(d);
     return true;

@@ -7,6 +7,9 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <limits>
+#include <variant>
+#include <vector>
 
 class IniFile;
 
@@ -220,18 +223,75 @@ QString settings_file_path();
 // The settings with every default of the file, the folder defaults taken from `env`.
 StationSettings default_station_settings(const SettingsEnvironment &env);
 
+// A field of the settings that one key of the file holds. Besides plain
+// fields: one results-grid column's visibility flag, one Q-DAS selection
+// flag, a template list (its count key, then prefix1..prefixN), and the
+// program version stamp (written, read only by the older-file rule).
+struct ResultsVisibleColumn {
+    int index;
+};
+struct QsFlag {
+    int32_t qs_config_t::*flag;
+};
+struct TemplateListKeys {
+    TemplateList StationSettings::*list;
+    const char *entry_prefix; // "template" gives template1, template2, ...
+};
+struct VersionStamp {};
+using SettingField = std::variant<int StationSettings::*, bool StationSettings::*, QString StationSettings::*,
+                                  ResultsVisibleColumn, QsFlag, TemplateListKeys, VersionStamp>;
+
+// How a value is written beyond its plain form.
+enum class KeyForm {
+    plain,
+    quoted,             // in double quotes, which keep leading and trailing blanks
+    scrambled,          // the database password
+    omitted_when_empty, // not written while empty, so older files keep their form
+    read_only,          // read, never written (set by an administrator)
+};
+
+// One key of the settings file. Its default is the field's value in
+// default_station_settings(); an integer outside [min, max] reads as the
+// default; `reset` keys go back to their defaults when the reset keys are
+// held at start-up.
+struct SettingKey {
+    QString section;
+    QString key;
+    SettingField field;
+    int min = std::numeric_limits<int>::min();
+    int max = std::numeric_limits<int>::max();
+    bool reset = false;
+    KeyForm form = KeyForm::plain;
+
+    bool has_range() const
+    {
+        return min != std::numeric_limits<int>::min() || max != std::numeric_limits<int>::max();
+    }
+};
+
+// Every key the station reads and writes, in the order of the file: writing
+// goes through the table in this order, which gives the file's sections and
+// keys their order.
+const std::vector<SettingKey> &station_setting_keys();
+// The table's entry of `section`/`key` (names match without regard to case); null when none.
+const SettingKey *find_setting_key(const QString &section, const QString &key);
+// Empty when `value` may be stored under `key`, else the operator's message.
+QString setting_value_problem(const SettingKey &key, int value);
+
 struct RestoreOutcome {
     bool maximise = false;        // the stored state was maximised: maximise once the window runs
     bool reset_applied = false;   // the reset keys were held
     bool old_file_rule = false;   // the file came from a version before 3.03.06
+    QStringList rejected;         // one message per value outside its range (its default is used)
 };
 
 // Reads every setting from `ini` into `settings` (missing keys give their
 // defaults), applies the rule for files of older versions (which changes and
 // saves `ini` at once), fills the template lists with the entries that name
 // existing ".…x" files, fits the window positions onto the desktop, applies
-// the reset keys and chooses the language when none is set. Values that
-// index past the unit tables fall back to their defaults.
+// the reset keys and chooses the language when none is set. Values outside
+// their key's range (past the unit tables, ports beyond 1..65535) fall back
+// to their defaults and are named in the outcome.
 RestoreOutcome restore_ini_values(IniFile &ini, StationSettings &settings, const SettingsEnvironment &env);
 
 // Writes every key in the file's order and forms. Keys the station does not

@@ -2,12 +2,15 @@
 
 #include "core/platform/command_line.h"
 #include "core/texts/message_texts.h"
+#include "core/ui/graph_view.h"
 #include "core/program_version.h"
 #include "core/platform/window_messages.h"
 #include "parameters/ui/link_state_panel.h"
+#include "parameters/ui/picture_box.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -121,23 +124,53 @@ void TForm1::showEvent(QShowEvent *e)
 
 void TForm1::FormShow()
 {
+    hide_manual_without_file();
+    curves_form_show();
+    load_custom_logo();
     set_color(DEFAULT_VENDOR);
     Messages.assign_defaults();
     restore_ini_values();
     if (has_autoconnect_switch(QCoreApplication::arguments().mid(1)))
         auto_connect = 1;
     set_caption();
-    curves_form_show();
     timer_running = timer1_running = timer2_running = false;
     heartbeat_->start();
     loadlanguage(program_language);
+    recorder.graph_on = false;
     unit_type = unit_type_torque;
     SelectUnit(0);
+    clear_results();
+    btngraphtimeClick();
     BtnDisconnectClick();
+    show_first_page();
+    // The title in the loaded language.
+    Chart1->set_title(Messages[80]);
     QCoreApplication::postEvent(this, new WindowMessageEvent(WM_AFTER_SHOW));
     init_done = true;
     show_value_items();
     show_unit_items();
+}
+
+void TForm1::hide_manual_without_file()
+{
+    const QDir program_folder(QCoreApplication::applicationDirPath());
+    const bool manual_present =
+        !program_folder.entryList({QStringLiteral("manual_*.pdf")}, QDir::Files).isEmpty();
+    if (auto *manual = findChild<QAction *>(QStringLiteral("Manual1")))
+        manual->setVisible(manual_present);
+}
+
+void TForm1::load_custom_logo()
+{
+    // A customer's logo beside the program; an edition's own second logo
+    // replaces it (set_color).
+    const QPixmap logo(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("custom_logo.bmp")));
+    auto *image2 = findChild<PictureBox *>(QStringLiteral("Image2"));
+    if (logo.isNull() || !image2)
+        return;
+    image2->setPixmap(logo);
+    image2->setFixedWidth(logo.width());
+    image2->setVisible(true);
 }
 
 void TForm1::set_caption()

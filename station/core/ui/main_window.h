@@ -33,6 +33,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMenu;
 class QAction;
@@ -41,9 +42,11 @@ class QWidget;
 class QPushButton;
 class QStatusBar;
 class GraphView;
+class Tform_cursor;
 class QTableView;
 class QLineEdit;
 class ResultsGridModel;
+class SoundPlayer;
 
 // The station's main window. It owns the station's state for the whole run
 // (settings fields, connection state, parameter tables, receive buffers, live
@@ -222,6 +225,26 @@ public:
     // Status panel 3 from the transmitter's state.
     void show_link_state();
 
+    // ---- Connect sequence and its window side (main_window_link.cpp) ----
+    // The last step of the connect sequence: views, recording, access
+    // level, texts, firmware check, value items, parameter snapshot.
+    void actions_after_connecting();
+    // Tells the operator when the sensor's firmware is not the expected one.
+    void firmware_check();
+    // The progress dialog of the connect sequence's reads.
+    void show_connect_progress();
+    void plan_connect_progress(int reads);
+    void advance_connect_progress();
+    void close_progress();
+    // The sensor's clear frame presses OK of the open message box.
+    void press_message_box_ok();
+    // Steps the parameter editor and the values window fill in; until they
+    // do these do nothing (main_window_later_steps.cpp).
+    void check_password();                 // stored password -> access level
+    void refresh_values();                 // parameter and calibration pages
+    void save_connected_sensor_snapshot(); // connected_sensor.kqp
+    void show_values_window_items();       // lay out the values window
+
     // ---- Peripherals ----
     // Serial-port component users: barcode scanner and part data, external
     // angle encoder, tool controller; foot switch and keyboard output
@@ -253,8 +276,13 @@ public:
     void peripherals_disconnect();
     bool external_angle_in_use() const;
     // Copies the encoder's angle into `external_angle_value`, which the
-    // live values and results read.
-    void sync_external_angle() { external_angle_value = angle_encoder.external_angle_value; }
+    // live values and results read, and into the curve recorder's, which
+    // gives it to every curve sample while the encoder is in use.
+    void sync_external_angle()
+    {
+        external_angle_value = angle_encoder.external_angle_value;
+        recorder.external_angle_value = external_angle_value;
+    }
     void comport_barcodeReceiveCallBack(const QByteArray &Data);
     void comport_angleReceiveCallBack(const QByteArray &Data);
     void ComPort_ivrelReceiveCallBack(const QByteArray &Data);
@@ -317,6 +345,9 @@ public:
     value_type &values = live.values;
     all_values_type &all_values = live.all_values;
     ResultSounds result_sounds;
+    // The result sounds' player: a child of the window, so it goes before the
+    // application does (a player outliving it crashes the close).
+    SoundPlayer *sound_player = nullptr;
     TemperatureLog temperature_log;
     bool write_temp_log_flag = false;
     qint64 last_temp_log = 0; // monotonic ms of the last line
@@ -441,6 +472,23 @@ public:
     void repaint_chart();
     void update_chart_decorations(); // titles and bands before each repaint
     QString chart_left_label(double value) const;
+    // Largest and smallest y of the torque series on the chart (the
+    // decimals of torque texts while the sensor's range is unknown).
+    std::pair<double, double> chart_torque_extremes() const;
+
+    // ---- Cursor and values windows (exports/ui/main_window_cursor.cpp) ----
+    bool show_cursor = false; // the cursor window is open; the chart draws its cross
+    void btn_valuesClick();
+    bool cursor_window_open() const;
+    void close_cursor_window();
+    void close_live_cursor_window(); // only when it follows the live curve
+    void cursor_follow_live();       // the stored curve is about to go
+    void refresh_cursor_window();    // view or data changed under it
+    bool cursor_window_pick(int series, int index);
+    std::optional<std::pair<double, double>> cursor_point() const; // the cross, while shown
+    void lay_out_values_window();
+    void values_window_text(const QString &label, const QString &text);
+    void mirror_live_values_to_values_window();
 
     // ---- Main-window commands (parameters/ui/main_window_commands.cpp) ----
     // Menus, the SET button, file drops, the wheel on the snug-point control,
@@ -476,11 +524,15 @@ protected:
     void wheelEvent(QWheelEvent *e) override;
 
 private:
+    Tform_cursor *cursor_window(); // attached to the curves on first use
+    QObject *cursor_attached_ = nullptr;
     static constexpr int minimum_outer_width = 1024;
     static constexpr int minimum_client_height = 492;
 
     void build_controls();
     void set_caption();
+    void hide_manual_without_file();
+    void load_custom_logo();
 
     std::unique_ptr<Heartbeat> heartbeat_;
     std::array<QLabel *, 6> status_panels_{};
@@ -514,6 +566,10 @@ private:
     // ---- Sensor transports (private) ----
     bool open_serial_link();
     bool open_lan_link();
+    void clear_connection_messages();
+    void clear_result_view();
+    void show_connect_failed();
+    void show_first_page();
     void show_connected_controls();
     void show_disconnected_controls();
     void set_control_enabled(const char *name, bool enabled);
@@ -525,11 +581,17 @@ private:
 
     // ---- Sensor link (private) ----
     void setup_link();
-    void after_connect_sequence();
     void handle_sensor_scan(const QString &text);
+    // The station's pop-up window the operator was in last (a scanned "CR"
+    // confirms it); null when the main window was active since.
+    void track_last_active_popup();
+    QWidget *last_active_popup() const;
+    QPointer<QWidget> last_active_popup_;
     QPointer<QWidget> link_lost_box_;
-    QPointer<QWidget> firmware_box_;
     int link_lost_messages_ = 0;
+    // A note in status panel 0 for a few seconds (dropped receive bytes, a
+    // file that could not be written), before the sensor's error text returns.
+    void show_status_note(const QString &text);
     QString receive_overflow_note_;
     qint64 receive_overflow_note_until_ = 0;
 

@@ -4,10 +4,13 @@
 #include "core/texts/message_texts.h"
 #include "core/transport/serial_connect.h"
 #include "core/platform/window_messages.h"
+#include "core/ui/graph_view.h"
+#include "parameters/ui/station_windows.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -123,36 +126,79 @@ void TForm1::BtnConnectClick()
     graphsocket.deliver_to(this, WM_GRAPH_RECEIVE);
     resultsocket.deliver_to(this, WM_RESULT_RECEIVE);
 
-    // Scanner and tool controller first: they work even when the sensor does not answer.
+    clear_connection_messages();
+    // Part data, scanner and tool controller: they work even when the sensor
+    // does not answer.
     peripherals_connecting();
+    clear_result_view();
     // Tables, command ring, request flags and receive buffers start afresh.
     link_connecting();
+    recorder.err_count = 0;
     link.connect_type = connect_type;
     link.connect_graph_port = connect_graph_port;
     link.connect_results_port = connect_results_port;
 
     const bool link_up = connect_type == 0 ? open_serial_link() : open_lan_link();
-    if (link_up) {
-        timer1_enabled = true;
-        show_connected_controls();
-        link_connected(); // the poll starts with the connect sequence
-        timer2_enabled = true;
-        set_control_enabled("Update1", connect_type == 0 && supervisor > 1);
-        // MIDI foot switch, then the angle encoder once the sequence has read calibration parameter 4.
-        peripherals_link_up();
-    } else {
+    if (!link_up) {
         link.set_transport(nullptr);
-        ++connect_failed_messages_;
-        if (!connect_failed_box_) {
-            auto *box = new QMessageBox(QMessageBox::NoIcon, QString(), Messages[1], QMessageBox::Ok, this);
-            box->setObjectName(QStringLiteral("connect_failed_message"));
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->setWindowModality(Qt::WindowModal);
-            box->show();
-            connect_failed_box_ = box;
-        }
+        show_connect_failed();
+        connecting_ = false;
+        return;
     }
+    timer1_enabled = true;
+    show_connected_controls();
+    link_connected(); // the poll starts with the connect sequence
+    timer2_enabled = true;
+    // The previous sensor's results go; numbering starts again.
+    clear_results();
+    show_first_page();
+    // Re-applies the external-channel view for its button's state.
+    btnGraphmerivalClick();
+    btnGraphmerivalClick();
+    set_control_enabled("Update1", connect_type == 0 && supervisor > 1);
+    // MIDI foot switch, then the angle encoder once the sequence has read calibration parameter 4.
+    peripherals_link_up();
     connecting_ = false;
+}
+
+void TForm1::clear_connection_messages()
+{
+    disp_message.clear();
+    link.transmitter.disp_command.clear();
+    graph_buffer.clear();
+    results_buffer.clear();
+}
+
+void TForm1::clear_result_view()
+{
+    if (auto *result = findChild<QLabel *>(QStringLiteral("xlb_result"))) {
+        result->setText(QString());
+        QPalette p = result->palette();
+        p.setColor(QPalette::Window, palette().color(QPalette::Button));
+        result->setPalette(p);
+    }
+    // Torque over angle and the reference snug markers wait for the sensor's abilities.
+    Chart1->set_series_visible(1, false);
+    Chart1->set_series_visible(17, false);
+}
+
+void TForm1::show_connect_failed()
+{
+    ++connect_failed_messages_;
+    if (connect_failed_box_)
+        return;
+    auto *box = new QMessageBox(QMessageBox::NoIcon, QString(), Messages[1], QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("connect_failed_message"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->show();
+    connect_failed_box_ = box;
+}
+
+void TForm1::show_first_page()
+{
+    if (auto *pages = findChild<QTabWidget *>(QStringLiteral("PageControl1")))
+        pages->setCurrentIndex(0);
 }
 
 void TForm1::show_connected_controls()
@@ -161,12 +207,15 @@ void TForm1::show_connected_controls()
     set_control_enabled("Settings1", false);
     set_control_enabled("BtnConnect", false);
     set_control_enabled("BtnDisconnect", true);
+    close_cursor_window();
     set_tab_visible("TabSheet3", true);
-    if (auto *pages = findChild<QTabWidget *>(QStringLiteral("PageControl1")))
-        pages->setCurrentIndex(0);
+    show_first_page();
+    BtnStopClick();
+    // The cursor measures against a reference curve only.
+    set_control_enabled("btnCursor", !curve_chart.series(4).empty());
     set_control_enabled("btnplay", true);
     set_control_enabled("BtnStop", false);
-    for (const char *name : {"BtnSave", "btnexport", "BtnOpen", "btnWipe", "btnsaveExcel", "btnqdas", "btnclear",
+    for (const char *name : {"BtnSave", "btnsaveExcel", "BtnOpen", "btnWipe", "btnexport", "btnqdas", "btnclear",
                              "btnresultsplay", "btnzero", "btnreset"})
         set_control_enabled(name, true);
     set_control_enabled("btnresultsstop", false);
@@ -181,6 +230,7 @@ void TForm1::BtnDisconnectClick()
             last_angle_selected = !angle_view->isHidden() && !angle_view->isEnabled() ? 1 : 0;
     }
     set_control_enabled("Update1", false);
+    status_panel(4)->clear();
     timer2_enabled = false;
     set_control_enabled("BtnConnect", true);
     set_control_enabled("BtnDisconnect", false);
@@ -192,11 +242,14 @@ void TForm1::BtnDisconnectClick()
     graphsocket.close();
     resultsocket.close();
     link.set_transport(nullptr);
-    // Transmitter stopped, sequence waits ended, firmware version and serial
-    // number forgotten, command buffer emptied, link state panel cleared.
+    // Transmitter stopped (queue counts as empty), store requests dropped,
+    // sequence waits ended, firmware version and serial number forgotten,
+    // command buffer emptied, link state panel cleared.
     link_disconnected();
 
     show_disconnected_controls();
+    close_progress();
+    refresh_values();
 
     const QString snapshot = connected_sensor_snapshot();
     if (!snapshot.isEmpty() && QFile::exists(snapshot))
@@ -210,12 +263,27 @@ void TForm1::show_disconnected_controls()
     set_control_enabled("Settings1", !set_locked);
     set_tab_visible("TabSheet3", false);
     set_tab_visible("TabSheet4", false);
+    BtnStopClick();
     set_control_enabled("btnCursor", false);
+    close_cursor_window();
     set_control_enabled("btnplay", false);
     set_control_enabled("BtnStop", false);
     set_control_enabled("BtnOpen", true);
+    // What is on the chart and in the grid can still be saved and exported.
+    if (curve_chart.series(1).empty())
+        set_control_enabled("BtnSave", false);
     set_control_enabled("btnWipe", true);
-    for (const char *name : {"btnzero", "btnreset", "btnresultsplay", "btnresultsstop"})
+    if (!results.table.holds_results()) {
+        for (const char *name : {"btnexport", "btnqdas", "btnclear"})
+            set_control_enabled(name, false);
+    }
+    for (const char *name : {"btnzero", "btnreset"})
+        set_control_enabled(name, false);
+    if (curve_chart.series(3).empty() && curve_chart.series(1).empty()) {
+        for (const char *name : {"btngraphtime", "btngraphangle", "btngraphspeed", "btngraphpower"})
+            set_control_enabled(name, false);
+    }
+    for (const char *name : {"btnresultsplay", "btnresultsstop"})
         set_control_enabled(name, false);
 }
 

@@ -11,6 +11,7 @@
 #include "core/texts/message_texts.h"
 #include "core/ui/graph_view.h"
 #include "parameters/ui/form_error.h"
+#include "parameters/ui/form_progress.h"
 #include "parameters/ui/station_windows.h"
 
 #include <QDateTime>
@@ -145,6 +146,7 @@ void TForm1::build_curve_controls()
     on("BtnSave", &TForm1::BtnSaveClick);
     on("btnsaveExcel", &TForm1::btnsaveExcelClick);
     on("btnCursor", &TForm1::btnCursorClick);
+    on("btn_values", &TForm1::btn_valuesClick);
     on("btnzero", &TForm1::btnzeroClick);
     on("btnreset", &TForm1::btnresetClick);
     on("bt_br_edit", &TForm1::bt_br_editClick);
@@ -160,19 +162,7 @@ void TForm1::build_curve_controls()
     Chart1->left_label = [this](double v) { return chart_left_label(v); };
     Chart1->before_refresh = [this] { update_chart_decorations(); };
     curves_torque_text = [this](double v) {
-        return torque_scale.get_torque_string_value(v, [this] {
-            double lo = 0, hi = 0;
-            bool any = false;
-            for (int n = 1; n <= 4; ++n) {
-                const ChartSeries &s = curve_chart.series(n);
-                if (s.empty())
-                    continue;
-                lo = any ? std::min(lo, s.min_y()) : s.min_y();
-                hi = any ? std::max(hi, s.max_y()) : s.max_y();
-                any = true;
-            }
-            return std::make_pair(hi, lo);
-        });
+        return torque_scale.get_torque_string_value(v, [this] { return chart_torque_extremes(); });
     };
     Chart1->right_label = [this](double v) -> QString {
         if (!Chart1->series_visible(13) && !Chart1->series_visible(14))
@@ -267,6 +257,21 @@ void TForm1::sync_curve_inputs()
     u.ext_torque_string = unit_text(unit_type_torque, extern_unit_t_selected + 1);
     u.ext_force_factor = unit_factor_of(unit_type_force, extern_unit_f_selected + 1);
     u.ext_force_string = unit_text(unit_type_force, extern_unit_f_selected + 1);
+}
+
+std::pair<double, double> TForm1::chart_torque_extremes() const
+{
+    double lo = 0, hi = 0;
+    bool any = false;
+    for (int n = 1; n <= 4; ++n) {
+        const ChartSeries &s = curve_chart.series(n);
+        if (s.empty())
+            continue;
+        lo = any ? std::min(lo, s.min_y()) : s.min_y();
+        hi = any ? std::max(hi, s.max_y()) : s.max_y();
+        any = true;
+    }
+    return std::make_pair(hi, lo);
 }
 
 bool TForm1::sensor_connected() const
@@ -385,6 +390,11 @@ void TForm1::update_chart_decorations()
     if (curve_settings.angle_trigger_on && Chart1->series_visible(1) && recorder.angle_triggered)
         bands.angle_window = std::make_pair(curve_settings.angle_min / 10 + recorder.angle_trigger_value,
                                             curve_settings.angle_max / 10 + recorder.angle_trigger_value);
+    if (const auto cross = cursor_point()) {
+        bands.cursor = true;
+        bands.cursor_x = cross->first;
+        bands.cursor_y = cross->second;
+    }
     Chart1->set_bands(bands);
 }
 
@@ -414,6 +424,7 @@ void TForm1::btngraphtimeClick()
     show_series(Chart1, {18, 20}, true);
     child<QPushButton>(this, "btngraphtime")->setEnabled(false);
     child<QPushButton>(this, "btngraphangle")->setEnabled(true);
+    refresh_cursor_window();
     repaint_chart();
 }
 
@@ -439,6 +450,7 @@ void TForm1::btngraphangleClick()
     }
     child<QPushButton>(this, "btngraphangle")->setEnabled(false);
     child<QPushButton>(this, "btngraphtime")->setEnabled(true);
+    refresh_cursor_window();
     repaint_chart();
 }
 
@@ -467,6 +479,7 @@ void TForm1::btngraphspeedClick()
     } else {
         show_series(Chart1, {5, 6, 7, 8}, false);
     }
+    refresh_cursor_window();
     repaint_chart();
 }
 
@@ -487,11 +500,13 @@ void TForm1::btngraphpowerClick()
     } else {
         show_series(Chart1, {9, 10, 11, 12}, false);
     }
+    refresh_cursor_window();
     repaint_chart();
 }
 
 void TForm1::btnGraphmerivalClick()
 {
+    sync_curve_inputs();
     const bool time_view = Chart1->series_visible(2);
     if (button_down(this, "btnGraphmerival")) {
         show_series(Chart1, {14, 16}, time_view);
@@ -505,6 +520,7 @@ void TForm1::btnGraphmerivalClick()
     } else {
         show_series(Chart1, {13, 14, 15, 16}, false);
     }
+    refresh_cursor_window();
     repaint_chart();
 }
 
@@ -526,6 +542,7 @@ void TForm1::btnplayClick()
     child<QPushButton>(this, "btnplay")->setEnabled(false);
     child<QPushButton>(this, "BtnStop")->setEnabled(true);
     child<QPushButton>(this, "btnCursor")->setEnabled(false);
+    close_cursor_window();
     repaint_chart();
     // Samples arriving in the next 100 ms are not recorded: the message loop
     // runs (ticks, sockets) while graph_on is still false.
@@ -546,6 +563,7 @@ void TForm1::BtnStopClick()
 
 void TForm1::btnWipeClick()
 {
+    cursor_follow_live();
     curve_chart.clear_set(SeriesSet::reference);
     repaint_chart();
     if (!sensor_connected() && curve_chart.series(2).empty())
@@ -555,11 +573,16 @@ void TForm1::btnWipeClick()
 
 void TForm1::btnzeroClick() { link.zero_request = true; }
 
-void TForm1::btnresetClick() { link.reset_request = true; }
+void TForm1::btnresetClick()
+{
+    close_live_cursor_window();
+    link.reset_request = true;
+}
 
 void TForm1::curves_reset_acknowledged()
 {
     // The sensor cleared its values: the curve on the chart is gone with them.
+    close_live_cursor_window();
     recorder.external_angle_value = 0;
     curve_chart.clear_set(SeriesSet::actual);
     for (const char *name : {"bt_br_edit", "bt_br_down", "bt_br_up"})
@@ -569,12 +592,6 @@ void TForm1::curves_reset_acknowledged()
     recorder.tim1 = 0;
     Chart1->set_border_visible(false);
     repaint_chart();
-}
-
-void TForm1::btnCursorClick()
-{
-    // The cursor window belongs to the exports; it opens itself from here
-    // once it exists.
 }
 
 void TForm1::auswertung()
@@ -589,6 +606,7 @@ void TForm1::auswertung()
         return;
     snug_torque = r->snug_torque;
     child<QLabel>(this, "xlb_snugtorque")->setText(chart_left_label(snug_torque) + " " + curve_units.unit_string);
+    values_window_text(QStringLiteral("xlb_snugtorque"), child<QLabel>(this, "xlb_snugtorque")->text());
     if (markers_shown)
         child<QPushButton>(this, "bt_br_edit")->setEnabled(true);
     Chart1->schedule_refresh();
@@ -607,6 +625,7 @@ static void show_snug(TForm1 *form)
     form->snug_torque = form->snug.snug_torque();
     child<QLabel>(form, "xlb_snugtorque")
         ->setText(form->chart_left_label(form->snug_torque) + " " + form->curve_units.unit_string);
+    form->values_window_text(QStringLiteral("xlb_snugtorque"), child<QLabel>(form, "xlb_snugtorque")->text());
     form->Chart1->schedule_refresh();
 }
 
@@ -624,6 +643,10 @@ void TForm1::bt_br_upClick()
 
 void TForm1::Chart1ClickSeries(int series, int index)
 {
+    if (cursor_window_open()) {
+        cursor_window_pick(series, index);
+        return;
+    }
     // With the cursor window closed, a click below the peak moves the snug
     // point while manual editing is on.
     if ((series == 1 || series == 2) && snug.place_at(index))
@@ -632,13 +655,17 @@ void TForm1::Chart1ClickSeries(int series, int index)
 
 bool TForm1::save_graphics(const QString &path)
 {
-    const QByteArray text = build_graph_file(curve_chart, unit_type, curve_units.ext_tf);
-    if (path.isEmpty() || !write_graph_file(path, text)) {
-        if (curves_message_box)
-            curves_message_box(Messages[5]);
-        return false;
+    if (form_progress) {
+        form_progress->Progressbar1->setRange(0, int(curve_chart.series(1).count()));
+        form_progress->Progressbar1->setValue(0);
+        form_progress->show();
     }
-    return true;
+    const QByteArray text = build_graph_file(curve_chart, unit_type, curve_units.ext_tf);
+    const bool written = !path.isEmpty() && write_graph_file(path, text);
+    close_progress();
+    if (!written && curves_message_box)
+        curves_message_box(Messages[5]);
+    return written;
 }
 
 bool TForm1::open_graph_file_into(const QString &path, SeriesSet target)

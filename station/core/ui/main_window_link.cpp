@@ -3,13 +3,18 @@
 #include "core/link/byte_transport.h"
 #include "core/texts/message_texts.h"
 #include "core/platform/window_messages.h"
+#include "parameters/ui/form_messagebox.h"
+#include "parameters/ui/form_progress.h"
+#include "parameters/ui/station_windows.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QWindow>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 namespace {
 // How long the note about dropped receive bytes stays in status panel 0.
@@ -32,6 +37,7 @@ QMessageBox *open_message_box(QWidget *owner, const QString &text, const char *n
 
 void TForm1::setup_link()
 {
+    track_last_active_popup();
     LinkHooks &h = link.hooks;
     h.serial_number = [this](const QString &serial) {
         if (auto *label = findChild<QLabel *>("xlb_serial"))
@@ -47,16 +53,18 @@ void TForm1::setup_link()
         if (auto *box = findChild<QWidget *>(control))
             box->setVisible(implemented);
     };
-    h.sequence_finished = [this] { after_connect_sequence(); };
+    h.sequence_started = [this] { show_connect_progress(); };
+    h.reads_planned = [this](int reads) { plan_connect_progress(reads); };
+    h.read_done = [this] { advance_connect_progress(); };
+    h.sequence_finished = [this] { actions_after_connecting(); };
+    h.close_message_box = [this] { press_message_box_ok(); };
 }
 
 QByteArray TForm1::parse_string(QByteArray buffer)
 {
     const qsizetype dropped = link.parse_buffer(buffer);
-    if (dropped > 0) {
-        receive_overflow_note_ = QStringLiteral("Receive buffer full: %1 bytes dropped").arg(dropped);
-        receive_overflow_note_until_ = monotonic_ms() + overflow_note_ms;
-    }
+    if (dropped > 0)
+        show_status_note(QStringLiteral("Receive buffer full: %1 bytes dropped").arg(dropped));
     if (!receive_overflow_note_.isEmpty() && monotonic_ms() < receive_overflow_note_until_)
         status_panel(0)->setText(receive_overflow_note_);
     else
@@ -64,30 +72,37 @@ QByteArray TForm1::parse_string(QByteArray buffer)
     return buffer;
 }
 
+void TForm1::show_status_note(const QString &text)
+{
+    receive_overflow_note_ = text;
+    receive_overflow_note_until_ = monotonic_ms() + overflow_note_ms;
+}
+
 void TForm1::Timer2Timer()
 {
     if (!timer2_enabled)
         return;
+    // The setting decides whether wanted digital inputs go to the sensor.
+    link.transmit_digital_in = transmit_digital_in;
     if (link.poll_step() == SensorLink::PollOutcome::LinkLost) {
         link_lost();
         return;
     }
     forced_scans();
     show_link_state();
-    serve_data_exchange();
 }
 
 void TForm1::Timer1Timer()
 {
     if (!timer1_enabled)
         return;
+    serve_data_exchange();
     curves_timer_step();
     if (link.transmit_step() == Transmitter::Outcome::LinkLost) {
         link_lost();
         return;
     }
     show_link_state();
-    serve_data_exchange();
 }
 
 void TForm1::link_connecting()
@@ -143,29 +158,107 @@ void TForm1::show_link_state()
     status_panel(3)->setText(link_state_text(state));
 }
 
-void TForm1::after_connect_sequence()
+void TForm1::actions_after_connecting()
 {
-    // The firmware check never disconnects; it only tells the operator.
-    const int message = firmware_check_message(link.firmware);
-    if (message >= 0) {
-        if (firmware_box_)
-            firmware_box_->close();
-        firmware_box_ = open_message_box(this, Messages[message], "firmware_check_message");
-    }
+    btngraphtimeClick();
+    if (auto_graph > 0)
+        btnplayClick();
     if (auto_results > 0)
         btnresultsplayClick();
+    check_password();
+    refresh_values();
+    // The language file may carry texts for this kind of sensor only.
+    loadlanguage(program_language);
+    btngraphtimeClick();
+    const bool angle_source = calib_params[4].Value > 0 || external_angle;
+    if (angle_source && last_angle_selected > 0)
+        btngraphangleClick();
+    refresh_values();
+    refresh_values();
+    close_progress();
+    firmware_check();
+    show_unit_items();
+    show_value_items();
+    show_values_window_items();
+    save_connected_sensor_snapshot();
+}
+
+void TForm1::firmware_check()
+{
+    // The check never disconnects; it only tells the operator, in the box
+    // the sensor's display mirrors and the sensor can close.
+    const int message = firmware_check_message(link.firmware);
+    if (message < 0)
+        return;
+    BtnStopClick();
+    if (form_messagebox)
+        form_messagebox->dialog(Messages[message]);
+}
+
+namespace {
+// The parameter and calibration group boxes gb_pp_01..gb_pp_FE and
+// gb_cp_01..gb_cp_FE the window has: each gets a share of the progress bar.
+int parameter_box_count(const QWidget *window)
+{
+    static const QRegularExpression box_name(QStringLiteral("^gb_(pp|cp)_([0-9A-F]{2})$"));
+    int count = 0;
+    for (const QGroupBox *box : window->findChildren<QGroupBox *>(box_name)) {
+        const int number = box_name.match(box->objectName()).captured(2).toInt(nullptr, 16);
+        if (number >= 0x01 && number <= 0xFE)
+            ++count;
+    }
+    return count;
+}
+} // namespace
+
+void TForm1::show_connect_progress()
+{
+    if (!form_progress)
+        return;
+    QProgressBar *bar = form_progress->Progressbar1;
+    bar->setMinimum(0);
+    bar->setMaximum(67 + parameter_box_count(this));
+    bar->setValue(0);
+    form_progress->show();
+}
+
+void TForm1::plan_connect_progress(int reads)
+{
+    if (form_progress)
+        form_progress->Progressbar1->setMaximum(reads);
+}
+
+void TForm1::advance_connect_progress()
+{
+    // One step per answered read. The tick returns to the message loop right
+    // after this step, so the bar is painted without a nested loop here.
+    if (!form_progress)
+        return;
+    QProgressBar *bar = form_progress->Progressbar1;
+    if (bar->value() < bar->maximum())
+        bar->setValue(bar->value() + 1);
+}
+
+void TForm1::close_progress()
+{
+    if (form_progress)
+        form_progress->close();
+}
+
+void TForm1::press_message_box_ok()
+{
+    if (form_messagebox && form_messagebox->isVisible())
+        form_messagebox->Button1Click();
 }
 
 void TForm1::handle_sensor_scan(const QString &text)
 {
     if (text == "CR" || text == "ENTER") {
-        // Enter goes to the dialog the operator is working in, never to the
-        // main window itself.
-        QWidget *target = QApplication::activeModalWidget();
-        if (!target)
-            target = QApplication::activeWindow();
-        if (target && target != this && target->objectName() != "form_values" &&
-            target->objectName() != "form_progress") {
+        // Enter goes to the station's dialog the operator used last, also
+        // while another program has the focus; never to the main window.
+        QWidget *target = last_active_popup();
+        if (target && target->objectName() != "form_values" && target->objectName() != "form_progress") {
+            target->raise();
             target->activateWindow();
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
             QCoreApplication::sendEvent(target, &press);
@@ -178,4 +271,29 @@ void TForm1::handle_sensor_scan(const QString &text)
     }
     if (on_sensor_part_code)
         on_sensor_part_code(text);
+}
+
+void TForm1::track_last_active_popup()
+{
+    // A window of another program taking the focus leaves the last one as
+    // it is; the main window becoming active again ends it.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focus) {
+        if (!focus)
+            return;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->windowHandle() == focus) {
+                last_active_popup_ = top == this ? nullptr : top;
+                return;
+            }
+        }
+    });
+}
+
+QWidget *TForm1::last_active_popup() const
+{
+    if (last_active_popup_ && last_active_popup_->isVisible())
+        return last_active_popup_;
+    // A modal dialog that never got the focus (no window system activation).
+    QWidget *modal = QApplication::activeModalWidget();
+    return modal && modal != this ? modal : nullptr;
 }

@@ -292,8 +292,11 @@ void TForm1::peripherals_link_up()
     comport_angle->ReceiveMode = rmRAW;
     try {
         comport_angle->Open();
-        for (const QByteArray &frame : AngleEncoder::setup_frames())
-            comport_angle->Send(frame);
+        QString error;
+        for (const QByteArray &frame : AngleEncoder::setup_frames()) {
+            if (!comport_angle->Send(frame, &error))
+                show_status_note(error);
+        }
     } catch (const EComError &) {
         peripheral_message(Messages[98], "angle_sensor_error");
     }

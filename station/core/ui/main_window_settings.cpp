@@ -3,6 +3,7 @@
 #include "core/platform/com_port_aliases.h"
 #include "core/platform/ini_file.h"
 #include "core/platform/window_messages.h"
+#include "core/ui/message_box.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -90,6 +91,14 @@ void TForm1::restore_ini_values()
     env.reset_keys_held = reset_keys_probe ? reset_keys_probe() : keyboard_reset_keys_held();
 
     const RestoreOutcome outcome = ::restore_ini_values(ini, *this, env);
+    // A hand-edited value the station cannot use (a port beyond 65535, a
+    // connection type it does not know) is replaced by its default; the
+    // operator learns which.
+    if (!outcome.rejected.isEmpty())
+        open_message_box(this,
+                         QStringLiteral("Settings file %1: replaced by their defaults:\n").arg(file)
+                             + outcome.rejected.join(QChar('\n')),
+                         "settings_rejected_message");
 
     setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
     move(window_left, window_top);
@@ -103,8 +112,10 @@ void TForm1::restore_ini_values()
         cursor_window->move(cursor_left, cursor_top);
     if (values_window) {
         values_window->move(values_left, values_top);
-        if (values_visible)
+        if (values_visible) {
+            lay_out_values_window();
             values_window->show();
+        }
     }
 
     status_panel(1)->setText(connection_target_text(*this));

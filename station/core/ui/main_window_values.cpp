@@ -13,12 +13,6 @@
 
 namespace {
 
-SoundPlayer &sound_player()
-{
-    static SoundPlayer player;
-    return player;
-}
-
 QColor rgb_color(uint32_t rgb) { return QColor(int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF)); }
 
 } // namespace
@@ -26,6 +20,7 @@ QColor rgb_color(uint32_t rgb) { return QColor(int((rgb >> 16) & 0xFF), int((rgb
 void TForm1::setup_live_values()
 {
     link.hooks.status_record = [this](QByteArrayView frame) { parse_results_cmd(frame); };
+    sound_player = new SoundPlayer(this);
 
     // Unit buttons in a column beside the page control.
     auto *pages = findChild<QWidget *>(QStringLiteral("PageControl1"));
@@ -102,8 +97,11 @@ void TForm1::SelectUnit(int button_number)
     speed_unit_string = axis.speed;
     power_unit_string = axis.power;
     angle_unit_string = axis.angle;
-    if (unit_selected != before && button_number != 0)
-        emit unit_changed();
+    if (unit_selected != before) {
+        if (button_number != 0)
+            emit unit_changed();
+        repaint_chart();
+    }
 }
 
 void TForm1::show_unit_items()
@@ -131,8 +129,10 @@ void TForm1::parse_results_cmd(QByteArrayView frame)
     const StatusRecord record = decode_status_record(frame.toByteArray());
     if (record.decoded) {
         if (write_temp_log_flag && steady_clock().now_ms() - last_temp_log > 1000) {
-            temperature_log.write_temp_log(record.raw_torque, record.raw_temperature, record.raw_adc,
-                                           QDateTime::currentDateTime());
+            QString error;
+            if (!temperature_log.write_temp_log(record.raw_torque, record.raw_temperature, record.raw_adc,
+                                                QDateTime::currentDateTime(), &error))
+                show_status_note(error);
             last_temp_log = steady_clock().now_ms();
         }
         update_torque_range();
@@ -144,6 +144,7 @@ void TForm1::parse_results_cmd(QByteArrayView frame)
         ctx.external_angle_value = external_angle_value;
         ctx.extern_unit_t_selected = extern_unit_t_selected;
         ctx.extern_unit_f_selected = extern_unit_f_selected;
+        ctx.chart_extremes = [this] { return chart_torque_extremes(); };
         live.apply(record, ctx);
 
         for (const auto &[name, text] : live.labels) {
@@ -155,9 +156,14 @@ void TForm1::parse_results_cmd(QByteArrayView frame)
             p.setColor(QPalette::Window, rgb_color(live.result_rgb));
             result->setPalette(p);
         }
+        mirror_live_values_to_values_window();
         ext_tf = live.ext_tf;
         ext_unit_string = live.ext_unit_string;
         ext_unit_factor = live.ext_unit_factor;
+        // The channel changed its kind (torque, force): the overlay's
+        // series and axis title follow.
+        for (; live.ext_overlay_toggles > 0; --live.ext_overlay_toggles)
+            btnGraphmerivalClick();
         link.digital_in = live.digital_in;
 
         // The display message mirrors the main values on a LAN sensor.
@@ -176,16 +182,16 @@ void TForm1::parse_results_cmd(QByteArrayView frame)
         for (FeedbackSound s : result_sounds.on_record(record.result_word, record.limit_flags, sounds)) {
             switch (s) {
             case FeedbackSound::ok:
-                sound_player().play(play_ok_file);
+                sound_player->play(play_ok_file);
                 break;
             case FeedbackSound::not_ok:
-                sound_player().play(play_not_ok_file);
+                sound_player->play(play_not_ok_file);
                 break;
             case FeedbackSound::below_minimum:
-                sound_player().play(play_min_file);
+                sound_player->play(play_min_file);
                 break;
             case FeedbackSound::above_maximum:
-                sound_player().play(play_max_file);
+                sound_player->play(play_max_file);
                 break;
             }
         }
@@ -237,4 +243,6 @@ void TForm1::serve_data_exchange()
         return;
     StationExchangeTarget target(*this);
     data_exchange.pass(dataexchange_path, target);
+    if (!data_exchange.refusal().isEmpty())
+        show_status_note(data_exchange.refusal());
 }

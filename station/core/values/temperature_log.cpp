@@ -48,13 +48,19 @@ QByteArray TemperatureLog::format_line(const QByteArray &torque, const QByteArra
     return line;
 }
 
-void TemperatureLog::write_temp_log(const QByteArray &torque, const QByteArray &temperature, const QByteArray &adc,
-                                    const QDateTime &now) const
+bool TemperatureLog::write_temp_log(const QByteArray &torque, const QByteArray &temperature, const QByteArray &adc,
+                                    const QDateTime &now, QString *error) const
 {
     // Logging was started by creating the file; a file removed since then is
     // not created again behind the operator's back.
     QFile f(temp_log_filename);
-    if (!f.exists() || !f.open(QIODevice::WriteOnly | QIODevice::Append))
-        return;
-    f.write(format_line(torque, temperature, adc, now));
+    if (!f.exists())
+        return true;
+    const QByteArray line = format_line(torque, temperature, adc, now);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(line) != line.size() || !f.flush()) {
+        if (error)
+            *error = temp_log_filename + QStringLiteral(": ") + f.errorString();
+        return false;
+    }
+    return true;
 }

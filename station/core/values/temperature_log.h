@@ -14,9 +14,11 @@ public:
 
     // Appends one line from the raw record fields (actual torque, 4-digit hex
     // temperature, 8-digit hex A/D value). A line that cannot be written is
-    // skipped; the next one tries again.
-    void write_temp_log(const QByteArray &torque, const QByteArray &temperature, const QByteArray &adc,
-                        const QDateTime &now) const;
+    // skipped (false, with `error` naming the file and the cause); the next
+    // one tries again. A file removed since logging started is not created
+    // again: that is no failure.
+    bool write_temp_log(const QByteArray &torque, const QByteArray &temperature, const QByteArray &adc,
+                        const QDateTime &now, QString *error = nullptr) const;
 
     static QByteArray format_line(const QByteArray &torque, const QByteArray &temperature, const QByteArray &adc,
                                   const QDateTime &now);

@@ -10,6 +10,7 @@
 #include "support/test_support.h"
 
 #include <QDir>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -38,9 +39,9 @@ struct CurvesWithSim : ::testing::Test {
         window->visible_values_main |= (1 << 18) | (1 << 19); // snug markers drawn
         window->connect_type = 0;
         window->connect_usb_serial = "SIM000000001";
-        window->BtnConnectClick();
+        window->findChild<QPushButton *>("BtnConnect")->click();
+        // The connect lays out the value boxes for the sensor: the snug boxes show.
         ASSERT_TRUE(wait_until([&] { return window->timer2_enabled && !window->link.sequence_running(); }, 15000ms));
-        window->show_value_items();
     }
     void TearDown() override
     {

@@ -154,6 +154,16 @@ TEST_F(DataExchangeFolder, InputsFileSetsPendingBitsAndIsAnsweredWithOutputs)
     EXPECT_TRUE(QFile::exists(folder + "/kq_din_trig.kqt"));
 }
 
+TEST_F(DataExchangeFolder, OutputsFileThatCannotBeReplacedIsReported)
+{
+    // A folder in the outputs file's place: the finished file cannot be renamed in.
+    ASSERT_TRUE(QDir(folder).mkdir("kq_dout_trig.kqt"));
+    write("kq_din_trig.kqt", "5\r\n");
+    service.pass(folder, target);
+    EXPECT_TRUE(service.refusal().contains("kq_dout_trig.kqt")) << service.refusal().toStdString();
+    EXPECT_TRUE(QFileInfo(folder + "/kq_dout_trig.kqt").isDir());
+}
+
 TEST_F(DataExchangeFolder, NoInputsFileNoOutputsFile)
 {
     service.pass(folder, target);

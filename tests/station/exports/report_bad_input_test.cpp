@@ -118,7 +118,7 @@ TEST(ReportOutput, FullDiskLeavesNoHalfWrittenFile)
     // /dev/full fails every write; a folder on a full file system behaves the
     // same for the temporary file beside the output. Only where available.
     if (!QFileInfo::exists(QStringLiteral("/dev/full")))
-        GTEST_SKIP();
+        GTEST_SKIP() << "/dev/full is not available";
     QFile full(QStringLiteral("/dev/full"));
     ASSERT_TRUE(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
     report::XlsxPackage package;

@@ -3,6 +3,7 @@
 #include "core/link/sensor_link.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -162,7 +163,6 @@ TEST(LinkDispatch, ParameterAnswersFillTheTablesAndGarbledFieldsChangeNothing)
         {"frame too short for the fields", "PG000A0000001", false},
         {"number not hex", "PG00ZA00000010000000100000FA00", false},
         {"list with a garbled group", "PG00FF0000XX01", false},
-        {"list with a dangling digit", "PG00FF00000", false},
         {"number beyond the list", "PG01000000000100000001000000FF", false},
     };
     for (const ParamAnswerCase &c : garbled) {
@@ -183,6 +183,24 @@ TEST(LinkDispatch, EmptyListLeavesEveryParameterUnimplemented)
     link.parse_stx_dataset(answer("PG00FF"));
     for (const Param_t &p : link.params)
         EXPECT_FALSE(p.implemented);
+}
+
+TEST(LinkDispatch, ListWithAnIncompleteLastGroupKeepsItsWholeGroups)
+{
+    struct Case {
+        const char *text;
+        std::vector<int> implemented;
+    };
+    for (const Case &c : {Case{"PG00FF000300051", {3, 5}}, Case{"PG00FF000A12", {10}}, Case{"CG00FF000", {}}}) {
+        SensorLink link;
+        link.params[7].implemented = link.calib_params[7].implemented = true;
+        link.parse_stx_dataset(answer(c.text));
+        const ParamTable &table = c.text[0] == 'P' ? link.params : link.calib_params;
+        for (int i = 0; i < param_count; ++i)
+            EXPECT_EQ(table[size_t(i)].implemented, std::find(c.implemented.begin(), c.implemented.end(), i) !=
+                                                        c.implemented.end())
+                << c.text << " entry " << i;
+    }
 }
 
 } // namespace

@@ -162,19 +162,25 @@ TEST_F(LinkTransmitter, DisplayFrameGoesOutOnLanAheadOfTheNextCommandAndIsDroppe
     EXPECT_TRUE(tx.disp_command.isEmpty());
 }
 
-TEST(LinkCommandRing, WrapsAfter256EntriesAndLooksEmptyWhenFull)
+TEST(LinkCommandRing, WrapsAfter256EntriesAndRefusesWhenFull)
 {
     CommandRing ring;
     for (int i = 0; i < 300; ++i) {
-        ring.put(QByteArray::number(i));
+        ASSERT_TRUE(ring.put(QByteArray::number(i)));
         EXPECT_EQ(ring.take(), QByteArray::number(i));
     }
     EXPECT_TRUE(ring.empty());
     EXPECT_EQ(ring.dataset_out_write_pointer, 300 % 256);
-    for (int i = 0; i < 256; ++i)
-        ring.put("x");
-    EXPECT_TRUE(ring.empty()); // the ring is never tested for being full
-    EXPECT_EQ(ring.take(), QByteArray());
+    // A full ring keeps the 255 commands it holds, in order, and counts the rest.
+    for (int i = 0; i < CommandRing::size - 1; ++i)
+        ASSERT_TRUE(ring.put(QByteArray::number(i)));
+    EXPECT_FALSE(ring.put("refused"));
+    EXPECT_FALSE(ring.put("refused"));
+    EXPECT_EQ(ring.refused, 2);
+    for (int i = 0; i < CommandRing::size - 1; ++i)
+        ASSERT_EQ(ring.take(), QByteArray::number(i));
+    EXPECT_TRUE(ring.empty());
+    EXPECT_TRUE(ring.put("after"));
 }
 
 } // namespace

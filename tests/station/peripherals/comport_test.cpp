@@ -131,7 +131,9 @@ TEST_F(PortOnPty, RawModeDeliversEveryByteInOrder)
 
 TEST_F(PortOnPty, SendGoesOutInCallOrderAndOpenCloseAreIdempotent)
 {
-    port.Send("lost"); // closed: nothing
+    QString error;
+    EXPECT_FALSE(port.Send("lost", &error)); // closed: nothing goes out, and the caller learns it
+    EXPECT_FALSE(error.isEmpty());
     port.SetDTR(true);
     int opened = 0, closed = 0;
     port.OnPortOpen = [&] { ++opened; };
@@ -141,8 +143,8 @@ TEST_F(PortOnPty, SendGoesOutInCallOrderAndOpenCloseAreIdempotent)
     EXPECT_EQ(opened, 1);
     port.SetDTR(true); // a pty refuses the line; the port stays usable
     port.SetRTS(true);
-    port.Send("one ");
-    port.Send("two");
+    EXPECT_TRUE(port.Send("one "));
+    EXPECT_TRUE(port.Send("two"));
     ASSERT_TRUE(wait_until([&] { return peer.received().size() >= 7; }, 2s));
     EXPECT_EQ(peer.received(), "one two");
     EXPECT_TRUE(port.IsOpen());

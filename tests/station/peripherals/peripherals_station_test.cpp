@@ -10,6 +10,7 @@
 #include "support/test_support.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 using brisvane_test::wait_until;
@@ -67,6 +68,50 @@ TEST(PeripheralsStation, ConnectOpensThePeripheralsAndDisconnectClosesThem)
     EXPECT_FALSE(window->comport_barcode->IsOpen());
     EXPECT_FALSE(window->comport_angle->IsOpen());
     EXPECT_FALSE(window->ComPort_ivrel->IsOpen());
+    window.reset();
+    qunsetenv("BRISVANE_EXTRA_SERIAL_DEVICES");
+}
+
+TEST(PeripheralsStation, EncoderAngleMovesTheRecordedCurve)
+{
+    Messages.assign_defaults();
+    sensor_sim::SimOptions o;
+    o.pty = true;
+    sensor_sim::SensorSim sim(o);
+    QString error;
+    ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+    sim.model().calib[4].value = 0; // the angle comes from the external encoder
+    brisvane_test::present_as_usb_sensor(sim.pty_path());
+    SimAngleEncoder encoder;
+    ASSERT_TRUE(encoder.open());
+    ComPortAliases::station().assign(32, encoder.pty.slave_path());
+
+    auto window = std::make_unique<TForm1>();
+    window->heartbeat().start();
+    window->connect_type = 0;
+    window->connect_usb_serial = "SIM000000001";
+    window->external_angle = true;
+    window->angle_port = 32;
+    window->auto_graph = 1;
+    window->findChild<QPushButton *>("BtnConnect")->click();
+    ASSERT_TRUE(window->comport_angle->IsOpen());
+    ASSERT_TRUE(window->recorder.graph_on);
+
+    sensor_sim::TighteningPlan plan;
+    plan.samples = 1000; // one second
+    sim.tighten(plan);
+    ASSERT_TRUE(wait_until([&] { return window->recorder.triggered; }, 5s));
+    // The encoder turns while the tool runs: 16 counts a degree.
+    for (int count = 0; sim.tightening() && count < 16 * 360; count += 16) {
+        encoder.send_counts({count});
+        wait_until([] { return false; }, 10ms);
+    }
+    ASSERT_TRUE(wait_until([&] { return !window->recorder.triggered; }, 5s));
+    const ChartSeries &over_angle = window->curve_chart.series(1);
+    ASSERT_GT(over_angle.count(), 100u);
+    EXPECT_GT(over_angle.max_x(), 10.0);
+    EXPECT_EQ(over_angle.x(0), 0.0); // counted from the curve's start
+    window->BtnDisconnectClick();
     window.reset();
     qunsetenv("BRISVANE_EXTRA_SERIAL_DEVICES");
 }

@@ -1,10 +1,14 @@
 #include "core/ui/main_window.h"
+#include "core/ui/sound_player.h"
 #include "core/ui/station_exchange_target.h"
 #include "parameters/ui/form_error.h"
 #include "parameters/ui/station_windows.h"
 #include "support/test_support.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QPointer>
+#include <QtEndian>
 #include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -33,6 +37,32 @@ QByteArray status_frame(const char *actual, const char *error_code, const char *
     return f;
 }
 
+// A 20 ms mono 8 kHz 16-bit wav of silence.
+QString write_short_wav(const QString &path)
+{
+    const quint32 samples = 160;
+    QByteArray wav;
+    auto u32 = [&](quint32 v) { wav.append(reinterpret_cast<const char *>(&(v = qToLittleEndian(v))), 4); };
+    auto u16 = [&](quint16 v) { wav.append(reinterpret_cast<const char *>(&(v = qToLittleEndian(v))), 2); };
+    wav.append("RIFF");
+    u32(36 + samples * 2);
+    wav.append("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(8000);
+    u32(16000);
+    u16(2);
+    u16(16);
+    wav.append("data");
+    u32(samples * 2);
+    wav.append(QByteArray(int(samples * 2), '\0'));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(wav) != wav.size())
+        return {};
+    return path;
+}
+
 class LiveValuesWindow : public ::testing::Test {
 protected:
     void SetUp() override
@@ -50,6 +80,8 @@ protected:
     }
     void TearDown() override
     {
+        if (!owned)
+            return;
         window->close();
         destroy_station_windows();
         Form1 = nullptr;
@@ -128,4 +160,27 @@ TEST_F(LiveValuesWindow, ParameterRequestsFromOtherProgramsObeyLimitsAndAccess)
     p.implemented = false;
     target.request_parameter(3, 5);
     EXPECT_EQ(p.Value, 100);
+}
+
+// The player belongs to the window: it goes with the window, long before the
+// application, which a player of static storage outlived, crashing the close
+// of this very program once a sound had played.
+TEST_F(LiveValuesWindow, ResultSoundPlaysThroughThePlayerTheWindowOwns)
+{
+    const QString wav = write_short_wav(brisvane_test::test_home() + "/ok.wav");
+    ASSERT_FALSE(wav.isEmpty());
+    window->play_ok_sound = 1;
+    window->play_ok_file = wav;
+    window->parse_results_cmd(status_frame("1", "0000", "0001"));
+    window->parse_results_cmd(status_frame("1", "0000", "0000"));
+    QPointer<SoundPlayer> player = window->findChild<SoundPlayer *>();
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->last_played(), wav);
+    QCoreApplication::processEvents();
+
+    window->close();
+    destroy_station_windows();
+    Form1 = nullptr;
+    owned.reset();
+    EXPECT_TRUE(player.isNull());
 }

@@ -240,5 +240,14 @@ TEST(TemperatureLogFile, UncreatableFileIsReported)
     EXPECT_FALSE(log.rewrite_temp_log("/nonexistent/folder", &error));
     EXPECT_FALSE(error.isEmpty());
     // Lines are then skipped without an error.
-    log.write_temp_log("1", "0000", "00000000", QDateTime::currentDateTime());
+    EXPECT_TRUE(log.write_temp_log("1", "0000", "00000000", QDateTime::currentDateTime()));
+}
+
+TEST(TemperatureLogFile, LineThatCannotBeWrittenIsReported)
+{
+    TemperatureLog log;
+    log.temp_log_filename = "/dev/full"; // takes no byte
+    QString error;
+    EXPECT_FALSE(log.write_temp_log("1", "0000", "00000000", QDateTime::currentDateTime(), &error));
+    EXPECT_TRUE(error.contains("/dev/full")) << error.toStdString();
 }

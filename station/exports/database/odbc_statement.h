@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+// A prepared statement on the ODBC handle of an open QODBC connection whose
+// parameters are all bound as texts (SQL_C_WCHAR, exact length).
+//
+// QtSql's own binding of texts adds the terminating zero to the length on
+// some Qt versions, and drivers then store it as part of the value (a date
+// "2024-03-05\0" is refused); binding here keeps every text as it is.
+class OdbcStatement {
+public:
+    // `db` must be an open QODBC connection; it must stay open while this
+    // statement lives.
+    OdbcStatement(const QSqlDatabase &db, const QString &statement);
+    ~OdbcStatement();
+    OdbcStatement(const OdbcStatement &) = delete;
+    OdbcStatement &operator=(const OdbcStatement &) = delete;
+
+    // Runs the statement with one text per parameter; false with error().
+    bool execute(const QStringList &values);
+    QString error() const { return error_; }
+
+private:
+    void take_error(short handle_type, void *handle, const char *what);
+
+    void *statement_ = nullptr;
+    QString error_;
+};

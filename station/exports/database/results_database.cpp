@@ -1,0 +1,261 @@
+#include "exports/database/results_database.h"
+
+#include "exports/database/database_queue_file.h"
+#include "exports/database/database_texts.h"
+#include "exports/database/odbc_statement.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QThread>
+#include <QUuid>
+#include <atomic>
+
+namespace {
+
+// One named QSqlDatabase connection, removed when it goes out of scope. A
+// connection belongs to the thread that made it.
+class ScopedConnection {
+public:
+    ScopedConnection(const QString &connection_string, const QString &options)
+        : name_(QStringLiteral("brisvane_db_") + QUuid::createUuid().toString(QUuid::Id128))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name_);
+        db.setDatabaseName(connection_string);
+        db.setConnectOptions(options);
+    }
+    ~ScopedConnection()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name_, false);
+            if (db.isOpen())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(name_);
+    }
+    QSqlDatabase db() const { return QSqlDatabase::database(name_, false); }
+
+    // The user name and password are in the connection string: passing them
+    // again here would add a second, unquoted copy.
+    bool open()
+    {
+        QSqlDatabase d = db();
+        return d.open();
+    }
+
+private:
+    QString name_;
+};
+
+QString error_text(const QSqlError &e)
+{
+    const QString text = e.text().trimmed();
+    return text.isEmpty() ? QStringLiteral("no connection") : text;
+}
+
+} // namespace
+
+Tform_database::Tform_database(QObject *parent) : QObject(parent) {}
+
+Tform_database::~Tform_database() { stop(); }
+
+void Tform_database::init(int type, const QString &server, int port, const QString &database_name,
+                          const QString &username_, const QString &password_)
+{
+    username = username_;
+    password = password_;
+    const QString text = database_connection_string(type, server, port, database_name, username_, password_);
+    std::lock_guard lock(mutex_);
+    if (text != connection_string_) {
+        connection_string_ = text;
+        ++generation_;
+    }
+}
+
+QString Tform_database::connection_string() const
+{
+    std::lock_guard lock(mutex_);
+    return connection_string_;
+}
+
+QString Tform_database::connect_options() const
+{
+    return QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%2")
+        .arg(login_timeout_seconds)
+        .arg(query_timeout_seconds);
+}
+
+bool Tform_database::test_connection()
+{
+    const QString text = connection_string();
+    if (text.isEmpty())
+        return false;
+    ScopedConnection connection(text, connect_options());
+    if (!connection.open())
+        return false;
+    QSqlQuery query(connection.db());
+    return query.exec(QStringLiteral("select 1;"));
+}
+
+void Tform_database::test_connection_later(QObject *context, std::function<void(bool)> done)
+{
+    const QString text = connection_string();
+    const QString options = connect_options();
+    QThread *thread = QThread::create([text, options, context = QPointer<QObject>(context), done] {
+        bool ok = false;
+        if (!text.isEmpty()) {
+            ScopedConnection connection(text, options);
+            if (connection.open()) {
+                QSqlQuery query(connection.db());
+                ok = query.exec(QStringLiteral("select 1;"));
+            }
+        }
+        if (context)
+            QMetaObject::invokeMethod(context, [done, ok] { done(ok); }, Qt::QueuedConnection);
+    });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
+QString Tform_database::default_queue_path()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
+        .filePath(QStringLiteral("results_database_queue.txt"));
+}
+
+void Tform_database::open_queue()
+{
+    if (queue_)
+        return;
+    queue_ = std::make_unique<DatabaseQueueFile>(queue_path.isEmpty() ? default_queue_path() : queue_path,
+                                                 results_column_count_in_database);
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = false;
+        work_ = true;
+    }
+    worker_ = QThread::create([this] { run_worker(); });
+    worker_->setObjectName(QStringLiteral("results database"));
+    worker_->start();
+    emit waiting_rows_changed(int(queue_->size()));
+}
+
+void Tform_database::add_result(const database_results_type &record)
+{
+    open_queue();
+    queue_->append(database_row_values(record));
+    emit waiting_rows_changed(int(queue_->size()));
+    {
+        std::lock_guard lock(mutex_);
+        work_ = true;
+    }
+    wake_.notify_one();
+}
+
+int Tform_database::waiting_rows() const { return queue_ ? int(queue_->size()) : 0; }
+
+void Tform_database::stop()
+{
+    if (!worker_)
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    // The worker ends after the rows it is writing; the time-outs of its
+    // connection bound the wait. Rows it has not confirmed stay in the file.
+    worker_->wait();
+    delete worker_;
+    worker_ = nullptr;
+    queue_.reset();
+}
+
+QString Tform_database::write_rows(QSqlDatabase db, size_t &count)
+{
+    // While the queue is long, rows go in batches of one transaction each:
+    // a batch is confirmed (and leaves the queue) only as a whole.
+    const std::vector<QStringList> rows = queue_->front(size_t(std::max(1, batch_rows)));
+    const bool in_transaction = rows.size() > 1 && db.transaction();
+    count = in_transaction ? rows.size() : 1;
+    QString error;
+    {
+        OdbcStatement insert(db, insert_results_statement());
+        bool ok = insert.error().isEmpty();
+        for (size_t i = 0; ok && i < count; ++i)
+            ok = insert.execute(rows[i]);
+        if (!ok)
+            error = insert.error();
+    }
+    if (error.isEmpty() && in_transaction && !db.commit())
+        error = error_text(db.lastError());
+    if (error.isEmpty())
+        return {};
+    if (in_transaction)
+        db.rollback();
+    return error;
+}
+
+void Tform_database::run_worker()
+{
+    std::unique_ptr<ScopedConnection> connection;
+    quint64 connected_generation = 0;
+    bool failing = false;
+    auto fail = [&](const QString &error) {
+        connection.reset();
+        if (!failing) {
+            failing = true;
+            emit write_failed(error);
+        }
+        std::unique_lock lock(mutex_);
+        wake_.wait_for(lock, retry_interval, [this] { return stopping_; });
+    };
+
+    for (;;) {
+        QString text;
+        quint64 generation = 0;
+        {
+            std::unique_lock lock(mutex_);
+            if (queue_->size() == 0) {
+                work_ = false;
+                connection.reset(); // no connection held while there is nothing to write
+                wake_.wait(lock, [this] { return stopping_ || work_; });
+            }
+            if (stopping_)
+                return;
+            text = connection_string_;
+            generation = generation_;
+        }
+        if (connection && connected_generation != generation)
+            connection.reset(); // the settings changed
+        if (!connection) {
+            if (text.isEmpty()) {
+                fail(QStringLiteral("no database of this type"));
+                continue;
+            }
+            connection = std::make_unique<ScopedConnection>(text, connect_options());
+            connected_generation = generation;
+            if (!connection->open()) {
+                const QString error = error_text(connection->db().lastError());
+                fail(error);
+                continue;
+            }
+        }
+        size_t count = 0;
+        const QString error = write_rows(connection->db(), count);
+        if (!error.isEmpty()) {
+            fail(error);
+            continue;
+        }
+        queue_->remove_front(count);
+        if (failing) {
+            failing = false;
+            emit write_resumed();
+        }
+        emit waiting_rows_changed(int(queue_->size()));
+    }
+}

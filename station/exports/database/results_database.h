@@ -1,0 +1,90 @@
+#pragma once
+
+#include "core/results/database_results.h"
+
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class DatabaseQueueFile;
+class QThread;
+class QSqlDatabase;
+
+// The results database writer: every result from the sensor becomes one row
+// of table `results`, reached through ODBC (QtSql's QODBC driver).
+//
+// Rows never wait for the server on the caller's thread: add_result puts the
+// row into a local queue file and a worker thread with its own connection
+// writes the queue, in order, whenever the server answers. While it does not,
+// the rows stay queued (also over a restart of the station) and the worker
+// tries again every `retry_interval`.
+//
+// The settings dialog uses init and test_connection the same way, without a
+// queue.
+class Tform_database : public QObject {
+    Q_OBJECT
+public:
+    explicit Tform_database(QObject *parent = nullptr);
+    ~Tform_database() override; // stops the worker; queued rows stay in the file
+
+    // Builds the connection string of database type 0 (MySQL) or 1 (SQL
+    // Server) from the settings; any other type gives an empty string, with
+    // which every open fails. Takes effect for the next row.
+    void init(int type, const QString &server, int port, const QString &database_name, const QString &username,
+              const QString &password);
+    QString connection_string() const;
+    QString username;
+    QString password;
+
+    // Opens a connection, runs "select 1;", closes it: true when all of it
+    // worked. Blocks for at most the login time-out.
+    bool test_connection();
+    // The same on a thread of its own; `done` runs on `context`'s thread.
+    void test_connection_later(QObject *context, std::function<void(bool)> done);
+
+    // Queues the row of one result and wakes the worker. The queue file is
+    // opened on first use (queue_path, else default_queue_path()).
+    void add_result(const database_results_type &record);
+    // Opens the queue file (rows left by an earlier run are written as soon
+    // as the server answers) and starts the worker.
+    void open_queue();
+    int waiting_rows() const;
+    QString queue_path;
+    static QString default_queue_path();
+
+    // Time-outs of each connection, and the pause before another try.
+    int login_timeout_seconds = 3;
+    int query_timeout_seconds = 10;
+    std::chrono::milliseconds retry_interval{5000};
+    // Rows written in one transaction while the queue is long.
+    int batch_rows = 200;
+
+    // Stops the worker after the rows it is writing.
+    void stop();
+
+signals:
+    // From the worker thread (queued to receivers on other threads).
+    void waiting_rows_changed(int count);
+    // The server did not take a row: after the last success, once.
+    void write_failed(const QString &error);
+    // Rows are written again after a failure.
+    void write_resumed();
+
+private:
+    void run_worker();
+    QString write_rows(QSqlDatabase db, size_t &count); // empty when written
+    QString connect_options() const;
+
+    std::unique_ptr<DatabaseQueueFile> queue_;
+    QThread *worker_ = nullptr;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    bool work_ = false;
+    QString connection_string_;
+    quint64 generation_ = 0;
+};

@@ -1,0 +1,263 @@
+#include "exports/database/database_queue_file.h"
+#include "exports/database/database_texts.h"
+#include "exports/database/results_database.h"
+#include "support/mariadb_server.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+#include <optional>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using brisvane_test::MariaDbServer;
+
+namespace {
+
+TEST(DatabaseTexts, NumbersInTheGeneralForm)
+{
+    const std::pair<double, const char *> cases[] = {
+        {0.00001, "1E-5"},  {12.5, "12.5"},       {0, "0"},        {-0.5, "-0.5"},
+        {0.0001, "0.0001"}, {1e15, "1E15"},       {1e14, "100000000000000"},
+        {123456789.123456789, "123456789.123457"}, {-2.5e-7, "-2.5E-7"}, {1.5e20, "1.5E20"},
+    };
+    for (const auto &[value, text] : cases)
+        EXPECT_EQ(database_number_text(value), QString::fromLatin1(text)) << value;
+}
+
+TEST(DatabaseTexts, RowValuesInColumnOrder)
+{
+    database_results_type r;
+    r.scancode = "P1";
+    r.serial = "SN1";
+    r.date = "2024-03-05";
+    r.time = "14:07:09";
+    r.units = "Nm";
+    r.max = 12.5;
+    r.min = 0.00001;
+    r.avg = 3;
+    r.angle = 90.5;
+    r.result = 0x12;
+    r.ostral_unit = "N";
+    EXPECT_EQ(database_row_values(r),
+              (QStringList{"P1", "SN1", "2024-03-05", "14:07:09", "Nm", "12.5", "1E-5", "3", "90.5", "18", "0", "0",
+                           "0", "0", "0", "0", "0", "0", "0", "0", "N"}));
+}
+
+TEST(DatabaseTexts, ConnectionStrings)
+{
+    EXPECT_EQ(database_connection_string(0, "db1", 3306, "vq", "root", ""),
+              "Driver={MySQL ODBC 8.0 Unicode Driver};Server=db1;Port=3306;database=vq;uid=root;password=");
+    EXPECT_EQ(database_connection_string(1, "host\\SQLEXPRESS", 1433, "vq", "sa", "pw"),
+              "Driver={SQL Server};Server=host\\SQLEXPRESS;Port=1433;database=vq;uid=sa;password=pw");
+    EXPECT_EQ(database_connection_string(2, "db1", 3306, "vq", "root", ""), "");
+    // A value cannot end its field and add keywords of its own.
+    EXPECT_EQ(database_connection_string(0, "db1", 1, "vq", "a;Driver=x", "p}w{;"),
+              "Driver={MySQL ODBC 8.0 Unicode Driver};Server=db1;Port=1;database=vq;uid={a;Driver=x};"
+              "password={p}}w{;}");
+}
+
+class DatabaseQueue : public ::testing::Test {
+protected:
+    QString path = brisvane_test::test_home() + "/queue/" +
+                   QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".txt";
+    static QStringList row(const QString &first) { return {first, "a\tb", "c\\n", "\r\nx", ""}; }
+};
+
+TEST_F(DatabaseQueue, RowsSurviveReopeningInOrderAndLeaveFromTheFront)
+{
+    {
+        DatabaseQueueFile q(path, 5);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(q.append(row(QString::number(i))));
+        q.remove_front(1);
+    }
+    DatabaseQueueFile q(path, 5);
+    ASSERT_EQ(q.size(), 3u);
+    const auto rows = q.front(10);
+    EXPECT_EQ(rows[0], row("1"));
+    EXPECT_EQ(rows[2], row("3"));
+    q.remove_front(3);
+    EXPECT_EQ(q.size(), 0u);
+    EXPECT_EQ(QFileInfo(path).size(), 0) << "an empty queue leaves an empty file";
+    EXPECT_FALSE(QFile::exists(path + ".head"));
+}
+
+TEST_F(DatabaseQueue, DamagedLinesAreSkippedAndACutLineDropped)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(DatabaseQueueFile::format_line(row("0")));
+    f.write("too\tfew\n");
+    f.write("bad\\escape\tb\tc\td\te\n");
+    f.write(DatabaseQueueFile::format_line(row("1")));
+    f.write("cut\tshort"); // the station stopped while writing this row
+    f.close();
+    {
+        DatabaseQueueFile q(path, 5);
+        EXPECT_EQ(q.unreadable_rows(), 2);
+        ASSERT_EQ(q.size(), 2u);
+        EXPECT_EQ(q.front(2)[1], row("1"));
+        q.append(row("2"));
+        q.remove_front(2);
+    }
+    DatabaseQueueFile q(path, 5);
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q.front(1)[0], row("2")) << "a new row starts a line of its own";
+}
+
+database_results_type result(int n, const QString &scancode = QStringLiteral("P-1"))
+{
+    database_results_type r;
+    r.scancode = scancode;
+    r.serial = "SN000123";
+    r.date = "2024-03-05";
+    r.time = QStringLiteral("14:07:%1").arg(n % 60, 2, 10, QLatin1Char('0'));
+    r.units = "Nm";
+    r.max = 10 + n;
+    r.min = 0.00001;
+    r.avg = 6.125;
+    r.angle = 123.5;
+    r.result = 0x12;
+    r.ostral_unit = "N";
+    return r;
+}
+
+QString row_text(int n, const QString &scancode = QStringLiteral("P-1"))
+{
+    return QStringLiteral("%1\tSN000123\t2024-03-05\t14:07:%2\tNm\t%3\t0.00001\t6.125\t123.5\t18\t0\t0\t0\t0\t0\t0\t0\t"
+                          "0\t0\t0\tN")
+        .arg(scancode)
+        .arg(n % 60, 2, 10, QLatin1Char('0'))
+        .arg(10 + n);
+}
+
+class ResultsDatabase : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        server = new MariaDbServer;
+        ASSERT_TRUE(server->start()) << server->error().toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(server->start()) << server->error().toStdString();
+        ASSERT_TRUE(server->clear_results());
+        writer = std::make_unique<Tform_database>();
+        writer->queue_path = queue_path;
+        writer->retry_interval = 100ms;
+        init(*writer);
+        QObject::connect(writer.get(), &Tform_database::write_failed, [this](const QString &e) { last_error = e; });
+    }
+    void TearDown() override { writer.reset(); }
+    static void init(Tform_database &w, const QString &password = server->password(), int type = 0)
+    {
+        w.init(type, server->server(), server->port(), server->database(), server->username(), password);
+    }
+    bool rows_arrive(int count)
+    {
+        const bool written = brisvane_test::wait_until([&] { return writer->waiting_rows() == 0; }, 30s);
+        if (!written)
+            ADD_FAILURE() << "still waiting: " << writer->waiting_rows() << ", " << last_error.toStdString();
+        return written && server->results_rows().size() == count;
+    }
+
+    static inline MariaDbServer *server = nullptr;
+    QString queue_path = brisvane_test::test_home() + "/db/" +
+                         QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                         ".txt";
+    std::unique_ptr<Tform_database> writer;
+    QString last_error;
+};
+
+TEST_F(ResultsDatabase, ConnectionTest)
+{
+    EXPECT_TRUE(writer->test_connection()) << writer->connection_string().toStdString();
+    init(*writer, "wrong");
+    EXPECT_FALSE(writer->test_connection());
+    init(*writer, server->password(), 2);
+    EXPECT_FALSE(writer->test_connection());
+
+    init(*writer);
+    std::optional<bool> later;
+    QObject context;
+    writer->test_connection_later(&context, [&](bool ok) { later = ok; });
+    ASSERT_TRUE(brisvane_test::wait_until([&] { return later.has_value(); }, 30s));
+    EXPECT_TRUE(*later);
+}
+
+TEST_F(ResultsDatabase, ResultsBecomeRowsWithTheirTextsUnchanged)
+{
+    const QStringList codes{"P-1", "O'Brien \"x\"", "'); drop table results; --", "back\\slash", ""};
+    for (int i = 0; i < codes.size(); ++i)
+        writer->add_result(result(i, codes[i]));
+    ASSERT_TRUE(rows_arrive(int(codes.size()))) << server->results_rows().join('\n').toStdString();
+    const QStringList rows = server->results_rows();
+    for (int i = 0; i < codes.size(); ++i)
+        EXPECT_EQ(rows[i], row_text(i, codes[i]));
+    EXPECT_EQ(server->query("select count(*) from results where f_scancode = ''"), QStringList{"1"})
+        << "an empty scan code is an empty text, not NULL";
+}
+
+TEST_F(ResultsDatabase, ServerDownLosesNothingAndRowsFollowInOrderOnce)
+{
+    QSignalSpy failed(writer.get(), &Tform_database::write_failed);
+    QSignalSpy resumed(writer.get(), &Tform_database::write_resumed);
+    writer->add_result(result(0));
+    ASSERT_TRUE(rows_arrive(1));
+
+    server->stop();
+    for (int i = 1; i <= 5; ++i)
+        writer->add_result(result(i));
+    ASSERT_TRUE(brisvane_test::wait_until([&] { return failed.count() > 0; }, 30s));
+    // Tries go on; the failure is told once.
+    QTest::qWait(500);
+    EXPECT_EQ(failed.count(), 1);
+    EXPECT_EQ(writer->waiting_rows(), 5);
+
+    ASSERT_TRUE(server->start()) << server->error().toStdString();
+    ASSERT_TRUE(rows_arrive(6)) << server->results_rows().join('\n').toStdString();
+    EXPECT_TRUE(brisvane_test::wait_until([&] { return resumed.count() == 1; }, 5s));
+    const QStringList rows = server->results_rows();
+    for (int i = 0; i <= 5; ++i)
+        EXPECT_EQ(rows[i], row_text(i));
+}
+
+TEST_F(ResultsDatabase, RowsQueuedAtCloseArriveAfterARestart)
+{
+    server->stop();
+    for (int i = 0; i < 3; ++i)
+        writer->add_result(result(i));
+    writer.reset(); // the station closes
+    ASSERT_TRUE(server->start()) << server->error().toStdString();
+
+    writer = std::make_unique<Tform_database>();
+    writer->queue_path = queue_path;
+    init(*writer);
+    writer->open_queue();
+    ASSERT_TRUE(rows_arrive(3)) << server->results_rows().join('\n').toStdString();
+    EXPECT_EQ(server->results_rows(), (QStringList{row_text(0), row_text(1), row_text(2)}));
+}
+
+TEST_F(ResultsDatabase, ALongQueueGoesInBatchesInOrder)
+{
+    server->stop();
+    for (int i = 0; i < 450; ++i)
+        writer->add_result(result(i));
+    ASSERT_TRUE(server->start()) << server->error().toStdString();
+    ASSERT_TRUE(rows_arrive(450));
+    const QStringList rows = server->results_rows();
+    for (int i = 0; i < 450; i += 37)
+        EXPECT_EQ(rows[i], row_text(i));
+}
+
+} // namespace

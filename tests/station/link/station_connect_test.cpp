@@ -1,0 +1,209 @@
+// The connect and disconnect commands as an operator meets them: settings
+// set in the main window's own fields, the Connect and Disconnect buttons
+// clicked, the simulated sensor on a pseudo-terminal, and what the windows
+// show afterwards.
+#include "core/texts/message_texts.h"
+#include "core/ui/main_window.h"
+#include "parameters/ui/form_dio.h"
+#include "parameters/ui/form_messagebox.h"
+#include "parameters/ui/form_progress.h"
+#include "parameters/ui/station_windows.h"
+
+#include "sensor_sim.h"
+#include "support/simulated_usb_sensor.h"
+#include "support/test_support.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using brisvane_test::wait_until;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Station {
+    std::unique_ptr<sensor_sim::SensorSim> sim;
+    std::unique_ptr<TForm1> window;
+    bool progress_seen = false;
+    int progress_peak = 0;
+
+    Station()
+    {
+        Messages.assign_defaults();
+        sensor_sim::SimOptions o;
+        o.pty = true;
+        sim = std::make_unique<sensor_sim::SensorSim>(o);
+        QString error;
+        if (!sim->start(&error))
+            ADD_FAILURE() << error.toStdString();
+        brisvane_test::present_as_usb_sensor(sim->pty_path());
+        window = std::make_unique<TForm1>();
+        Form1 = window.get();
+        create_station_windows();
+        window->heartbeat().start();
+        window->connect_type = 0;
+        window->connect_usb_serial = "SIM000000001";
+    }
+    ~Station()
+    {
+        window->BtnDisconnectClick();
+        destroy_station_windows();
+        Form1 = nullptr;
+        window.reset();
+        sim.reset();
+        qunsetenv("BRISVANE_EXTRA_SERIAL_DEVICES");
+    }
+
+    QPushButton *button(const char *name) const { return window->findChild<QPushButton *>(name); }
+    bool identified() const { return window->timer2_enabled && !window->link.sequence_running(); }
+
+    // Clicks Connect and waits for the connect sequence to finish, noting
+    // what the progress dialog showed on the way.
+    bool connect()
+    {
+        button("BtnConnect")->click();
+        return wait_until(
+            [&] {
+                progress_seen = progress_seen || form_progress->isVisible();
+                progress_peak = std::max(progress_peak, form_progress->Progressbar1->value());
+                return identified();
+            },
+            15s);
+    }
+    void disconnect() { button("BtnDisconnect")->click(); }
+    // The poll runs on: a few more status requests reached the sensor.
+    bool polls_on(int more)
+    {
+        const int polled = sim->count_of("RR");
+        return wait_until([&] { return sim->count_of("RR") >= polled + more; }, 5s);
+    }
+};
+
+struct ConnectCase {
+    const char *name;
+    std::function<void(Station &)> prepare; // settings and sensor, before the connect
+    std::function<void(Station &)> check;   // after the connect sequence has finished
+};
+
+void expect_recording(Station &s, bool on)
+{
+    EXPECT_EQ(s.window->recorder.graph_on, on);
+    EXPECT_EQ(s.button("btnplay")->isEnabled(), !on);
+    EXPECT_EQ(s.button("BtnStop")->isEnabled(), on);
+}
+
+void use_old_firmware(Station &s)
+{
+    s.sim->model().firmware = "V3.10.99";
+    s.window->auto_graph = 1;
+}
+
+const ConnectCase connect_cases[] = {
+    {"AutoGraphStartsRecording", [](Station &s) { s.window->auto_graph = 1; },
+     [](Station &s) { expect_recording(s, true); }},
+    {"NoAutoGraphLeavesRecordingOff", [](Station &s) { s.window->auto_graph = 0; },
+     [](Station &s) { expect_recording(s, false); }},
+    {"WantedInputsReachTheSensorWhenTransmitted", [](Station &s) { s.window->transmit_digital_in = true; },
+     [](Station &s) {
+         QTest::mouseClick(form_dio->pn_in[2], Qt::LeftButton);
+         ASSERT_TRUE(wait_until([&] { return s.sim->model().live.digital_in == 4; }, 5s));
+         EXPECT_GE(s.sim->count_of("IS0004"), 1);
+     }},
+    {"WantedInputsStayWhenNotTransmitted", [](Station &s) { s.window->transmit_digital_in = false; },
+     [](Station &s) {
+         QTest::mouseClick(form_dio->pn_in[2], Qt::LeftButton);
+         ASSERT_TRUE(s.polls_on(20));
+         EXPECT_EQ(s.sim->count_of("IS"), 0);
+     }},
+    {"AngleSensorShowsTheAngleBox", [](Station &s) { s.window->visible_values_main = 0x1F; },
+     [](Station &s) { EXPECT_FALSE(s.window->findChild<QGroupBox *>("gb3")->isHidden()); }},
+    {"SensorWithoutAngleHidesTheAngleBox",
+     [](Station &s) {
+         s.window->visible_values_main = 0x1F;
+         s.sim->model().calib[4].value = 0;
+     },
+     [](Station &s) { EXPECT_TRUE(s.window->findChild<QGroupBox *>("gb3")->isHidden()); }},
+    {"OldFirmwareStopsRecordingAndSaysSoInTheMessageBox", use_old_firmware,
+     [](Station &s) {
+         ASSERT_TRUE(form_messagebox->isVisible());
+         EXPECT_EQ(form_messagebox->Label1->text(), Messages[14]);
+         EXPECT_EQ(s.window->disp_message, Messages[14]);
+         expect_recording(s, false);
+         EXPECT_TRUE(s.window->timer1_enabled) << "the firmware check keeps the link";
+     }},
+    {"SensorClearFrameClosesTheMessageBox", use_old_firmware,
+     [](Station &s) {
+         ASSERT_TRUE(form_messagebox->isVisible());
+         s.sim->send_display("C");
+         ASSERT_TRUE(wait_until([] { return !form_messagebox->isVisible(); }, 3s));
+         EXPECT_TRUE(s.window->disp_message.isEmpty());
+     }},
+    {"ProgressDialogFollowsTheReadsAndCloses", [](Station &) {},
+     [](Station &s) {
+         EXPECT_TRUE(s.progress_seen);
+         EXPECT_EQ(s.progress_peak, s.window->link.get_params_set_count());
+         EXPECT_GT(s.progress_peak, 0);
+         EXPECT_FALSE(form_progress->isVisible());
+     }},
+    {"ReconnectEmptiesTheGrid", [](Station &s) { s.window->auto_results = 1; },
+     [](Station &s) {
+         sensor_sim::Result r;
+         r.peak = 12.5;
+         s.sim->send_result(r);
+         ASSERT_TRUE(wait_until([&] { return s.window->result_count() == 1; }, 5s));
+         s.disconnect();
+         EXPECT_EQ(s.window->result_count(), 1) << "the results stay until the next connect";
+         EXPECT_TRUE(s.button("btnclear")->isEnabled());
+         ASSERT_TRUE(s.connect());
+         EXPECT_EQ(s.window->result_count(), 0);
+         EXPECT_TRUE(s.window->results.table.row(0)[1].isEmpty());
+     }},
+    {"DisconnectStopsRecordingAndReconnectOffersPlay", [](Station &s) { s.window->auto_graph = 0; },
+     [](Station &s) {
+         s.button("btnplay")->click();
+         ASSERT_TRUE(s.window->recorder.graph_on);
+         s.disconnect();
+         EXPECT_FALSE(s.window->recorder.graph_on);
+         EXPECT_FALSE(s.button("btnplay")->isEnabled());
+         EXPECT_FALSE(s.button("BtnStop")->isEnabled());
+         ASSERT_TRUE(s.connect());
+         expect_recording(s, false);
+         s.button("btnplay")->click();
+         s.button("BtnStop")->click();
+         expect_recording(s, false);
+     }},
+    {"ScannedEnterConfirmsTheLastDialogWhileAnotherProgramHasTheFocus", [](Station &) {},
+     [](Station &s) {
+         form_messagebox->dialog("Scan ENTER to go on");
+         form_messagebox->activateWindow();
+         ASSERT_TRUE(wait_until([] { return QApplication::activeWindow() == form_messagebox; }, 3s));
+         QWindow other_program; // a window no widget of the station owns
+         other_program.show();
+         other_program.requestActivate();
+         ASSERT_TRUE(wait_until([&] { return QGuiApplication::focusWindow() == &other_program; }, 3s));
+         s.sim->send_display("SENTER");
+         EXPECT_TRUE(wait_until([] { return !form_messagebox->isVisible(); }, 3s));
+     }},
+};
+
+struct ConnectThroughTheWindow : ::testing::TestWithParam<ConnectCase> {};
+
+TEST_P(ConnectThroughTheWindow, ShowsWhatTheSettingsAndTheSensorAskFor)
+{
+    Station s;
+    GetParam().prepare(s);
+    ASSERT_TRUE(s.connect());
+    GetParam().check(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConnectThroughTheWindow, ::testing::ValuesIn(connect_cases),
+                         [](const ::testing::TestParamInfo<ConnectCase> &info) { return info.param.name; });
+
+} // namespace
