@@ -1,6 +1,7 @@
 #include "core/ui/main_window.h"
 
 #include "core/settings/station_settings.h"
+#include "exports/ui/form_values.h"
 #include "parameters/ui/station_windows.h"
 
 #include <QAction>
@@ -84,6 +85,7 @@ void TForm1::btn_setClick()
     // The values window lays out the chosen items only when it opens.
     if (form_values && form_values->isVisible()) {
         form_values->close();
+        lay_out_values_window();
         form_values->show();
     }
     apply_results_menu_settings();
