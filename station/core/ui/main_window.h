@@ -22,6 +22,7 @@
 #include "core/transport/tcp_command_transport.h"
 #include "core/transport/udp_stream.h"
 #include "parameters/device_listing.h"
+#include "parameters/firmware_update.h"
 
 #include <QColor>
 #include <QLabel>
@@ -329,7 +330,6 @@ public:
     void Settings1Click();
     // The access level again with the last entered password (the dialog may
     // have changed the password settings).
-    void recheck_access_level();
 
     // ---- Sensor transports ----
     // Connection commands and the transports under the link
@@ -523,11 +523,38 @@ public:
     void values_window_text(const QString &label, const QString &text);
     void mirror_live_values_to_values_window();
 
+    // ---- Main-window commands (parameters/ui/main_window_commands.cpp) ----
+    // Menus, the SET button, file drops, the wheel on the snug-point control,
+    // the export request and the firmware update.
+    QString program_folder; // vqboot, page files and manuals; the program's own folder
+    void build_command_controls();
+    void Settings1Click();
+    void btn_setClick();
+    void Extendedview1Click();
+    void Manual1Click();
+    void Update1Click();
+    void OnExportReceive();
+    // The first of `files` only: a graph file opens, a parameter file loads.
+    void AcceptDrop(const QStringList &files);
+    void WMMouseWheel(int delta);
+    FirmwareUpdate &firmware_update() { return *firmware_update_; }
+    // Steps other parts of the station fill in; until they do these do
+    // nothing (main_window_command_stand_ins.cpp).
+    QString password; // last text confirmed in the PIN dialog
+    void check_password(const QString &pass);
+    void save_params(const QString &f);
+    void read_params(const QString &f, bool read_calib, bool ask_update);
+    void btnParamSaveClick();
+    void btnexportClick(QObject *sender);
+
 protected:
     bool event(QEvent *e) override;
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
+    void wheelEvent(QWheelEvent *e) override;
 
 private:
     Tform_cursor *cursor_window(); // attached to the curves on first use
@@ -614,6 +641,11 @@ private:
     void show_status_note(const QString &text);
     QString receive_overflow_note_;
     qint64 receive_overflow_note_until_ = 0;
+
+    // ---- Main-window commands (private) ----
+    std::unique_ptr<FirmwareUpdateStation> make_firmware_update_station();
+    std::unique_ptr<FirmwareUpdateStation> firmware_update_station_;
+    std::unique_ptr<FirmwareUpdate> firmware_update_;
 };
 
 extern TForm1 *Form1;
