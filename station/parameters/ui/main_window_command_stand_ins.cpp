@@ -18,4 +18,3 @@ void TForm1::read_params(const QString &, bool, bool) {}
 void TForm1::btnParamSaveClick() { link.param_save_request = true; }
 
 // Filled by the results export: the export dialog for the grid's rows.
-void TForm1::btnexportClick(QObject *) {}

@@ -115,7 +115,7 @@ void TForm1::Manual1Click()
 
 void TForm1::Update1Click() { firmware_update_->start(); }
 
-void TForm1::OnExportReceive() { btnexportClick(this); }
+void TForm1::OnExportReceive() { export_results_as_button(); }
 
 void TForm1::AcceptDrop(const QStringList &files)
 {
