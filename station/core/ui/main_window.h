@@ -324,13 +324,6 @@ public:
     void build_dialog_controls();
 
 
-    // ---- Settings dialog (parameters/ui/main_window_settings_dialog.cpp) ----
-    // The SET button and File > Settings: the settings dialog, then the
-    // main window follows what it changed.
-    void btn_setClick();
-    void Settings1Click();
-    // The access level again with the last entered password (the dialog may
-    // have changed the password settings).
 
     // ---- Sensor transports ----
     // Connection commands and the transports under the link

@@ -2,6 +2,7 @@
 
 #include "core/settings/station_settings.h"
 #include "exports/ui/form_values.h"
+#include "parameters/ui/form_settings.h"
 #include "parameters/ui/station_windows.h"
 
 #include <QAction>
