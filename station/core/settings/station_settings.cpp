@@ -1,6 +1,7 @@
 #include "core/settings/station_settings.h"
 
 #include "core/settings/database_password.h"
+#include "parameters/access_codes.h"
 #include "core/platform/ini_file.h"
 #include "core/texts/language_choice.h"
 #include "core/texts/language_locations.h"
@@ -136,6 +137,13 @@ StationSettings default_station_settings(const SettingsEnvironment &env)
 
 namespace {
 
+// An empty text is a code that is not set; a clear code of an older file is
+// kept hashed from now on.
+QString stored_code(const QString &from_file)
+{
+    return from_file.isEmpty() ? QString() : stored_access_code(from_file);
+}
+
 constexpr int any_port_min = 1;
 constexpr int any_port_max = 65535;
 constexpr int octet_max = 255;
@@ -185,6 +193,9 @@ std::vector<SettingKey> build_setting_keys()
     SettingKey &supervisor = add(S_SECURITY, "allow_supervisor", &S::allow_supervisor_code);
     supervisor.form = KeyForm::read_only;
     supervisor.reset = true;
+    add(S_SECURITY, "service_code", &S::service_code).form = KeyForm::hashed;
+    add(S_SECURITY, "supervisor_code", &S::supervisor_code).form = KeyForm::hashed;
+    add(S_SECURITY, "pin_key", &S::pin_key);
 
     add(S_EXPORT, "template_num", TemplateListKeys{&S::results_template_list, "template"}).reset = true;
     add(S_EXPORT, "template_graph_num", TemplateListKeys{&S::graph_template_list, "graph_template"}).reset = true;
@@ -222,7 +233,7 @@ std::vector<SettingKey> build_setting_keys()
     add(S_OPTIONS, "export_invalidate", &S::export_invalidate);
     add(S_OPTIONS, "enable_param_password", &S::enable_param_password);
     add(S_OPTIONS, "enable_set_password", &S::enable_set_password);
-    add(S_OPTIONS, "param_password", &S::param_password);
+    add(S_OPTIONS, "param_password", &S::param_password).form = KeyForm::hashed;
     add(S_OPTIONS, "dataexchange_path", &S::dataexchange_path);
 
     add(S_OPTION, "last_angle_selected", &S::last_angle_selected);
@@ -355,6 +366,8 @@ void read_key(const IniFile &ini, const SettingKey &key, StationSettings &s, con
                    [&](QString *value) {
                        if (key.form == KeyForm::scrambled)
                            *value = unscramble_database_password(ini.read_string(key.section, key.key, QString()));
+                       else if (key.form == KeyForm::hashed)
+                           *value = stored_code(ini.read_string(key.section, key.key, QString()));
                        else
                            *value = ini.read_string(key.section, key.key, *std::get<const QString *>(field_of(d, key.field)));
                    },
@@ -391,6 +404,7 @@ void write_key(IniFile &ini, const SettingKey &key, const StationSettings &s)
                                ini.write_string(key.section, key.key, *value);
                            break;
                        case KeyForm::plain:
+                       case KeyForm::hashed:
                        case KeyForm::read_only:
                            ini.write_string(key.section, key.key, *value);
                            break;

@@ -21,8 +21,10 @@
 #include "core/transport/serial_transport.h"
 #include "core/transport/tcp_command_transport.h"
 #include "core/transport/udp_stream.h"
+#include "parameters/access_codes.h"
 #include "parameters/device_listing.h"
 #include "parameters/firmware_update.h"
+#include "parameters/param_pages.h"
 
 #include <QColor>
 #include <QLabel>
@@ -47,6 +49,7 @@ class Tform_cursor;
 class QTableView;
 class QLineEdit;
 class ResultsGridModel;
+class QTimer;
 class Tform_database;
 class SoundPlayer;
 
@@ -247,12 +250,7 @@ public:
     void close_progress();
     // The sensor's clear frame presses OK of the open message box.
     void press_message_box_ok();
-    // Steps the parameter editor and the values window fill in; until they
-    // do these do nothing (main_window_later_steps.cpp).
-    void check_password();                 // stored password -> access level
-    void refresh_values();                 // parameter and calibration pages
-    void save_connected_sensor_snapshot(); // connected_sensor.kqp
-    void show_values_window_items();       // lay out the values window
+    void show_values_window_items(); // lay out the values window (exports/ui/main_window_cursor.cpp)
 
     // ---- Peripherals ----
     // Serial-port component users: barcode scanner and part data, external
@@ -532,21 +530,10 @@ public:
     void AcceptDrop(const QStringList &files);
     void WMMouseWheel(int delta);
     FirmwareUpdate &firmware_update() { return *firmware_update_; }
-    // Steps other parts of the station fill in; until they do these do
-    // nothing (main_window_command_stand_ins.cpp).
-    QString password; // last text confirmed in the PIN dialog
-    void check_password(const QString &pass);
-    void save_params(const QString &f);
-    void read_params(const QString &f, bool read_calib, bool ask_update);
-    void btnParamSaveClick();
     // ---- Exports (exports/ui/main_window_spreadsheet_exports.cpp) ----
     // Results export to spreadsheet templates and PDF, graph export. The
     // tolerance windows' targets and deviations (a fraction) are written by
     // the parameter pages and handed to the results export's templates.
-    double target1 = 0;
-    double deviation1 = 0;
-    double target2 = 0;
-    double deviation2 = 0;
     // Who asks for a results export: the Export button (and WM_EXPORT), the
     // data-exchange command (no questions), an export cycle.
     enum class ExportSender { btnexport, Timer1, comport_barcode };
@@ -555,6 +542,75 @@ public:
     // The results export as if its button were pressed (WM_EXPORT).
     void export_results_as_button();
     void build_export_controls();
+public:
+    // ---- Parameter and calibration editor (parameters/ui/main_window_params.cpp) ----
+    // The "Parameters" and "Calibration" pages are built from the page table
+    // (parameters/param_pages.h); one set of handlers serves every control
+    // and finds table and number from the sender's name.
+    bool refresh_running = false; // refresh_values is running: handlers change nothing
+    double target1 = 0, deviation1 = 0, target2 = 0, deviation2 = 0;
+    // Longest wait of the offset average and of each upload of a parameter
+    // file; the waits also end when the link goes down.
+    std::chrono::milliseconds param_wait_limit{30000};
+    void refresh_values();
+    void ed_Change(QObject *sender);
+    void ed_value_Change(QObject *sender);
+    void ed_cp_03Enter();
+    void cb_Change(QObject *sender);
+    void jw_pp_03ValueChanged(QObject *sender, int value);
+    void sb_UpClick(QObject *sender);
+    void sb_DownClick(QObject *sender);
+    void button_MouseDown(QObject *sender);
+    // Wheel over the window: the focused sensor-parameter edit steps by one
+    // raw count; true when an edit took it.
+    bool FormMouseWheel(bool up);
+    void sg_compensationCellsChanged(int row, int column);
+    void sg_compensationEditingDone();
+    void btnsetoffsetClick();
+    void btnParamSaveClick();
+    void btncalibsaveClick();
+    void CheckBox1Click();
+    void HideCalibItems(bool visible);
+    Param_t &param_entry(ParamTableKind table, int number);
+
+    // ---- Parameter files (parameters/ui/main_window_param_files.cpp) ----
+    bool read_params_request = false;
+    QString read_params_request_filename;
+    QTimer *Timer3 = nullptr; // serves read_params_request every 100 ms
+    // Writes the tables and the part data; false (and a message) on failure.
+    bool save_params(const QString &f);
+    // Loads a parameter file into the tables and waits until the poll has
+    // queued every loaded value; false when nothing or not all was loaded.
+    bool read_params(const QString &f, bool read_calib, bool ask_update);
+    void btn_param_openClick(QObject *sender);
+    void btn_param_saveClick();
+    void Timer3Timer();
+    // "connected_sensor.kqp" in the documents folder; empty when there is none.
+    static QString connected_sensor_file();
+    void save_connected_sensor_snapshot();
+
+    // ---- Access levels (parameters/ui/main_window_access.cpp) ----
+    QString password;              // last text confirmed in the PIN dialog (memory only)
+    bool ctrl_alt_pressed = false; // Ctrl and Alt held at that moment
+    EntryThrottle password_throttle;
+    // Sets `supervisor` from pass and enables the pages, buttons and commands.
+    void check_password(const QString &pass);
+    QString generate_pin(const QString &serial) const;
+    // The PIN dialog's OK: a text typed by the operator. Refused (false)
+    // while the delay after wrong entries runs.
+    bool enter_password(const QString &typed, bool ctrl_and_alt);
+    // "Extended view": the PIN dialog modally, then the level once more.
+    void extended_view();
+
+private:
+    void build_parameter_pages();
+    void set_tab_visible_in(const char *pages_name, const char *sheet_name, bool visible);
+    void set_tab_enabled_in(const char *pages_name, const char *sheet_name, bool enabled);
+    void connect_parameter_controls();
+    void param_message(const QString &text, const char *name);
+    bool wait_for_sensor(const std::function<bool()> &done);
+    bool offset_running_ = false;
+    bool supervisor_code_confirmed_ = false;
 
 protected:
     bool event(QEvent *e) override;

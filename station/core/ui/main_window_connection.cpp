@@ -21,14 +21,6 @@ namespace {
 constexpr qintptr read_event = 1;         // FD_READ in the low half of the event word
 constexpr int graph_receive_buffer = 3276800; // the curve stream bursts at high sample rates
 
-// The snapshot of the connected sensor's parameters; it describes a sensor
-// that is no longer there once the link is down.
-QString connected_sensor_snapshot()
-{
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return documents.isEmpty() ? QString() : QDir(documents).filePath(QStringLiteral("connected_sensor.kqp"));
-}
-
 } // namespace
 
 QHostAddress TForm1::sensor_address() const
@@ -258,7 +250,8 @@ void TForm1::BtnDisconnectClick()
     close_progress();
     refresh_values();
 
-    const QString snapshot = connected_sensor_snapshot();
+    // The snapshot describes a sensor that is no longer there.
+    const QString snapshot = connected_sensor_file();
     if (!snapshot.isEmpty() && QFile::exists(snapshot))
         QFile::remove(snapshot);
 }

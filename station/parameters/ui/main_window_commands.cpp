@@ -94,9 +94,7 @@ void TForm1::btn_setClick()
 
 void TForm1::Extendedview1Click()
 {
-    if (form_pin)
-        form_pin->exec();
-    check_password(password);
+    extended_view();
     // Only a connected USB sensor can be updated: its values are saved first
     // and its serial number tells whether the same sensor came back.
     if (auto *update = findChild<QAction *>(QStringLiteral("Update1")))

@@ -9,6 +9,7 @@
 #include "parameters/ui/form_error.h"
 #include "parameters/ui/form_ip_sensors.h"
 #include "parameters/ui/form_messagebox.h"
+#include "parameters/ui/form_pin.h"
 #include "parameters/ui/form_progress.h"
 #include "parameters/ui/form_scan.h"
 #include "parameters/ui/form_settings.h"
@@ -19,7 +20,7 @@ Tform_settings *form_settings = nullptr;
 Tform_progress *form_progress = nullptr;
 Tform_error *form_error = nullptr;
 Tform_dio *form_dio = nullptr;
-QDialog *form_pin = nullptr;
+Tform_pin *form_pin = nullptr;
 Tform_export *form_export = nullptr;
 Tform_about *form_about = nullptr;
 Tform_confirm *form_confirm = nullptr;
@@ -52,7 +53,7 @@ void create_station_windows()
     form_progress = new Tform_progress;
     form_error = new Tform_error;
     form_dio = new Tform_dio;
-    form_pin = placeholder("form_pin", "PIN");
+    form_pin = new Tform_pin;
     form_export = new Tform_export;
     form_about = new Tform_about;
     form_confirm = new Tform_confirm;
