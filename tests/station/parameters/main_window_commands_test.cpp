@@ -5,6 +5,8 @@
 #include "core/ui/main_window.h"
 #include "parameters/ui/form_about.h"
 #include "parameters/ui/form_dio.h"
+#include "parameters/ui/form_pin.h"
+#include "parameters/ui/form_settings.h"
 #include "parameters/ui/station_windows.h"
 
 #include "sensor_sim.h"
