@@ -153,23 +153,9 @@ void TForm1::link_lost()
 
 void TForm1::show_link_state()
 {
-    QLabel *panel = status_panel(3);
+    // The panel paints the colour of its text (LinkStatePanel).
     const LinkState state = timer1_enabled ? link.transmitter.link_state : LinkState::Off;
-    panel->setText(link_state_text(state));
-    switch (state) {
-    case LinkState::Polling:
-        panel->setStyleSheet("background-color: #00ff00;");
-        break;
-    case LinkState::Busy:
-        panel->setStyleSheet("background-color: #ffff00;");
-        break;
-    case LinkState::Retry:
-        panel->setStyleSheet("background-color: #ff0000;");
-        break;
-    case LinkState::Off:
-        panel->setStyleSheet(QString());
-        break;
-    }
+    status_panel(3)->setText(link_state_text(state));
 }
 
 void TForm1::actions_after_connecting()
