@@ -48,7 +48,7 @@ struct Station {
         Form1 = window.get();
         create_station_windows();
         window->heartbeat().start();
-        window->connect_type = 0;
+        window->connect_type = ConnectType::usb;
         window->connect_usb_serial = "SIM000000001";
     }
     ~Station()
