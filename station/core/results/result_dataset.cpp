@@ -2,6 +2,9 @@
 
 #include "core/number_conversions.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr char SO = 0x0E;
@@ -49,6 +52,30 @@ std::optional<int> read_result_code(const QString &code_text)
     return code;
 }
 
+// Decimals written after the point of a number field, at most 8.
+static int sent_decimals(const QByteArray &text)
+{
+    const QByteArray t = text.trimmed();
+    const qsizetype point = t.indexOf('.');
+    if (point < 0)
+        return 0;
+    int count = 0;
+    for (qsizetype i = point + 1; i < t.size() && count < 8 && t.at(i) >= '0' && t.at(i) <= '9'; ++i)
+        ++count;
+    return count;
+}
+
+// A value in the selected unit with the decimals the sensor sent; a unit
+// that is a power of ten of the sensor's moves the point with it.
+static QString torque_text_as_sent(const TorqueScale &scale, double value, const QByteArray &text)
+{
+    int decimals = sent_decimals(text);
+    const double shift = std::log10(scale.unit_factor());
+    if (std::isfinite(shift) && std::abs(shift - std::round(shift)) < 1e-9)
+        decimals = std::clamp(decimals - int(std::round(shift)), 0, 8);
+    return fixed(10, decimals, value * scale.unit_factor());
+}
+
 ResultDataset parse_result_frame(const QByteArray &frame, const ResultContext &ctx)
 {
     ResultDataset r;
@@ -78,9 +105,17 @@ ResultDataset parse_result_frame(const QByteArray &frame, const ResultContext &c
     rec.ostral_unit = ctx.ext_tf == "T" ? QStringLiteral("Nm") : QStringLiteral("N");
 
     auto &t = r.value_texts; // t[i] is grid column i + 3
-    t[0] = scale.get_torque_string_value(peak);
-    t[1] = scale.get_torque_string_value(minimum);
-    t[2] = scale.get_torque_string_value(average);
+    if (scale.range_known()) {
+        t[0] = scale.get_torque_string_value(peak);
+        t[1] = scale.get_torque_string_value(minimum);
+        t[2] = scale.get_torque_string_value(average);
+    } else {
+        // Range not read yet (a burst right after a reconnect): the decimals
+        // the sensor sent, never whole numbers.
+        t[0] = torque_text_as_sent(scale, peak, field(frame, 3, 10));
+        t[1] = torque_text_as_sent(scale, minimum, field(frame, 13, 10));
+        t[2] = torque_text_as_sent(scale, average, field(frame, 23, 10));
+    }
     t[3] = scale.unit_string();
     const double shown_angle =
         (ctx.angle_parameter_value == 0 && ctx.external_angle) ? ctx.external_angle_value : angle;

@@ -268,6 +268,12 @@ void GraphView::refresh()
     last_refresh_.start();
     if (before_refresh)
         before_refresh();
+    // The right axis stands only beside an overlay (speed, power, external
+    // channel) that is switched on.
+    bool overlay = false;
+    for (int n = 5; n <= 16; ++n)
+        overlay = overlay || series_visible(n);
+    yAxis2->setVisible(overlay);
     update_ranges();
     for (int n = 1; n <= 20; ++n)
         if (series_visible(n))

@@ -32,6 +32,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMenu;
 class QAction;
@@ -40,6 +41,7 @@ class QWidget;
 class QPushButton;
 class QStatusBar;
 class GraphView;
+class Tform_cursor;
 class QTableView;
 class QLineEdit;
 class ResultsGridModel;
@@ -473,6 +475,20 @@ public:
     // decimals of torque texts while the sensor's range is unknown).
     std::pair<double, double> chart_torque_extremes() const;
 
+    // ---- Cursor and values windows (exports/ui/main_window_cursor.cpp) ----
+    bool show_cursor = false; // the cursor window is open; the chart draws its cross
+    void btn_valuesClick();
+    bool cursor_window_open() const;
+    void close_cursor_window();
+    void close_live_cursor_window(); // only when it follows the live curve
+    void cursor_follow_live();       // the stored curve is about to go
+    void refresh_cursor_window();    // view or data changed under it
+    bool cursor_window_pick(int series, int index);
+    std::optional<std::pair<double, double>> cursor_point() const; // the cross, while shown
+    void lay_out_values_window();
+    void values_window_text(const QString &label, const QString &text);
+    void mirror_live_values_to_values_window();
+
 protected:
     bool event(QEvent *e) override;
     void showEvent(QShowEvent *e) override;
@@ -480,6 +496,8 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 private:
+    Tform_cursor *cursor_window(); // attached to the curves on first use
+    QObject *cursor_attached_ = nullptr;
     static constexpr int minimum_outer_width = 1024;
     static constexpr int minimum_client_height = 492;
 
@@ -524,7 +542,6 @@ private:
     void clear_result_view();
     void show_connect_failed();
     void show_first_page();
-    void close_cursor_window();
     void show_connected_controls();
     void show_disconnected_controls();
     void set_control_enabled(const char *name, bool enabled);

@@ -197,12 +197,6 @@ void TForm1::show_first_page()
         pages->setCurrentIndex(0);
 }
 
-void TForm1::close_cursor_window()
-{
-    if (form_cursor)
-        form_cursor->close();
-}
-
 void TForm1::show_connected_controls()
 {
     set_control_enabled("btn_set", false);

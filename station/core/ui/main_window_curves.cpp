@@ -146,6 +146,7 @@ void TForm1::build_curve_controls()
     on("BtnSave", &TForm1::BtnSaveClick);
     on("btnsaveExcel", &TForm1::btnsaveExcelClick);
     on("btnCursor", &TForm1::btnCursorClick);
+    on("btn_values", &TForm1::btn_valuesClick);
     on("btnzero", &TForm1::btnzeroClick);
     on("btnreset", &TForm1::btnresetClick);
     on("bt_br_edit", &TForm1::bt_br_editClick);
@@ -389,6 +390,11 @@ void TForm1::update_chart_decorations()
     if (curve_settings.angle_trigger_on && Chart1->series_visible(1) && recorder.angle_triggered)
         bands.angle_window = std::make_pair(curve_settings.angle_min / 10 + recorder.angle_trigger_value,
                                             curve_settings.angle_max / 10 + recorder.angle_trigger_value);
+    if (const auto cross = cursor_point()) {
+        bands.cursor = true;
+        bands.cursor_x = cross->first;
+        bands.cursor_y = cross->second;
+    }
     Chart1->set_bands(bands);
 }
 
@@ -418,6 +424,7 @@ void TForm1::btngraphtimeClick()
     show_series(Chart1, {18, 20}, true);
     child<QPushButton>(this, "btngraphtime")->setEnabled(false);
     child<QPushButton>(this, "btngraphangle")->setEnabled(true);
+    refresh_cursor_window();
     repaint_chart();
 }
 
@@ -443,6 +450,7 @@ void TForm1::btngraphangleClick()
     }
     child<QPushButton>(this, "btngraphangle")->setEnabled(false);
     child<QPushButton>(this, "btngraphtime")->setEnabled(true);
+    refresh_cursor_window();
     repaint_chart();
 }
 
@@ -471,6 +479,7 @@ void TForm1::btngraphspeedClick()
     } else {
         show_series(Chart1, {5, 6, 7, 8}, false);
     }
+    refresh_cursor_window();
     repaint_chart();
 }
 
@@ -491,6 +500,7 @@ void TForm1::btngraphpowerClick()
     } else {
         show_series(Chart1, {9, 10, 11, 12}, false);
     }
+    refresh_cursor_window();
     repaint_chart();
 }
 
@@ -510,6 +520,7 @@ void TForm1::btnGraphmerivalClick()
     } else {
         show_series(Chart1, {13, 14, 15, 16}, false);
     }
+    refresh_cursor_window();
     repaint_chart();
 }
 
@@ -531,6 +542,7 @@ void TForm1::btnplayClick()
     child<QPushButton>(this, "btnplay")->setEnabled(false);
     child<QPushButton>(this, "BtnStop")->setEnabled(true);
     child<QPushButton>(this, "btnCursor")->setEnabled(false);
+    close_cursor_window();
     repaint_chart();
     // Samples arriving in the next 100 ms are not recorded: the message loop
     // runs (ticks, sockets) while graph_on is still false.
@@ -551,6 +563,7 @@ void TForm1::BtnStopClick()
 
 void TForm1::btnWipeClick()
 {
+    cursor_follow_live();
     curve_chart.clear_set(SeriesSet::reference);
     repaint_chart();
     if (!sensor_connected() && curve_chart.series(2).empty())
@@ -560,11 +573,16 @@ void TForm1::btnWipeClick()
 
 void TForm1::btnzeroClick() { link.zero_request = true; }
 
-void TForm1::btnresetClick() { link.reset_request = true; }
+void TForm1::btnresetClick()
+{
+    close_live_cursor_window();
+    link.reset_request = true;
+}
 
 void TForm1::curves_reset_acknowledged()
 {
     // The sensor cleared its values: the curve on the chart is gone with them.
+    close_live_cursor_window();
     recorder.external_angle_value = 0;
     curve_chart.clear_set(SeriesSet::actual);
     for (const char *name : {"bt_br_edit", "bt_br_down", "bt_br_up"})
@@ -574,12 +592,6 @@ void TForm1::curves_reset_acknowledged()
     recorder.tim1 = 0;
     Chart1->set_border_visible(false);
     repaint_chart();
-}
-
-void TForm1::btnCursorClick()
-{
-    // The cursor window belongs to the exports; it opens itself from here
-    // once it exists.
 }
 
 void TForm1::auswertung()
@@ -594,6 +606,7 @@ void TForm1::auswertung()
         return;
     snug_torque = r->snug_torque;
     child<QLabel>(this, "xlb_snugtorque")->setText(chart_left_label(snug_torque) + " " + curve_units.unit_string);
+    values_window_text(QStringLiteral("xlb_snugtorque"), child<QLabel>(this, "xlb_snugtorque")->text());
     if (markers_shown)
         child<QPushButton>(this, "bt_br_edit")->setEnabled(true);
     Chart1->schedule_refresh();
@@ -612,6 +625,7 @@ static void show_snug(TForm1 *form)
     form->snug_torque = form->snug.snug_torque();
     child<QLabel>(form, "xlb_snugtorque")
         ->setText(form->chart_left_label(form->snug_torque) + " " + form->curve_units.unit_string);
+    form->values_window_text(QStringLiteral("xlb_snugtorque"), child<QLabel>(form, "xlb_snugtorque")->text());
     form->Chart1->schedule_refresh();
 }
 
@@ -629,6 +643,10 @@ void TForm1::bt_br_upClick()
 
 void TForm1::Chart1ClickSeries(int series, int index)
 {
+    if (cursor_window_open()) {
+        cursor_window_pick(series, index);
+        return;
+    }
     // With the cursor window closed, a click below the peak moves the snug
     // point while manual editing is on.
     if ((series == 1 || series == 2) && snug.place_at(index))

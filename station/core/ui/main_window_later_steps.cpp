@@ -1,6 +1,6 @@
 // Steps of the connect and disconnect sequences that other windows fill in.
 // Each stands in its sequence where the design puts it, so the sequence reads
-// complete; the parameter editor and the values window replace the bodies.
+// complete; the parameter editor replaces the bodies.
 
 #include "core/ui/main_window.h"
 
@@ -15,6 +15,3 @@ void TForm1::refresh_values() {}
 // parameter file in the documents folder (the disconnect deletes it).
 void TForm1::save_connected_sensor_snapshot() {}
 
-// Filled by the values window: its value boxes laid out for the connected
-// sensor, without showing it.
-void TForm1::show_values_window_items() {}

@@ -112,8 +112,10 @@ void TForm1::restore_ini_values()
         cursor_window->move(cursor_left, cursor_top);
     if (values_window) {
         values_window->move(values_left, values_top);
-        if (values_visible)
+        if (values_visible) {
+            lay_out_values_window();
             values_window->show();
+        }
     }
 
     status_panel(1)->setText(connection_target_text(*this));

@@ -156,6 +156,7 @@ void TForm1::parse_results_cmd(QByteArrayView frame)
             p.setColor(QPalette::Window, rgb_color(live.result_rgb));
             result->setPalette(p);
         }
+        mirror_live_values_to_values_window();
         ext_tf = live.ext_tf;
         ext_unit_string = live.ext_unit_string;
         ext_unit_factor = live.ext_unit_factor;

@@ -23,6 +23,13 @@ void ResultsGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const bool selected = option.state & QStyle::State_Selected;
     painter->save();
     painter->fillRect(option.rect, row_color(ok, selected));
+    if (selected) {
+        // The darker fill alone is hard to tell apart on most screens: a
+        // selected row is also framed above and below in its own hue.
+        painter->setPen(ok ? QColor(0x00, 0x80, 0x00) : QColor(0xC0, 0x00, 0x00));
+        painter->drawLine(option.rect.topLeft(), option.rect.topRight());
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    }
     const QVariant font = index.data(Qt::FontRole);
     if (font.isValid())
         painter->setFont(font.value<QFont>());

@@ -4,7 +4,7 @@
 
 // Paints the cells of StringGrid_results as the station always has: light
 // green rows for result code 0 and light red for any other, a little darker
-// when selected, black text right-aligned at the cell's right margin, struck
+// and framed in their hue when selected, black text right-aligned at the cell's right margin, struck
 // out for invalidated rows. The colours and the font come from the model.
 class ResultsGridDelegate : public QStyledItemDelegate {
     Q_OBJECT

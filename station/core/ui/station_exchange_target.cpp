@@ -62,7 +62,11 @@ void StationExchangeTarget::clear_results_and_long_term_file() { form_.clear_res
 
 void StationExchangeTarget::request_zero() { form_.link.zero_request = true; }
 
-void StationExchangeTarget::request_reset() { form_.link.reset_request = true; }
+void StationExchangeTarget::request_reset()
+{
+    form_.close_live_cursor_window();
+    form_.link.reset_request = true;
+}
 
 void StationExchangeTarget::refresh_parameter_pages() { form_.refresh_parameter_pages(); }
 

@@ -8,6 +8,8 @@
 #include "parameters/ui/form_messagebox.h"
 #include "parameters/ui/form_progress.h"
 #include "parameters/ui/form_scan.h"
+#include "exports/ui/form_cursor.h"
+#include "exports/ui/form_values.h"
 
 QDialog *form_settings = nullptr;
 Tform_progress *form_progress = nullptr;
@@ -19,8 +21,8 @@ Tform_about *form_about = nullptr;
 Tform_confirm *form_confirm = nullptr;
 QDialog *Form_graph_export = nullptr;
 QDialog *form_ip_sensors = nullptr;
-QDialog *form_cursor = nullptr;
-QDialog *form_values = nullptr;
+Tform_cursor *form_cursor = nullptr;
+Tform_values *form_values = nullptr;
 Tform_messagebox *form_messagebox = nullptr;
 QDialog *form_database = nullptr;
 QDialog *form_qs = nullptr;
@@ -52,8 +54,8 @@ void create_station_windows()
     form_confirm = new Tform_confirm;
     Form_graph_export = placeholder("Form_graph_export", "Graph Export");
     form_ip_sensors = placeholder("form_ip_sensors", "LAN Sensors");
-    form_cursor = placeholder("form_cursor", "Cursor");
-    form_values = placeholder("form_values", "Values");
+    form_cursor = new Tform_cursor;
+    form_values = new Tform_values;
     form_messagebox = new Tform_messagebox;
     form_database = placeholder("form_database", "Database");
     form_qs = placeholder("form_qs", "Q-DAS");

@@ -11,6 +11,8 @@ class Tform_about;
 class Tform_confirm;
 class Tform_messagebox;
 class TForm_scan;
+class Tform_cursor;
+class Tform_values;
 
 // The station's windows besides the main window. Each is created once at
 // start-up, in this order, and lives until the program ends. Windows whose
@@ -25,8 +27,8 @@ extern Tform_about *form_about;
 extern Tform_confirm *form_confirm;
 extern QDialog *Form_graph_export;
 extern QDialog *form_ip_sensors;
-extern QDialog *form_cursor;
-extern QDialog *form_values;
+extern Tform_cursor *form_cursor;
+extern Tform_values *form_values;
 extern Tform_messagebox *form_messagebox;
 extern QDialog *form_database;
 extern QDialog *form_qs;

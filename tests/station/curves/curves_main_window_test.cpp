@@ -294,3 +294,13 @@ TEST_F(CurvesWindow, TriggerModeTwoShadesOnlyTheNegativeWindowOnceACurveExists)
     EXPECT_DOUBLE_EQ(w.negative->low, -10);
     EXPECT_DOUBLE_EQ(w.negative->high, -5);
 }
+
+TEST_F(CurvesWindow, RightAxisStandsOnlyBesideAnOverlay)
+{
+    form.repaint_chart();
+    EXPECT_FALSE(form.Chart1->yAxis2->visible());
+    button("btnGraphmerival")->click(); // the external channel needs no angle source
+    EXPECT_TRUE(form.Chart1->yAxis2->visible());
+    button("btnGraphmerival")->click();
+    EXPECT_FALSE(form.Chart1->yAxis2->visible());
+}

@@ -37,6 +37,7 @@ struct ResultsFromTheSensor : ::testing::Test {
         QString error;
         ASSERT_TRUE(sim->start(&error)) << error.toStdString();
         brisvane_test::present_as_usb_sensor(sim->pty_path());
+        prepare_sensor(*sim);
         window = std::make_unique<TForm1>();
         window->auto_save_results = 1;
         window->auto_save_results_path = folder;
@@ -45,6 +46,7 @@ struct ResultsFromTheSensor : ::testing::Test {
         ASSERT_TRUE(wait_until([&] { return window->timer2_enabled && !window->link.sequence_running(); }, 15000ms));
         ASSERT_TRUE(window->results_on) << "auto_results starts recording after connecting";
     }
+    virtual void prepare_sensor(sensor_sim::SensorSim &) {}
     void TearDown() override
     {
         if (window)
@@ -158,4 +160,35 @@ TEST_F(ResultsFromTheSensor, ThousandStreamedResultsAppearOnceInGridAndDailyFile
     for (int row = 0; row < total; ++row)
         stamps.insert(cell(row, DATECOL));
     EXPECT_EQ(stamps.size(), size_t(total)) << "every result has a stamp of its own";
+}
+
+namespace {
+
+// A sensor whose range (calibration parameters 5 and 6) is not known, as
+// in a burst of results right after a reconnect.
+struct ResultsBeforeTheRangeIsKnown : ResultsFromTheSensor {
+    void prepare_sensor(sensor_sim::SensorSim &s) override
+    {
+        s.model().calib[5].implemented = false;
+        s.model().calib[6].implemented = false;
+    }
+};
+
+} // namespace
+
+TEST_F(ResultsBeforeTheRangeIsKnown, ResultsKeepTheDecimalsTheSensorSent)
+{
+    window->results_now = [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)); };
+    sensor_sim::Result r;
+    r.peak = 12.345;
+    r.minimum = -0.5;
+    r.average = 6.125;
+    r.serial = "SIM000000001";
+    sim->send_result(r);
+    ASSERT_TRUE(wait_until([&] { return window->result_count() == 1 && window->pending_results() == 0; }, 5000ms));
+    ASSERT_FALSE(window->torque_scale.range_known());
+    EXPECT_EQ(cell(0, 3), "12.345");
+    EXPECT_EQ(cell(0, 4), "-0.500");
+    EXPECT_EQ(cell(0, 5), "6.125");
+    EXPECT_TRUE(daily_files().contains("12.345")) << daily_files().toStdString();
 }

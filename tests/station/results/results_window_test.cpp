@@ -462,6 +462,14 @@ TEST_F(ResultsWindow, RowsPaintByResultCodeAndSelection)
     EXPECT_EQ(color_at_row(0), QColor(0xD0, 0xFF, 0xD0)) << "code 0, selected";
     EXPECT_EQ(color_at_row(1), QColor(0xFF, 0xD0, 0xD0)) << "other code, selected";
     EXPECT_EQ(color_at_row(2), QColor(0xE0, 0xFF, 0xE0)) << "code 0";
+    // Selected rows are also framed in their hue, so the selection shows on any screen.
+    auto top_edge = [&](int row) {
+        const QRect cell = grid->visualRect(window->results_model->index(row, 1));
+        return QColor(shot.pixel(cell.center().x(), cell.top()));
+    };
+    EXPECT_EQ(top_edge(0), QColor(0x00, 0x80, 0x00));
+    EXPECT_EQ(top_edge(1), QColor(0xC0, 0x00, 0x00));
+    EXPECT_NE(top_edge(2), QColor(0x00, 0x80, 0x00));
 }
 
 TEST_F(ResultsWindow, ToolControllerResultsGoIntoTheResultsRows)

@@ -1,0 +1,103 @@
+#include "exports/ui/form_values.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+struct ValuesBox {
+    const char *title;
+    const char *label;
+};
+
+// Box titles as designed; a language file may replace them.
+constexpr std::array<ValuesBox, ValuesWindowLayout::box_count> boxes{{
+    {"Actual", "xLabel1"},
+    {"Peak", "xLabel2"},
+    {"Average", "xLabel3"},
+    {"Angle", "xLabel4"},
+    {"Result", "xlb_result"},
+    {"Speed", "xlb_cur_speed"},
+    {"Max. Speed", "xlb_max_speed"},
+    {"Min. Speed", "xlb_min_speed"},
+    {"Avg. Speed", "xlb_avg_speed"},
+    {"Power", "xlb_cur_power"},
+    {"Max. Power", "xlb_max_power"},
+    {"Min. Power", "xlb_min_power"},
+    {"Avg. Power", "xlb_avg_power"},
+    {"Trigger Angle", "xlb_trig_angle"},
+    {"Ext. Actual", "xlb_ext_torque"},
+    {"Ext. Max.", "xlb_ext_torque_max"},
+    {"Ext. Min.", "xlb_ext_torque_min"},
+    {"Ext. Average", "xlb_ext_torque_avg"},
+    {"Snug Torque", "xlb_snugtorque"},
+    {"Target/Dev. Window 1", "xlb_tardev1"},
+    {"Target/Dev. Window 2", "xlb_tardev2"},
+    {"Number of Results", "xlb_num_of_results"},
+}};
+
+constexpr int window_width = 260;
+
+} // namespace
+
+Tform_values::Tform_values(QWidget *parent)
+    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("form_values"));
+    for (int i = 0; i < ValuesWindowLayout::box_count; ++i) {
+        const ValuesBox &b = boxes[size_t(i)];
+        auto *box = new QGroupBox(QString::fromLatin1(b.title), this);
+        box->setObjectName(QStringLiteral("gb%1").arg(i));
+        box->setGeometry(0, 1, window_width, ValuesWindowLayout::box_height);
+        auto *inner = new QVBoxLayout(box);
+        inner->setContentsMargins(4, 0, 4, 2);
+        auto *label = new QLabel(box);
+        label->setObjectName(QString::fromLatin1(b.label));
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setAutoFillBackground(i == 4); // the result shows its colour
+        QFont f = label->font();
+        f.setPointSize(16);
+        f.setBold(true);
+        label->setFont(f);
+        inner->addWidget(label);
+        boxes_[size_t(i)] = box;
+        labels_[label->objectName()] = label;
+    }
+    lay_out(0x3FE0, false);
+}
+
+void Tform_values::lay_out(uint32_t mask, bool sensor_measures_angle)
+{
+    layout_ = values_window_layout(mask, sensor_measures_angle);
+    for (int i = 0; i < ValuesWindowLayout::box_count; ++i) {
+        QGroupBox *b = boxes_[size_t(i)];
+        const int top = layout_.top[size_t(i)];
+        b->setVisible(top >= 0);
+        if (top >= 0)
+            b->move(0, top);
+    }
+    setFixedSize(window_width, layout_.client_height);
+}
+
+void Tform_values::set_text(const QString &label_name, const QString &text)
+{
+    if (const auto it = labels_.find(label_name); it != labels_.end())
+        it->second->setText(text);
+}
+
+void Tform_values::set_texts(const std::map<QString, QString> &texts)
+{
+    for (const auto &[name, text] : texts)
+        set_text(name, text);
+}
+
+void Tform_values::set_result_colour(const QColor &colour)
+{
+    if (const auto it = labels_.find(QStringLiteral("xlb_result")); it != labels_.end()) {
+        QLabel *l = it->second;
+        QPalette p = l->palette();
+        p.setColor(QPalette::Window, colour);
+        l->setPalette(p);
+    }
+}
