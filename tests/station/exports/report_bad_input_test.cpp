@@ -57,8 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadTemplate{"encrypted.xlsx", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(512, '\0'),
                                   "encrypted"},
                       BadTemplate{"missing_sheet.xlsx", {}, "lacks its sheet \"Second\""}),
-    [](const auto &info) {
-        std::string n = info.param.name;
+    [](const auto &case_info) {
+        std::string n = case_info.param.name;
         return n.substr(0, n.find('.'));
     });
 

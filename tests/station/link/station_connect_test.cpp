@@ -204,6 +204,6 @@ TEST_P(ConnectThroughTheWindow, ShowsWhatTheSettingsAndTheSensorAskFor)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConnectThroughTheWindow, ::testing::ValuesIn(connect_cases),
-                         [](const ::testing::TestParamInfo<ConnectCase> &info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<ConnectCase> &case_info) { return case_info.param.name; });
 
 } // namespace
