@@ -127,6 +127,7 @@ void TForm1::FormShow()
     set_color(DEFAULT_VENDOR);
     Messages.assign_defaults();
     restore_ini_values();
+    open_results_database();
     if (has_autoconnect_switch(QCoreApplication::arguments().mid(1)))
         auto_connect = 1;
     set_caption();

@@ -45,6 +45,7 @@ class Tform_cursor;
 class QTableView;
 class QLineEdit;
 class ResultsGridModel;
+class Tform_database;
 class SoundPlayer;
 
 // The station's main window. It owns the station's state for the whole run
@@ -145,7 +146,6 @@ public:
 
     // Hand-offs of a result from the sensor that later work fills in. Each
     // runs after the receive step, so a dialog it opens never blocks the link.
-    std::function<void(const database_results_type &)> write_results_database; // results_database set
     std::function<void()> export_graph_after_result;                          // auto_export_graph set
     // The results export of an export cycle; true when it ran, and only then
     // is the grid cleared (until there is an export nothing is thrown away).
@@ -383,6 +383,17 @@ public:
     std::function<void()> clear_results_and_long_term_file = [] {};
     std::function<void()> refresh_parameter_pages = [] {};
 
+    // ---- Results database and Q-DAS export (exports/ui/main_window_exports.cpp) ----
+    // The database writer queues each row and writes it off the tick.
+    Tform_database *database_writer = nullptr;
+    // A result from the sensor while results_database is set: the writer
+    // takes the settings, then the row.
+    void write_results_database(const database_results_type &record);
+    // Start-up, once the settings are read: rows an earlier run left queued
+    // go out as soon as the database answers.
+    void open_results_database();
+    void btnqdasClick();
+
 signals:
     // The operator chose another unit: charts and windows redraw.
     void unit_changed();
@@ -529,6 +540,11 @@ private:
     bool handling_results_ = false;
     bool results_handler_posted_ = false;
     QPointer<QWidget> grid_full_box_;
+    // ---- Exports (private) ----
+    void setup_exports();
+    void show_database_waiting(int count);
+    QPointer<QWidget> database_notice_;
+    QLabel *database_waiting_label_ = nullptr;
     // ---- Peripherals (private) ----
     void setup_peripherals();
     void peripheral_message(const QString &text, const char *name);

@@ -2,6 +2,9 @@
 
 void TForm1::connect_station_parts()
 {
+    // The results database writer and the Q-DAS button of the results page.
+    setup_exports();
+
     // Every decoded curve sample goes to a registered program, recording or not.
     curves_pass_on = [this](const SampleRecord &r) {
         sendgraphmessage(graph_value_type{r.trq1, r.trq2, r.ang1, r.tim1, r.spd, r.pwr, r.inword});

@@ -289,7 +289,7 @@ void TForm1::handle_sensor_result(const QByteArray &frame, double stamp)
     const QDateTime when = from_date_time_value(manual_date);
     database_results.date = when.toString(QStringLiteral("yyyy-MM-dd"));
     database_results.time = when.toString(QStringLiteral("HH:mm:ss"));
-    if (results_database && write_results_database)
+    if (results_database)
         write_results_database(database_results);
     if (auto_export_graph && export_graph_after_result)
         export_graph_after_result();

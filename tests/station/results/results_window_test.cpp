@@ -2,6 +2,7 @@
 #include "core/results/datetime_stamp.h"
 #include "core/ui/main_window.h"
 #include "core/ui/results_grid_model.h"
+#include "exports/database/results_database.h"
 #include "sim_peripherals.h"
 #include "result_frames.h"
 #include "support/test_support.h"
@@ -203,11 +204,14 @@ TEST_F(ResultsWindow, EveryResultReachesTheDailyFileAndTheHandOffsInOrder)
     window->export_cycles = 2;
     window->use_cpk = true;
     window->cpk_scan_code = "4711";
+    // No database answers here: each row waits in the writer's queue.
+    window->results_database_server = "127.0.0.1";
+    window->results_database_port = 1;
+    window->database_writer->retry_interval = 1h;
     QStringList steps;
-    window->write_results_database = [&](const database_results_type &r) {
-        steps << "database " + QString::number(r.max);
+    window->export_graph_after_result = [&] {
+        steps << "database " + QString::number(window->database_writer->waiting_rows()) << "graph";
     };
-    window->export_graph_after_result = [&] { steps << "graph"; };
     window->export_results_cycle = [&] {
         steps << "export " + QString::number(window->result_count());
         return true;
@@ -215,7 +219,7 @@ TEST_F(ResultsWindow, EveryResultReachesTheDailyFileAndTheHandOffsInOrder)
     window->btnresultsplayClick();
     for (int i = 1; i <= 3; ++i)
         receive(frame_with_peak(i));
-    EXPECT_EQ(steps, (QStringList{"database 1.5", "graph", "database 2.5", "graph", "export 2", "database 3.5",
+    EXPECT_EQ(steps, (QStringList{"database 1", "graph", "database 2", "graph", "export 2", "database 3",
                                   "graph"}));
     EXPECT_EQ(window->result_count(), 1) << "the export cycle cleared the grid";
     EXPECT_EQ(brisvane_test::read_file(daily_file()).count("\r\n"), 3);
@@ -226,7 +230,7 @@ TEST_F(ResultsWindow, EveryResultReachesTheDailyFileAndTheHandOffsInOrder)
     steps.clear();
     receive(frame_with_peak(4));
     EXPECT_EQ(window->result_count(), 1);
-    EXPECT_EQ(steps, (QStringList{"database 4.5", "graph"}));
+    EXPECT_EQ(steps, (QStringList{"database 4", "graph"}));
     EXPECT_EQ(brisvane_test::read_file(daily_file()).count("\r\n"), 4);
 }
 
