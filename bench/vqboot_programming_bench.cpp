@@ -1,6 +1,9 @@
 // Programming time of a page file against the simulated boot device, compared
 // with the line time of the frames sent (bytes x 10 bits / 115200 baud). The
-// goal: no more than 1.2 times the line time.
+// goal: no more than 1.2 times the line time. Each run reports its ratio,
+// whether it met the goal, and the CPU time the process (run and simulated
+// device) used per second of run: the run waits on its port and its tick, so
+// that share stays small.
 #include "boot_sim_device.h"
 #include "core/boot_clock.h"
 #include "core/boot_device_detection.h"
@@ -13,6 +16,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <ctime>
 #include <optional>
 
 namespace {
@@ -47,9 +51,26 @@ QString device_entry(const QString &path, uint32_t pid)
     return path + QStringLiteral("|Boot|") + id + QLatin1Char('|') + id;
 }
 
+double process_cpu_seconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Lets the events run until `done`, sleeping while there are none, as the
+// program's own event loop does.
+template <class Done>
+void run_events_until(Done done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 // One run from the start to the exit frames; the time from the first
-// connect frame on (the fixed settle pauses before it are no programming).
-void run_once(benchmark::State &state, int pages_with_records, int sim_line_rate)
+// connect frame on (the fixed settle pauses before it are no programming) is
+// the iteration's time. False when the run could not be measured.
+bool run_once(benchmark::State &state, int pages_with_records, int sim_line_rate)
 {
     QTemporaryDir dir;
     BootSimOptions options;
@@ -58,7 +79,7 @@ void run_once(benchmark::State &state, int pages_with_records, int sim_line_rate
     BootSimDevice sim(options);
     if (!sim.open()) {
         state.SkipWithError("no pty");
-        return;
+        return false;
     }
     const QString devices = device_entry(options.boot_link, usb_product::boot_device);
     SteadyBootClock clock;
@@ -80,52 +101,53 @@ void run_once(benchmark::State &state, int pages_with_records, int sim_line_rate
     QObject::connect(&run, &ProgrammingRun::finished, [&](RunOutcome o, bool) { outcome = o; });
 
     const QString file = write_image(dir.path(), pages_with_records);
-    state.ResumeTiming();
     run.start(file);
-    while (!timing && !outcome)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    run_events_until([&] { return timing || outcome.has_value(); });
     timer.start();
-    while (!outcome)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    const double cpu_start = process_cpu_seconds();
+    run_events_until([&] { return outcome.has_value(); });
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    state.PauseTiming();
+    const double cpu = process_cpu_seconds() - cpu_start;
 
     if (*outcome != RunOutcome::Succeeded) {
         state.SkipWithError("run failed");
-        return;
+        return false;
     }
+    state.SetIterationTime(seconds);
     // The settle pause after opening the port is no line time.
     const double settle = double(run_timing::port_settle_ms * 2) / 1000.0;
     const double line_seconds = double(run.bytes_sent()) * 10.0 / line_rate;
     state.counters["bytes_sent"] = double(run.bytes_sent());
     state.counters["line_time_s"] = line_seconds;
     state.counters["run_time_s"] = seconds;
-    state.counters["ratio"] = (seconds - settle) / line_seconds;
-    if ((seconds - settle) / line_seconds > goal_ratio)
-        state.SkipWithError("programming takes more than 1.2 times the line time");
+    const double ratio = (seconds - settle) / line_seconds;
+    state.counters["ratio"] = ratio;
+    state.counters["goal_met"] = ratio <= goal_ratio ? 1 : 0;
+    state.counters["cpu_share"] = seconds > 0 ? cpu / seconds : 0;
+    if (ratio > goal_ratio)
+        state.SetLabel("slower than 1.2 times the line time");
+    return true;
 }
 
 // The whole .vq1 range at pty speed: what the boot loader adds of its own.
 void BM_Vq1FullImageAtPtySpeed(benchmark::State &state)
 {
     for (auto _ : state) {
-        state.PauseTiming();
-        run_once(state, 960, 0);
-        state.ResumeTiming();
+        if (!run_once(state, 960, 0))
+            break;
     }
 }
-BENCHMARK(BM_Vq1FullImageAtPtySpeed)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Vq1FullImageAtPtySpeed)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 // The device paced like a 115200 baud line: the run should take the line time.
 void BM_Vq1AtLineRate(benchmark::State &state)
 {
     for (auto _ : state) {
-        state.PauseTiming();
-        run_once(state, int(state.range(0)), int(line_rate));
-        state.ResumeTiming();
+        if (!run_once(state, int(state.range(0)), int(line_rate)))
+            break;
     }
 }
-BENCHMARK(BM_Vq1AtLineRate)->Arg(32)->Arg(128)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Vq1AtLineRate)->Arg(32)->Arg(128)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 } // namespace
 

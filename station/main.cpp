@@ -19,11 +19,12 @@ int main(int argc, char **argv)
     Form1 = &main_window;
     create_station_windows();
     QObject::connect(&shutdown_signals, &ShutdownSignals::shutdown_requested, &main_window, [&main_window] {
-        // Closing runs FormClose (disconnect, settings stored); quitting as well
-        // ends the run even when a modal dialog is open.
+        // Closing runs FormClose (disconnect, settings stored), which then
+        // quits, also out of an open modal dialog. A connect in progress
+        // ends its waits first; the close follows at its end.
         main_window.quiet_close = true;
+        main_window.quit_after_close = true;
         main_window.close();
-        QCoreApplication::quit();
     });
     main_window.DEFAULT_VENDOR = 1;
     QMetaObject::invokeMethod(&main_window, &QWidget::show, Qt::QueuedConnection);

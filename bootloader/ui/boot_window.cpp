@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -141,11 +142,14 @@ void BootWindow::build_controls()
 
     Label2 = new QLabel(QStringLiteral("Bootloader Version:"), GroupBox1);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(12, 112, 94, 13);
+    // The designed size is a minimum: this platform's fonts may need more
+    // room, up to where the version text starts.
+    Label2->setGeometry(12, 112, std::clamp(Label2->sizeHint().width(), 94, 130),
+                        std::max(13, Label2->sizeHint().height()));
 
     label_version = new QLabel(GroupBox1);
     label_version->setObjectName(QStringLiteral("label_version"));
-    label_version->setGeometry(144, 112, 89, 13);
+    label_version->setGeometry(144, 112, 89, std::max(13, label_version->sizeHint().height()));
 
     CheckBox1 = new QCheckBox(QStringLiteral("Through Controller"), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));

@@ -1,6 +1,7 @@
 #include "parameters/device_listing.h"
 
 #include "core/platform/com_port_aliases.h"
+#include "parameters/settings_lists.h"
 
 #include <QFileInfo>
 #include <QSerialPortInfo>
@@ -9,46 +10,6 @@
 #include <cctype>
 
 namespace {
-
-// The whole text must be a whole number in the 32-bit range: blanks before
-// it, one sign, decimal or hexadecimal after "$" or "0x"; nothing after it.
-bool strict_whole_number(const QString &text, qint64 &out)
-{
-    int i = 0;
-    while (i < text.size() && text[i] == QLatin1Char(' '))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
-        negative = text[i] == QLatin1Char('-');
-        ++i;
-    }
-    int base = 10;
-    if (text.mid(i, 1) == QLatin1String("$")) {
-        base = 16;
-        i += 1;
-    } else if (text.mid(i, 2).compare(QLatin1String("0x"), Qt::CaseInsensitive) == 0) {
-        base = 16;
-        i += 2;
-    }
-    const QString digits = text.mid(i);
-    if (digits.isEmpty())
-        return false;
-    for (QChar c : digits) {
-        const bool ok = base == 10 ? c.isDigit() && c.unicode() < 128 : isxdigit(c.toLatin1()) && c.unicode() < 128;
-        if (!ok)
-            return false;
-    }
-    bool ok = false;
-    const qint64 v = digits.toLongLong(&ok, base);
-    if (!ok)
-        return false;
-    const qint64 value = negative ? -v : v;
-    if (base == 10 ? (value < INT32_MIN || value > INT32_MAX) : (v > 0xFFFFFFFFLL))
-        return false;
-    // A hexadecimal text is taken as its 32-bit pattern.
-    out = base == 16 ? qint64(int32_t(uint32_t(v))) * (negative ? -1 : 1) : value;
-    return true;
-}
 
 QString with_port(const QString &name, int number)
 {
@@ -71,10 +32,8 @@ QString usb_device_id(const QSerialPortInfo &info)
 
 int com_port_number(const QString &comport)
 {
-    qint64 n = 0;
-    if (comport.size() < 4 || !strict_whole_number(comport.mid(3), n) || n < 1 || n > DeviceListing::max_com)
-        return 0;
-    return int(n);
+    const std::optional<int> n = comport.size() < 4 ? std::nullopt : strict_whole_number(comport.mid(3));
+    return n && *n >= 1 && *n <= DeviceListing::max_com ? *n : 0;
 }
 
 std::vector<DeviceRecord> extra_serial_device_records(const QString &value, ComPortAliases &aliases)
@@ -167,10 +126,10 @@ void DeviceListing::enumerate_usb_devices(const std::vector<DeviceRecord> &devic
         const int close = int(number_text.indexOf(QLatin1Char(')'))) + 1;
         if (close >= 2)
             number_text = number_text.left(close - 1);
-        qint64 n = 0;
-        if (strict_whole_number(number_text, n) && n >= 1 && n <= max_com) {
-            barcode_list_present[size_t(n)] = true;
-            barcode_list_name[size_t(n)] = device_name;
+        const std::optional<int> n = strict_whole_number(number_text);
+        if (n && *n >= 1 && *n <= max_com) {
+            barcode_list_present[size_t(*n)] = true;
+            barcode_list_name[size_t(*n)] = device_name;
         }
 
         const bool sensor = device_name == QLatin1String("vq-TT Device") || device.deviceId.left(21) == sensor_id_prefix;
@@ -218,10 +177,10 @@ void DeviceListing::enumerate_usb_devices_wine(const QStringList &ports)
     clear_com_names();
     int count = 0;
     for (const QString &port : ports) {
-        qint64 n = 0;
-        if (strict_whole_number(port.mid(3), n) && n >= 1 && n <= max_com) {
-            barcode_list_present[size_t(n)] = true;
-            barcode_list_name[size_t(n)] = port;
+        const std::optional<int> n = strict_whole_number(port.mid(3));
+        if (n && *n >= 1 && *n <= max_com) {
+            barcode_list_present[size_t(*n)] = true;
+            barcode_list_name[size_t(*n)] = port;
         }
         if (count >= max_sensors)
             continue;

@@ -1,5 +1,6 @@
 #include "boot_sim_device.h"
 #include "core/boot_clock.h"
+#include "support/caption_fit.h"
 #include "support/test_support.h"
 #include "ui/boot_window.h"
 #include "vqboot_test_support.h"
@@ -178,4 +179,16 @@ TEST_F(VqbootWindow, ClosingTheWindowCancelsTheWait)
     window->close();
     EXPECT_FALSE(run.running());
     EXPECT_EQ(window->exit_code(), BootExitCode::Cancelled);
+}
+
+TEST_F(VqbootWindow, EveryCaptionFitsItsControl)
+{
+    for (const bool log : {false, true}) {
+        BootCommandLine with_log;
+        with_log.debug_mode = log;
+        open_window(with_log);
+        const QStringList clipped = brisvane_test::clipped_captions(window.get());
+        EXPECT_TRUE(clipped.isEmpty()) << clipped.join('\n').toStdString();
+        window->close();
+    }
 }

@@ -48,8 +48,10 @@ TEST_F(FrameWindow, ShowsTabsAndSixStatusPanels)
     ASSERT_NE(pages, nullptr);
     EXPECT_GE(pages->count(), 4);
     const int widths[] = {200, 200, 50, 20, 250, 50};
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 5; ++i)
         EXPECT_EQ(window->status_panel(i)->width(), widths[i]) << i;
+    // The last panel holds the local address and takes the rest of the bar.
+    EXPECT_GE(window->status_panel(5)->width(), widths[5]);
 }
 
 TEST_F(FrameWindow, CaptionTellsTheVersionAndTheTrueWordSize)

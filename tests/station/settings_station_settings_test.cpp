@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QSet>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -392,6 +393,52 @@ TEST(SettingsRestore, MainWindowIsFittedOntoTheDesktop)
         EXPECT_EQ(s.window_height, c.height);
         EXPECT_EQ(outcome.maximise, c.maximise);
     }
+}
+
+TEST(SettingsRestore, MeasuresFarBeyondAnyDesktopAreClamped)
+{
+    constexpr int big = std::numeric_limits<int>::max();
+    constexpr int small = std::numeric_limits<int>::min();
+    struct Case {
+        const char *key;
+        int value;
+    };
+    for (const Case &c : {Case{"width", big}, Case{"height", big}, Case{"left", big}, Case{"top", big},
+                          Case{"left", small}, Case{"top", small}, Case{"width", -5}, Case{"height", small},
+                          Case{"cursor_left", big}, Case{"values_top", small}}) {
+        IniFile ini;
+        ini.write_integer("Program", "version", 31100);
+        ini.write_integer("window", "width", 1024);
+        ini.write_integer("window", "height", 550);
+        ini.write_integer("window", c.key, c.value);
+        StationSettings s;
+        restore_ini_values(ini, s, test_environment());
+        EXPECT_GE(s.window_width, 0) << c.key << "=" << c.value;
+        EXPECT_LE(s.window_width, 32767) << c.key << "=" << c.value;
+        EXPECT_GE(s.window_height, 0) << c.key << "=" << c.value;
+        EXPECT_LE(s.window_height, 32767) << c.key << "=" << c.value;
+        EXPECT_GE(s.window_left, 0) << c.key << "=" << c.value;
+        EXPECT_LE(s.window_left, 1920) << c.key << "=" << c.value;
+        EXPECT_GE(s.window_top, 0) << c.key << "=" << c.value;
+        EXPECT_LE(s.window_top, 1080) << c.key << "=" << c.value;
+    }
+}
+
+TEST(SettingsRestore, HugeTemplateCountReadsTheListedTemplatesOnly)
+{
+    const QString dir = fixture_folder();
+    IniFile ini;
+    ini.write_integer("Program", "version", 31100);
+    ini.write_integer("export", "template_num", std::numeric_limits<int>::max());
+    ini.write_integer("export", "template_graph_num", std::numeric_limits<int>::max());
+    ini.write_string("export", "template9", dir + "/results_b.xltx");
+    ini.write_string("export", "template2", dir + "/results_a.xlsx");
+    ini.write_string("export", "template02", dir + "/results_b.xltx"); // not a key the station writes
+    ini.write_string("export", "graph_template1", dir + "/graph_a.xlsx");
+    StationSettings s;
+    restore_ini_values(ini, s, test_environment());
+    EXPECT_EQ(s.results_template_list.entries, (QStringList{dir + "/results_a.xlsx", dir + "/results_b.xltx"}));
+    EXPECT_EQ(s.graph_template_list.entries, (QStringList{dir + "/graph_a.xlsx"}));
 }
 
 TEST(SettingsRestore, CursorAndValuesWindowsComeBackFromBeyondTheFarEdgeOnly)

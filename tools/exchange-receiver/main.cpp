@@ -63,6 +63,7 @@ int main(int argc, char **argv)
     parser.addOption({"graph", "Register for curve sample records."});
     parser.addOption({"count", "Exit after this many records.", "n"});
     parser.addOption({"no-register", "Only listen; do not write a request file."});
+    parser.addOption({"read-delay-us", "Pause this long after each record (a slow reader).", "microseconds"});
     parser.process(app);
 
     const QString folder = parser.isSet("folder") ? parser.value("folder")
@@ -71,6 +72,7 @@ int main(int argc, char **argv)
     const bool want_values = parser.isSet("values") || !parser.isSet("graph");
     const bool want_graph = parser.isSet("graph");
     const long limit = parser.isSet("count") ? parser.value("count").toLong() : -1;
+    const long read_delay_us = parser.value("read-delay-us").toLong();
 
     const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     const QString path = ReceiverChannel::socket_path(id);
@@ -132,6 +134,8 @@ int main(int argc, char **argv)
             ++records;
         }
         std::fflush(stdout);
+        if (read_delay_us > 0)
+            ::usleep(useconds_t(read_delay_us));
     }
     ::close(fd);
     QFile::remove(path);

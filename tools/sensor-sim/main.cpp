@@ -37,6 +37,8 @@ int main(int argc, char **argv)
         out << "pty " << sim.pty_path() << Qt::endl;
     if (options.tcp_port >= 0)
         out << "tcp " << sim.tcp_port() << Qt::endl;
+    if (options.discovery_port >= 0)
+        out << "discovery " << sim.discovery_port() << Qt::endl;
 
     // SIGTERM/SIGINT end the event loop, so the pty link is removed on the way out.
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signal_pipe) == 0) {

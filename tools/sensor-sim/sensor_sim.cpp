@@ -1,5 +1,7 @@
 #include "sensor_sim.h"
 
+#include "sim_discovery.h"
+
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTcpServer>
@@ -98,12 +100,23 @@ bool SensorSim::start(QString *error)
             *error = QStringLiteral("cannot bind UDP source %1: %2").arg(options_.udp_source.toString(), udp_->errorString());
         return false;
     }
+    if (options_.discovery_port >= 0) {
+        discovery_ = new DiscoveryResponder(this);
+        discovery_->claimed = options_.discovery_claim.isNull() ? options_.listen_address : options_.discovery_claim;
+        discovery_->command_port = tcp_port();
+        discovery_->type = options_.type;
+        discovery_->serial = options_.serial;
+        if (!discovery_->start(options_.listen_address, quint16(options_.discovery_port), error))
+            return false;
+    }
     if (!script_.empty())
         script_timer_.start(0);
     return true;
 }
 
 quint16 SensorSim::tcp_port() const { return server_ ? server_->serverPort() : 0; }
+quint16 SensorSim::discovery_port() const { return discovery_ ? discovery_->port() : 0; }
+int SensorSim::discovery_requests() const { return discovery_ ? discovery_->requests() : 0; }
 
 int SensorSim::count_of(const QByteArray &command) const
 {

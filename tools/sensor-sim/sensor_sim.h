@@ -40,6 +40,9 @@ struct SimOptions {
     // Identity and record shapes.
     QByteArray serial = "SIM000000001";
     QByteArray firmware = "V3.11.00";
+    QByteArray type = "vq-TT SIM";         // type in discovery replies (16 characters)
+    int discovery_port = -1;               // answer LAN discovery on this UDP port; -1 off, 0 any free port
+    QHostAddress discovery_claim;          // address the replies claim; null: the listen address
     int status_length = full_status_length;
     int sample_length = full_sample_length;
     int result_length = full_result_length;
@@ -86,6 +89,8 @@ public:
 
     QString pty_path() const { return pty_path_; }
     quint16 tcp_port() const;
+    quint16 discovery_port() const;
+    int discovery_requests() const;
     SensorModel &model() { return model_; }
     SimOptions &options() { return options_; }
 
@@ -155,6 +160,7 @@ private:
     QPointer<QTcpSocket> client_;
     CommandSplitter tcp_splitter_;
     QUdpSocket *udp_ = nullptr;
+    class DiscoveryResponder *discovery_ = nullptr;
     QHostAddress udp_target_;
     int graph_port_ = 0;
     int results_port_ = 0;

@@ -23,6 +23,10 @@ bool parse_command_line(const QStringList &arguments, SimOptions &o, QString *er
     const QCommandLineOption curves("curves", "Where curve samples go: line or udp (default line).", "ROUTE");
     const QCommandLineOption results("results", "Where result datasets go: line or udp (default line).", "ROUTE");
     const QCommandLineOption serial("serial", "Serial number (12 characters).", "TEXT");
+    const QCommandLineOption type("type", "Sensor type in discovery replies (16 characters).", "TEXT");
+    const QCommandLineOption discovery("discovery-port",
+                                       "Answer LAN discovery requests on UDP PORT (0: any free port).", "PORT");
+    const QCommandLineOption claim("discovery-claim", "Address the discovery replies claim (default: --listen).", "ADDR");
     const QCommandLineOption firmware("firmware", "Firmware version text, e.g. V3.11.00 or E1.05.09.", "TEXT");
     const QCommandLineOption status_length("status-length", "Status record frame length: 83, 87, 91, 175, 190, 231.", "N");
     const QCommandLineOption sample_length("sample-length", "Curve sample frame length: 45 or 66.", "N");
@@ -45,6 +49,7 @@ bool parse_command_line(const QStringList &arguments, SimOptions &o, QString *er
     const QCommandLineOption run("run", "Run an inline script; steps separated by ';'.", "STEPS");
     const QCommandLineOption seed("seed", "Seed of the stray-byte generator.", "N");
     const QCommandLineOption verbose("verbose", "Log every frame on stderr.");
+    p.addOptions({type, discovery, claim});
     p.addOptions({pty, pty_link, tcp, listen, udp_target, udp_source, udp_graph, udp_results, curves, results, serial,
                   firmware, status_length, sample_length, result_length, no_wg, silent, silent_after, drop_after,
                   garble, truncate, fault_after, fault_every, garbage, delay, reset_time, set, param, calib, script,
@@ -96,6 +101,10 @@ bool parse_command_line(const QStringList &arguments, SimOptions &o, QString *er
     route(results, o.results);
     if (p.isSet(serial))
         o.serial = p.value(serial).toLatin1();
+    if (p.isSet(type))
+        o.type = p.value(type).toLatin1();
+    number(discovery, o.discovery_port);
+    address(claim, o.discovery_claim);
     if (p.isSet(firmware))
         o.firmware = p.value(firmware).toLatin1();
     number(status_length, o.status_length);

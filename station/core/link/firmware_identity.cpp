@@ -2,6 +2,10 @@
 
 #include "core/number_conversions.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 FirmwareIdentity decode_firmware_version(QStringView text)
 {
     FirmwareIdentity id;
@@ -20,7 +24,12 @@ FirmwareIdentity decode_firmware_version(QStringView text)
         rest = second_dot >= 0 ? rest.mid(second_dot + 1) : QStringView();
         id.firmware_sub_sub = str2int(rest.left(2).trimmed().toString());
     }
-    id.firmware_decimal = id.firmware_main * 10000 + id.firmware_sub * 100 + id.firmware_sub_sub;
+    // The parts come from the sensor's answer and may be any 32-bit number;
+    // a sum beyond the int range stands at its end, so a huge version still
+    // reads as newer than any known one.
+    const int64_t decimal =
+        int64_t(id.firmware_main) * 10000 + int64_t(id.firmware_sub) * 100 + int64_t(id.firmware_sub_sub);
+    id.firmware_decimal = int(std::clamp<int64_t>(decimal, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     return id;
 }
 

@@ -14,8 +14,18 @@ double to_date_time_value(const QDateTime &t)
     return days + t.time().msecsSinceStartOfDay() / ms_per_day;
 }
 
+bool is_date_time_value(double v)
+{
+    // Days of the years 1 to 9999.
+    constexpr double first_day = -693593.0;
+    constexpr double end_day = 2958466.0;
+    return std::isfinite(v) && v >= first_day && v < end_day;
+}
+
 QDateTime from_date_time_value(double v)
 {
+    if (!is_date_time_value(v))
+        return {};
     const double day = std::floor(v);
     qint64 ms = qint64(std::llround((v - day) * ms_per_day));
     QDate date = epoch.addDays(qint64(day));

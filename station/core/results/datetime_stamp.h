@@ -10,7 +10,10 @@
 // the double's 64 bits as 16 upper-case hex digits; two stamps are equal
 // when the doubles are bit-for-bit equal.
 double to_date_time_value(const QDateTime &t);
+// An invalid QDateTime for a value that names no day of the years 1 to 9999
+// (NaN, infinities, huge numbers: stamps read from files may be anything).
 QDateTime from_date_time_value(double v);
+bool is_date_time_value(double v);
 
 int64_t get_int_datetime(double date_time);
 double get_double_datetime(int64_t bits);

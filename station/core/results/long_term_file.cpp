@@ -108,8 +108,8 @@ std::vector<LongTermResultFile::StoredResult> LongTermResultFile::restore_result
             r.frame = rest.mid(20);
         } else {
             const auto stamp = get_double_datetime_from_hex(QString::fromLatin1(rest.left(16)));
-            if (!stamp)
-                continue;
+            if (!stamp || !is_date_time_value(*stamp))
+                continue; // no time of a result: the line is damaged
             r.date_time = *stamp;
             r.frame = rest.mid(17);
         }

@@ -1,6 +1,7 @@
 #include "core/settings/station_settings.h"
 
 #include "core/settings/database_password.h"
+#include "parameters/access_codes.h"
 #include "core/platform/ini_file.h"
 #include "core/texts/language_choice.h"
 #include "core/texts/language_locations.h"
@@ -11,8 +12,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-
 #include <algorithm>
+#include <cstdint>
+#include <set>
+
 #include <type_traits>
 
 namespace {
@@ -45,8 +48,20 @@ bool usable_template(const QString &path)
 
 void read_template_list(const IniFile &ini, const QString &prefix, int count, TemplateList &list)
 {
+    // The count comes from the file and may be anything; only the numbered
+    // keys that are there are visited, in the order of their numbers.
+    std::set<int> numbers;
+    for (const QString &key : ini.keys(S_EXPORT)) {
+        if (!key.startsWith(prefix, Qt::CaseInsensitive))
+            continue;
+        bool ok = false;
+        const QString digits = key.mid(prefix.size());
+        const int n = digits.toInt(&ok);
+        if (ok && n >= 1 && n <= count && digits == QString::number(n))
+            numbers.insert(n);
+    }
     list.clear();
-    for (int i = 1; i <= count; ++i) {
+    for (const int i : numbers) {
         const QString entry = ini.read_string(S_EXPORT, prefix + QString::number(i), QString());
         if (!usable_template(entry))
             continue;
@@ -68,7 +83,7 @@ void write_template_list(IniFile &ini, const QString &prefix, const TemplateList
 // window ends at the edge; there is no lower bound for these small windows.
 int fit_small_window(int position, int desktop_extent, int window_extent)
 {
-    return position > desktop_extent ? desktop_extent - window_extent : position;
+    return position > desktop_extent ? int(int64_t(desktop_extent) - window_extent) : position;
 }
 
 } // namespace
@@ -122,6 +137,13 @@ StationSettings default_station_settings(const SettingsEnvironment &env)
 
 namespace {
 
+// An empty text is a code that is not set; a clear code of an older file is
+// kept hashed from now on.
+QString stored_code(const QString &from_file)
+{
+    return from_file.isEmpty() ? QString() : stored_access_code(from_file);
+}
+
 constexpr int any_port_min = 1;
 constexpr int any_port_max = 65535;
 constexpr int octet_max = 255;
@@ -171,6 +193,9 @@ std::vector<SettingKey> build_setting_keys()
     SettingKey &supervisor = add(S_SECURITY, "allow_supervisor", &S::allow_supervisor_code);
     supervisor.form = KeyForm::read_only;
     supervisor.reset = true;
+    add(S_SECURITY, "service_code", &S::service_code).form = KeyForm::hashed;
+    add(S_SECURITY, "supervisor_code", &S::supervisor_code).form = KeyForm::hashed;
+    add(S_SECURITY, "pin_key", &S::pin_key);
 
     add(S_EXPORT, "template_num", TemplateListKeys{&S::results_template_list, "template"}).reset = true;
     add(S_EXPORT, "template_graph_num", TemplateListKeys{&S::graph_template_list, "graph_template"}).reset = true;
@@ -208,7 +233,7 @@ std::vector<SettingKey> build_setting_keys()
     add(S_OPTIONS, "export_invalidate", &S::export_invalidate);
     add(S_OPTIONS, "enable_param_password", &S::enable_param_password);
     add(S_OPTIONS, "enable_set_password", &S::enable_set_password);
-    add(S_OPTIONS, "param_password", &S::param_password);
+    add(S_OPTIONS, "param_password", &S::param_password).form = KeyForm::hashed;
     add(S_OPTIONS, "dataexchange_path", &S::dataexchange_path);
 
     add(S_OPTION, "last_angle_selected", &S::last_angle_selected);
@@ -343,6 +368,8 @@ void read_key(const IniFile &ini, const SettingKey &key, StationSettings &s, con
                    [&](QString *value) {
                        if (key.form == KeyForm::scrambled)
                            *value = unscramble_database_password(ini.read_string(key.section, key.key, QString()));
+                       else if (key.form == KeyForm::hashed)
+                           *value = stored_code(ini.read_string(key.section, key.key, QString()));
                        else
                            *value = ini.read_string(key.section, key.key, *std::get<const QString *>(field_of(d, key.field)));
                    },
@@ -383,6 +410,7 @@ void write_key(IniFile &ini, const SettingKey &key, const StationSettings &s)
                                ini.write_string(key.section, key.key, *value);
                            break;
                        case KeyForm::plain:
+                       case KeyForm::hashed:
                        case KeyForm::read_only:
                            ini.write_string(key.section, key.key, *value);
                            break;
@@ -462,6 +490,11 @@ RestoreOutcome restore_ini_values(IniFile &ini, StationSettings &s, const Settin
     // the message loop runs; a minimised one is not restored.
     const int W = env.desktop_width;
     const int H = env.desktop_height;
+    // No window is wider or taller than a window system's coordinates reach;
+    // with that bound the sums below cannot overflow whatever the file holds.
+    constexpr int max_window_extent = 32767;
+    s.window_width = std::clamp(s.window_width, 0, max_window_extent);
+    s.window_height = std::clamp(s.window_height, 0, max_window_extent);
     outcome.maximise = s.window_state == 2;
     if (s.window_left > W)
         s.window_left = W - s.window_width;

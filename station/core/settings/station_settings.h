@@ -14,9 +14,6 @@
 
 class IniFile;
 
-// The user-level parameter password until the operator sets another one.
-inline constexpr const char *DEFAULT_PARAM_PASSWORD = "4711";
-
 // Number of results-grid columns whose visibility the settings keep.
 inline constexpr int RESULTS_VISIBLE_COUNT = 47;
 
@@ -58,6 +55,10 @@ struct StationSettings {
     // [Security]
     int disable_set_button = 0;    // disable_set
     int allow_supervisor_code = 0; // allow_supervisor; read, never written
+    // Access codes as salted hashes (parameters/access_codes.h); empty: not set.
+    QString service_code;    // service_code, level 2
+    QString supervisor_code; // supervisor_code, level 3 when allowed
+    QString pin_key;         // pin_key: key of the sensors' PINs; empty: no PIN
 
     // [export]: the template lists of the results and graph export dialogs.
     TemplateList results_template_list; // template_num, template1..
@@ -97,7 +98,9 @@ struct StationSettings {
     int export_invalidate = 0;
     int enable_param_password = 0;
     int enable_set_password = 0;
-    QString param_password = QString::fromLatin1(DEFAULT_PARAM_PASSWORD);
+    // The user password as a salted hash; empty: not set. A clear password
+    // of an older file is hashed when read and written back hashed.
+    QString param_password;
     QString dataexchange_path; // default: documents folder
 
     // [option]
@@ -250,6 +253,7 @@ enum class KeyForm {
     scrambled,          // the database password
     omitted_when_empty, // not written while empty, so older files keep their form
     read_only,          // read, never written (set by an administrator)
+    hashed,             // an access code: a salted hash; a clear code of an older file is hashed when read
 };
 
 // One key of the settings file. Its default is the field's value in

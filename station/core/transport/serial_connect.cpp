@@ -7,15 +7,21 @@
 #include <QThread>
 
 SerialConnectResult connect_serial_sensor(SerialTransport &port, const QString &path, const std::function<void()> &arm,
-                                          const std::function<bool()> &answered, const SerialConnectTimings &t)
+                                          const std::function<bool()> &answered, const SerialConnectTimings &t,
+                                          const std::function<bool()> &abandoned)
 {
+    const auto given_up = [&] { return abandoned && abandoned(); };
     port.open(path);
     port.raise_dtr();
     for (int probe = 0; probe < 2; ++probe) {
         if (arm)
             arm();
         port.send(serial_probe_frame);
-        if (pumped_wait(PumpedWait{std::chrono::milliseconds(1), std::chrono::milliseconds(t.probe_wait_ms)}, answered))
+        const bool done = pumped_wait(PumpedWait{std::chrono::milliseconds(1), std::chrono::milliseconds(t.probe_wait_ms)},
+                                      [&] { return answered() || given_up(); });
+        if (given_up())
+            return SerialConnectResult::not_possible;
+        if (done)
             return SerialConnectResult::answered;
     }
     // The sensor restarts on the reset frame and drops off the bus for a

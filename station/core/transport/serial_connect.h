@@ -31,6 +31,9 @@ enum class SerialConnectResult {
 // reopen attempts until the port opens or the limit passes. `arm` runs
 // before every probe (clears the answer flag). The first open is not tested:
 // a port that cannot be opened goes through the same reset steps.
+// `abandoned`, when given, ends a probe's wait early (the station is closing):
+// the result is then not_possible, without the reset.
 SerialConnectResult connect_serial_sensor(SerialTransport &port, const QString &path, const std::function<void()> &arm,
                                           const std::function<bool()> &answered,
-                                          const SerialConnectTimings &timings = {});
+                                          const SerialConnectTimings &timings = {},
+                                          const std::function<bool()> &abandoned = {});

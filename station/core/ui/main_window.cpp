@@ -3,6 +3,7 @@
 #include "core/platform/command_line.h"
 #include "core/texts/message_texts.h"
 #include "core/ui/graph_view.h"
+#include "core/ui/tick_scope.h"
 #include "core/program_version.h"
 #include "core/platform/window_messages.h"
 #include "parameters/ui/picture_box.h"
@@ -45,7 +46,7 @@ void TForm1::build_controls()
 {
     auto *file = menuBar()->addMenu("File");
     file->setObjectName("File1");
-    connect(add_menu_item(file, "Settings1", "Settings"), &QAction::triggered, this, [] {});
+    connect(add_menu_item(file, "Settings1", "Settings"), &QAction::triggered, this, &TForm1::Settings1Click);
     connect(add_menu_item(file, "Exit1", "Exit"), &QAction::triggered, this, &QWidget::close);
     auto *view = menuBar()->addMenu("View");
     view->setObjectName("View1");
@@ -94,18 +95,25 @@ void TForm1::build_controls()
     for (size_t i = 0; i < status_panels_.size(); ++i) {
         auto *panel = new QLabel(bar);
         panel->setObjectName(QStringLiteral("StatusBar1_Panel%1").arg(i));
-        panel->setFixedWidth(status_panel_widths[i]);
         panel->setFrameShape(QFrame::StyledPanel);
-        bar->addWidget(panel);
+        // The last panel takes the rest of the bar (its width is a minimum).
+        const bool last = i + 1 == status_panels_.size();
+        if (last)
+            panel->setMinimumWidth(status_panel_widths[i]);
+        else
+            panel->setFixedWidth(status_panel_widths[i]);
+        bar->addWidget(panel, last ? 1 : 0);
         status_panels_[i] = panel;
     }
     setStatusBar(bar);
     connect(findChild<QPushButton *>("BtnConnect"), &QPushButton::clicked, this, &TForm1::BtnConnectClick);
     connect(findChild<QPushButton *>("BtnDisconnect"), &QPushButton::clicked, this, &TForm1::BtnDisconnectClick);
+    connect(findChild<QPushButton *>("btn_set"), &QPushButton::clicked, this, &TForm1::btn_setClick);
     build_branding_controls();
     build_dialog_controls();
     setup_live_values();
     build_results_controls();
+    build_parameter_pages();
     setMinimumSize(minimum_outer_width, minimum_client_height);
     resize(minimum_outer_width, 700);
 }
@@ -207,6 +215,8 @@ bool TForm1::event(QEvent *e)
 
 void TForm1::OnFireTimer()
 {
+    // Nothing inside may wait for the operator (see TickScope).
+    const TickScope tick;
     ++ticks_;
     // Each part has its own guard: a pumped wait inside one part lets nested
     // ticks run the other parts, never the same part twice.
@@ -255,8 +265,25 @@ void TForm1::OnAfterShow()
 
 void TForm1::closeEvent(QCloseEvent *e)
 {
+    // The connect command waits with the message loop running; closing in
+    // the middle of it would disconnect and store the settings while the
+    // connect goes on with a closed port. The close waits for the connect's
+    // end, and the connect ends its waits early when a close is pending.
+    if (connecting_) {
+        close_pending_ = true;
+        e->ignore();
+        return;
+    }
     FormClose();
     e->accept();
+}
+
+void TForm1::close_if_pending()
+{
+    if (!close_pending_)
+        return;
+    close_pending_ = false;
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 void TForm1::FormClose()
@@ -267,6 +294,9 @@ void TForm1::FormClose()
     init_done = false;
     BtnDisconnectClick();
     store_ini_values();
+    ++settings_stores_;
+    if (quit_after_close)
+        QCoreApplication::quit();
 }
 
 void TForm1::FormDestroy()

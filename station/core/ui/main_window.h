@@ -17,10 +17,13 @@
 #include "core/peripherals/peripheral_hooks.h"
 #include "core/settings/station_settings.h"
 #include "core/values/units.h"
+#include "exports/qdas/qdas_file.h"
 #include "core/transport/serial_transport.h"
 #include "core/transport/tcp_command_transport.h"
 #include "core/transport/udp_stream.h"
+#include "parameters/access_codes.h"
 #include "parameters/device_listing.h"
+#include "parameters/param_pages.h"
 
 #include <QColor>
 #include <QLabel>
@@ -45,6 +48,7 @@ class Tform_cursor;
 class QTableView;
 class QLineEdit;
 class ResultsGridModel;
+class QTimer;
 class Tform_database;
 class SoundPlayer;
 
@@ -109,6 +113,13 @@ public:
     // Set when the station closes without an operator at the screen (SIGTERM,
     // SIGINT): a failure to save the settings then goes to stderr only.
     bool quiet_close = false;
+    // Set by a stop request: the program ends once the window has closed
+    // (a close during the connect command waits for its end).
+    bool quit_after_close = false;
+    // Times the close stored the settings (once per run).
+    int settings_stores() const { return settings_stores_; }
+    // A close arrived while the connect command was running.
+    bool close_pending() const { return close_pending_; }
     // True once the settings have been read; until then closing writes nothing,
     // so an early close never replaces the file with defaults.
     bool settings_restored = false;
@@ -237,12 +248,7 @@ public:
     void close_progress();
     // The sensor's clear frame presses OK of the open message box.
     void press_message_box_ok();
-    // Steps the parameter editor and the values window fill in; until they
-    // do these do nothing (main_window_later_steps.cpp).
-    void check_password();                 // stored password -> access level
-    void refresh_values();                 // parameter and calibration pages
-    void save_connected_sensor_snapshot(); // connected_sensor.kqp
-    void show_values_window_items();       // lay out the values window
+    void show_values_window_items(); // lay out the values window (exports/ui/main_window_cursor.cpp)
 
     // ---- Peripherals ----
     // Serial-port component users: barcode scanner and part data, external
@@ -313,6 +319,15 @@ public:
     // created once by build_controls.
     void build_dialog_controls();
 
+
+    // ---- Settings dialog (parameters/ui/main_window_settings_dialog.cpp) ----
+    // The SET button and File > Settings: the settings dialog, then the
+    // main window follows what it changed.
+    void btn_setClick();
+    void Settings1Click();
+    // The access level again with the last entered password (the dialog may
+    // have changed the password settings).
+    void recheck_access_level();
 
     // ---- Sensor transports ----
     // Connection commands and the transports under the link
@@ -393,6 +408,7 @@ public:
     // go out as soon as the database answers.
     void open_results_database();
     void btnqdasClick();
+    QdasHeader qdas_header(); // part data, labels and limits the Q-DAS file takes
 
 signals:
     // The operator chose another unit: charts and windows redraw.
@@ -468,6 +484,11 @@ public:
     void btnzeroClick();
     void btnresetClick();
     void curves_reset_acknowledged(); // the sensor acknowledged a reset
+    // A start records from 100 ms after the click on, by this clock.
+    static constexpr int64_t recording_start_delay_ms = 100;
+    void set_curves_clock(const Clock &clock) { curves_clock_ = &clock; }
+    // Recording is on and past its first 100 ms: samples are drawn.
+    bool recording_started() const { return recorder.graph_on && curves_clock_->now_ms() >= recording_starts_at_ms_; }
     void auswertung();
     void bt_br_editClick();
     void bt_br_downClick();
@@ -500,6 +521,76 @@ public:
     void values_window_text(const QString &label, const QString &text);
     void mirror_live_values_to_values_window();
 
+public:
+    // ---- Parameter and calibration editor (parameters/ui/main_window_params.cpp) ----
+    // The "Parameters" and "Calibration" pages are built from the page table
+    // (parameters/param_pages.h); one set of handlers serves every control
+    // and finds table and number from the sender's name.
+    bool refresh_running = false; // refresh_values is running: handlers change nothing
+    double target1 = 0, deviation1 = 0, target2 = 0, deviation2 = 0;
+    // Longest wait of the offset average and of each upload of a parameter
+    // file; the waits also end when the link goes down.
+    std::chrono::milliseconds param_wait_limit{30000};
+    void refresh_values();
+    void ed_Change(QObject *sender);
+    void ed_value_Change(QObject *sender);
+    void ed_cp_03Enter();
+    void cb_Change(QObject *sender);
+    void jw_pp_03ValueChanged(QObject *sender, int value);
+    void sb_UpClick(QObject *sender);
+    void sb_DownClick(QObject *sender);
+    void button_MouseDown(QObject *sender);
+    // Wheel over the window: the focused sensor-parameter edit steps by one
+    // raw count; true when an edit took it.
+    bool FormMouseWheel(bool up);
+    void sg_compensationCellsChanged(int row, int column);
+    void sg_compensationEditingDone();
+    void btnsetoffsetClick();
+    void btnParamSaveClick();
+    void btncalibsaveClick();
+    void CheckBox1Click();
+    void HideCalibItems(bool visible);
+    Param_t &param_entry(ParamTableKind table, int number);
+
+    // ---- Parameter files (parameters/ui/main_window_param_files.cpp) ----
+    bool read_params_request = false;
+    QString read_params_request_filename;
+    QTimer *Timer3 = nullptr; // serves read_params_request every 100 ms
+    // Writes the tables and the part data; false (and a message) on failure.
+    bool save_params(const QString &f);
+    // Loads a parameter file into the tables and waits until the poll has
+    // queued every loaded value; false when nothing or not all was loaded.
+    bool read_params(const QString &f, bool read_calib, bool ask_update);
+    void btn_param_openClick(QObject *sender);
+    void btn_param_saveClick();
+    void Timer3Timer();
+    // "connected_sensor.kqp" in the documents folder; empty when there is none.
+    static QString connected_sensor_file();
+    void save_connected_sensor_snapshot();
+
+    // ---- Access levels (parameters/ui/main_window_access.cpp) ----
+    QString password;              // last text confirmed in the PIN dialog (memory only)
+    bool ctrl_alt_pressed = false; // Ctrl and Alt held at that moment
+    EntryThrottle password_throttle;
+    // Sets `supervisor` from pass and enables the pages, buttons and commands.
+    void check_password(const QString &pass);
+    QString generate_pin(const QString &serial) const;
+    // The PIN dialog's OK: a text typed by the operator. Refused (false)
+    // while the delay after wrong entries runs.
+    bool enter_password(const QString &typed, bool ctrl_and_alt);
+    // "Extended view": the PIN dialog modally, then the level once more.
+    void extended_view();
+
+private:
+    void build_parameter_pages();
+    void set_tab_visible_in(const char *pages_name, const char *sheet_name, bool visible);
+    void set_tab_enabled_in(const char *pages_name, const char *sheet_name, bool enabled);
+    void connect_parameter_controls();
+    void param_message(const QString &text, const char *name);
+    bool wait_for_sensor(const std::function<bool()> &done);
+    bool offset_running_ = false;
+    bool supervisor_code_confirmed_ = false;
+
 protected:
     bool event(QEvent *e) override;
     void showEvent(QShowEvent *e) override;
@@ -522,6 +613,9 @@ private:
     bool shown_once_ = false;
     bool closed_ = false;
     quint64 ticks_ = 0;
+
+    const Clock *curves_clock_ = &steady_clock();
+    int64_t recording_starts_at_ms_ = 0;
 
     // ---- Results (private) ----
     struct PendingResult {
@@ -549,6 +643,9 @@ private:
     void setup_peripherals();
     void peripheral_message(const QString &text, const char *name);
     void handle_ivrel_bytes(const QByteArray &bytes);
+    void run_scan_in_turn(std::function<void()> scan);
+    std::deque<std::function<void()>> pending_scans_;
+    bool scan_in_flight_ = false;
     std::unique_ptr<KeyboardOutput> keyboard_output_;
 
     // ---- Sensor transports (private) ----
@@ -564,6 +661,9 @@ private:
     void set_tab_visible(const char *name, bool visible);
     void on_serial_lost();
     bool connecting_ = false; // a click during the connect's own waits is ignored
+    bool close_pending_ = false;
+    int settings_stores_ = 0;
+    void close_if_pending();
     QPointer<QWidget> connect_failed_box_;
     int connect_failed_messages_ = 0;
 

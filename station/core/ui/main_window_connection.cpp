@@ -21,14 +21,6 @@ namespace {
 
 constexpr int graph_receive_buffer = 3276800; // the curve stream bursts at high sample rates
 
-// The snapshot of the connected sensor's parameters; it describes a sensor
-// that is no longer there once the link is down.
-QString connected_sensor_snapshot()
-{
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return documents.isEmpty() ? QString() : QDir(documents).filePath(QStringLiteral("connected_sensor.kqp"));
-}
-
 } // namespace
 
 QHostAddress TForm1::sensor_address() const
@@ -80,7 +72,8 @@ bool TForm1::open_serial_link()
     // The answer to a probe comes in through the tick (read, split, "SG"
     // answer), which runs inside the probe's pumped wait.
     const SerialConnectResult result = connect_serial_sensor(
-        commfile, path, [this] { link.sg_received = false; }, [this] { return link.sg_received; });
+        commfile, path, [this] { link.sg_received = false; }, [this] { return link.sg_received; }, {},
+        [this] { return close_pending_; });
     if (result == SerialConnectResult::not_possible) {
         commfile.close();
         return false;
@@ -135,10 +128,15 @@ void TForm1::BtnConnectClick()
     link.connect_results_port = connect_results_port;
 
     const bool link_up = connect_type == ConnectType::usb ? open_serial_link() : open_lan_link();
-    if (!link_up) {
+    if (!link_up || close_pending_) {
+        // A close during the handshake ends the connect without a message.
+        commfile.close();
+        cmdsocket.close();
         link.set_transport(nullptr);
-        show_connect_failed();
+        if (!close_pending_)
+            show_connect_failed();
         connecting_ = false;
+        close_if_pending();
         return;
     }
     timer1_enabled = true;
@@ -155,6 +153,7 @@ void TForm1::BtnConnectClick()
     // MIDI foot switch, then the angle encoder once the sequence has read calibration parameter 4.
     peripherals_link_up();
     connecting_ = false;
+    close_if_pending();
 }
 
 void TForm1::clear_connection_messages()
@@ -247,7 +246,8 @@ void TForm1::BtnDisconnectClick()
     close_progress();
     refresh_values();
 
-    const QString snapshot = connected_sensor_snapshot();
+    // The snapshot describes a sensor that is no longer there.
+    const QString snapshot = connected_sensor_file();
     if (!snapshot.isEmpty() && QFile::exists(snapshot))
         QFile::remove(snapshot);
 }

@@ -10,6 +10,8 @@
 #include "core/curves/graph_file.h"
 #include "core/texts/message_texts.h"
 #include "core/ui/graph_view.h"
+#include "core/ui/message_box.h"
+#include "core/ui/tick_scope.h"
 #include "parameters/ui/form_error.h"
 #include "parameters/ui/form_progress.h"
 #include "parameters/ui/station_windows.h"
@@ -107,8 +109,14 @@ void TForm1::build_curve_controls()
 
     auto *panel2 = new QWidget(sheet);
     panel2->setObjectName("Panel2");
-    auto *p2 = new QHBoxLayout(panel2);
-    p2->setContentsMargins(0, 0, 0, 0);
+    // Two rows, so every caption keeps its width on a 1024-pixel screen:
+    // recording and views above, files, exports and the tool windows below.
+    auto *rows = new QVBoxLayout(panel2);
+    rows->setContentsMargins(0, 0, 0, 0);
+    auto *p2 = new QHBoxLayout();
+    auto *p2_files = new QHBoxLayout();
+    rows->addLayout(p2);
+    rows->addLayout(p2_files);
     make_button(panel2, p2, "btnplay", "Start");
     make_button(panel2, p2, "BtnStop", "Stop")->setEnabled(false);
     make_button(panel2, p2, "btngraphtime", "Time");
@@ -117,17 +125,18 @@ void TForm1::build_curve_controls()
     make_button(panel2, p2, "btngraphpower", "Power", true);
     make_button(panel2, p2, "btnGraphmerival", "Ext.", true);
     make_button(panel2, p2, "btnWipe", "Wipe");
-    make_button(panel2, p2, "BtnOpen", "Open Graph File");
-    make_button(panel2, p2, "BtnSave", "Save Graph File");
+    p2->addStretch();
+    make_button(panel2, p2_files, "BtnOpen", "Open Graph File");
+    make_button(panel2, p2_files, "BtnSave", "Save Graph File");
     auto *series = new SeriesSetButton(panel2, [this](Qt::MouseButton b) { btnseriesMouseDown(b); });
     series->setObjectName("btnseries");
     series->setText("0");
     series->setToolTip("Add Excel Export to Clipboard. Right click to delete Clipboard.");
-    p2->addWidget(series);
-    make_button(panel2, p2, "btnsaveExcel", "Export Graph");
-    make_button(panel2, p2, "btnCursor", "Cursor");
-    make_button(panel2, p2, "btn_values", "Show additional values");
-    p2->addStretch();
+    p2_files->addWidget(series);
+    make_button(panel2, p2_files, "btnsaveExcel", "Export Graph");
+    make_button(panel2, p2_files, "btnCursor", "Cursor");
+    make_button(panel2, p2_files, "btn_values", "Show additional values");
+    p2_files->addStretch();
     make_button(panel2, p2, "btnzero", "Zero");
     make_button(panel2, p2, "btnreset", "Reset");
     layout->addWidget(panel2);
@@ -195,10 +204,9 @@ void TForm1::build_curve_controls()
         curves_reset_acknowledged();
     };
 
-    curves_message_box = [this](const QString &text) {
-        QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, this);
-        box.exec();
-    };
+    // Not modal: the automatic save and the foot switch reach it from the
+    // tick, which must go on reading the sensor while the box is open.
+    curves_message_box = [this](const QString &text) { open_message_box(this, text, "curves_message"); };
     curves_data_drop_banner = [this](const QString &text) {
         if (form_error) {
             form_error->error_text = text;
@@ -221,7 +229,7 @@ void TForm1::build_curve_controls()
         QMessageBox box(QMessageBox::Question, QString(), Messages[25], QMessageBox::NoButton, this);
         QPushButton *reference = box.addButton(Messages[26].isEmpty() ? "Reference" : Messages[26], QMessageBox::YesRole);
         box.addButton(Messages[27].isEmpty() ? "Actual" : Messages[27], QMessageBox::NoRole);
-        box.exec();
+        exec_modal(box);
         return box.clickedButton() == reference;
     };
 }
@@ -336,7 +344,14 @@ void TForm1::graph_sample_received(const QByteArray &frame)
     recorder.settings.angle_trigger_torque =
         curve_settings.angle_trigger_on ? std::optional<double>(curve_settings.angle_trigger_level)
                                         : std::nullopt;
+    // Samples of the first 100 ms after a start are not recorded: recording
+    // is on, but the start counts only from its time stamp.
+    const bool start_settling = recorder.graph_on && !recording_started();
+    if (start_settling)
+        recorder.graph_on = false;
     recorder.handle_frame(frame);
+    if (start_settling)
+        recorder.graph_on = true;
     trqtest_errorstring = recorder.trqtest_errorstring;
     if (recorder.graph_on || !recorder.triggered)
         Chart1->schedule_refresh();
@@ -544,12 +559,9 @@ void TForm1::btnplayClick()
     child<QPushButton>(this, "btnCursor")->setEnabled(false);
     close_cursor_window();
     repaint_chart();
-    // Samples arriving in the next 100 ms are not recorded: the message loop
-    // runs (ticks, sockets) while graph_on is still false.
-    for (int pass = 0; pass < 100; ++pass) {
-        QThread::msleep(1);
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
+    // Samples arriving in the next 100 ms are not recorded (checked per
+    // sample, so nothing waits here and a Stop right after the start holds).
+    recording_starts_at_ms_ = curves_clock_->now_ms() + recording_start_delay_ms;
     recorder.graph_on = true;
 }
 
@@ -732,7 +744,7 @@ void TForm1::BtnSaveClick()
     dialog.setObjectName("SaveDialogGraph");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix("kqg");
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (exec_modal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     save_graphics(dialog.selectedFiles().first());
 }

@@ -169,7 +169,7 @@ void TForm1::actions_after_connecting()
         btnplayClick();
     if (auto_results > 0)
         btnresultsplayClick();
-    check_password();
+    check_password(password);
     refresh_values();
     // The language file may carry texts for this kind of sensor only.
     loadlanguage(program_language);

@@ -27,5 +27,9 @@ void TForm1::connect_station_parts()
     // The peripherals (barcode scanner, foot switch, encoder) act on the curve view.
     peripheral_hooks.stop_recording = [this] { BtnStopClick(); };
     peripheral_hooks.curve_triggered = [this] { return recorder.triggered; };
-    peripheral_hooks.add_curve = [this] { btnseriesMouseDown(Qt::LeftButton); };
+    // The foot switch is polled in the tick; adding the curve to the export
+    // set writes a file and may tell the operator, so it runs after the tick.
+    peripheral_hooks.add_curve = [this] {
+        QMetaObject::invokeMethod(this, [this] { btnseriesMouseDown(Qt::LeftButton); }, Qt::QueuedConnection);
+    };
 }

@@ -273,8 +273,8 @@ void TForm1::peripherals_link_up()
     // reads; a sequence that never ends (or a link that drops) must not keep
     // the connect command waiting for good.
     const bool finished = pumped_wait({std::chrono::milliseconds(5), connect_sequence_limit, true},
-                                      [this] { return !link.sequence_running(); });
-    if (!finished || !timer1_enabled)
+                                      [this] { return !link.sequence_running() || close_pending(); });
+    if (!finished || !timer1_enabled || close_pending())
         return;
     if (calib_params[4].Value != 0)
         return;
@@ -310,13 +310,32 @@ void TForm1::peripherals_disconnect()
     MidiInput1->close();
 }
 
+void TForm1::run_scan_in_turn(std::function<void()> scan)
+{
+    // A scanned code may wait (message loop running) for its parameter
+    // file; a code scanned meanwhile waits its turn instead of mixing its
+    // part data into the first one's.
+    pending_scans_.push_back(std::move(scan));
+    if (scan_in_flight_)
+        return;
+    scan_in_flight_ = true;
+    while (!pending_scans_.empty()) {
+        const std::function<void()> next = std::move(pending_scans_.front());
+        pending_scans_.pop_front();
+        next();
+    }
+    scan_in_flight_ = false;
+}
+
 void TForm1::comport_barcodeReceiveCallBack(const QByteArray &Data)
 {
-    const std::function<void(const QString &)> confirm_or_export = [this](const QString &text) {
-        handle_sensor_scan(text);
-    };
-    ScanTarget target(*this, confirm_or_export);
-    handle_scanned_line(Data, peripheral_config().barcode, target);
+    run_scan_in_turn([this, Data] {
+        const std::function<void(const QString &)> confirm_or_export = [this](const QString &text) {
+            handle_sensor_scan(text);
+        };
+        ScanTarget target(*this, confirm_or_export);
+        handle_scanned_line(Data, peripheral_config().barcode, target);
+    });
 }
 
 void TForm1::handle_sensor_part_code(const QString &code)
@@ -327,11 +346,13 @@ void TForm1::handle_sensor_part_code(const QString &code)
     QTimer::singleShot(0, this, [self, code] {
         if (!self)
             return;
-        const std::function<void(const QString &)> confirm_or_export = [&](const QString &text) {
-            self->handle_sensor_scan(text);
-        };
-        ScanTarget target(*self, confirm_or_export);
-        handle_scanned_code(code, self->peripheral_config().barcode, target, false);
+        self->run_scan_in_turn([self, code] {
+            const std::function<void(const QString &)> confirm_or_export = [&](const QString &text) {
+                self->handle_sensor_scan(text);
+            };
+            ScanTarget target(*self, confirm_or_export);
+            handle_scanned_code(code, self->peripheral_config().barcode, target, false);
+        });
     });
 }
 

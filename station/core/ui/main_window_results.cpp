@@ -1,5 +1,6 @@
 #include "core/ui/main_window.h"
 #include "core/ui/message_box.h"
+#include "core/ui/tick_scope.h"
 
 #include "core/texts/message_texts.h"
 #include "core/ui/results_grid_delegate.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QDir>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,7 +35,7 @@ bool ask_yes_no(QWidget *owner, const QString &text, const char *name)
 {
     QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Yes | QMessageBox::No, owner);
     box.setObjectName(QString::fromLatin1(name));
-    return box.exec() == QMessageBox::Yes;
+    return exec_modal(box) == QMessageBox::Yes;
 }
 
 QString text_of(const QObject *window, const char *name)
@@ -175,11 +177,16 @@ void TForm1::set_stringgrid_header()
     StringGrid_results->horizontalHeader()->setStyleSheet(
         QStringLiteral("QHeaderView::section { background-color: %1; color: %2; }")
             .arg(cellcolor.name(), cellfontcolor.name()));
+    // The designed widths are minimums: a header text wider in this
+    // platform's font widens its column.
+    const QFontMetrics header_font(StringGrid_results->horizontalHeader()->font());
     for (int c = 0; c < DATECOL; ++c) {
         const bool visible = results_visible[size_t(c)];
         StringGrid_results->setColumnHidden(c, !visible);
-        if (visible)
-            StringGrid_results->setColumnWidth(c, col_widths[size_t(c)]);
+        if (visible) {
+            const QString header = results_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            StringGrid_results->setColumnWidth(c, std::max(col_widths[size_t(c)], header_font.horizontalAdvance(header) + 8));
+        }
     }
     StringGrid_results->setColumnHidden(DATECOL, true);
     StringGrid_results->setColumnHidden(VALIDCOL, true);

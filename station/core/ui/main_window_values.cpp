@@ -152,6 +152,8 @@ void TForm1::parse_results_cmd(QByteArrayView frame)
                 label->setText(text);
         }
         if (auto *result = findChild<QLabel *>(QStringLiteral("xlb_result"))) {
+            if (const QVariant size = result->property("designed_point_size"); size.isValid())
+                set_text_fitting(result, result->text(), size.toInt());
             QPalette p = result->palette();
             p.setColor(QPalette::Window, rgb_color(live.result_rgb));
             result->setPalette(p);

@@ -2,6 +2,7 @@
 
 #include "core/values/units.h"
 
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -61,8 +62,12 @@ ValueItems::ValueItems(QWidget *parent)
             f.setPointSize(f.pointSize() + (i < 5 ? 6 : 2));
             f.setBold(i < 5);
             label->setFont(f);
-            if (i == 4)
+            if (i == 4) {
                 label->setAutoFillBackground(true);
+                // Long result texts shrink instead of widening the box.
+                label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+                label->setProperty("designed_point_size", f.pointSize());
+            }
             inner->addWidget(label);
         }
         if (i == 20) {
@@ -118,4 +123,20 @@ int UnitButtons::show_buttons(int mask)
         shown += visible;
     }
     return shown;
+}
+
+void set_text_fitting(QLabel *label, const QString &text, int designed_point_size)
+{
+    label->setText(text);
+    QFont f = label->font();
+    const int room = label->contentsRect().width() - 2;
+    int size = designed_point_size;
+    for (; size > 6; --size) {
+        f.setPointSize(size);
+        if (QFontMetrics(f).horizontalAdvance(text) <= room)
+            break;
+    }
+    f.setPointSize(size);
+    if (f != label->font())
+        label->setFont(f);
 }

@@ -27,6 +27,10 @@ private:
     std::array<QGroupBox *, count> boxes_{};
 };
 
+// Writes `text` into a label whose box has a fixed width: the font shrinks
+// from `designed_point_size` until the text fits (never below 6 points).
+void set_text_fitting(QLabel *label, const QString &text, int designed_point_size);
+
 // The unit buttons btnPhysUnit1..8 and the SET button in Panel8.
 class UnitButtons {
 public:

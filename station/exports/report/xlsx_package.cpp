@@ -39,6 +39,12 @@ bool XlsxPackage::read(const QString &path, QString &error)
     }
     const QByteArray bytes = file.readAll();
     file.close();
+    return read_bytes(bytes, path, error);
+}
+
+bool XlsxPackage::read_bytes(const QByteArray &bytes, const QString &path, QString &error)
+{
+    parts_.clear();
     if (is_compound_file(bytes.left(8))) {
         error = QStringLiteral("The workbook \"%1\" is encrypted or in the old .xls format; "
                                "save it as an unprotected .xlsx or .xlsm workbook.")
@@ -63,7 +69,10 @@ bool XlsxPackage::read(const QString &path, QString &error)
     zip_error_fini(&zerr);
 
     // Templates are small; a part that claims more is damaged or a zip bomb.
-    constexpr zip_uint64_t max_total = zip_uint64_t(1) << 30;
+    // Parts are read in pieces, so memory follows what the archive really
+    // holds and never what its directory claims.
+    constexpr zip_uint64_t max_part = zip_uint64_t(64) << 20;
+    constexpr zip_uint64_t max_total = zip_uint64_t(256) << 20;
     zip_uint64_t total = 0;
     const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -81,7 +90,7 @@ bool XlsxPackage::read(const QString &path, QString &error)
             return false;
         }
         total += st.size;
-        if (st.size > max_total || total > max_total) {
+        if (!(st.valid & ZIP_STAT_SIZE) || st.size > max_part || total > max_total) {
             error = QStringLiteral("The workbook \"%1\" is too large to be used as a template.").arg(path);
             return false;
         }
@@ -92,10 +101,19 @@ bool XlsxPackage::read(const QString &path, QString &error)
             return false;
         }
         std::string data;
-        data.resize(size_t(st.size));
-        const zip_int64_t got = data.empty() ? 0 : zip_fread(zf, data.data(), st.size);
+        bool damaged = false;
+        char piece[1 << 16];
+        while (!damaged) {
+            const zip_int64_t got = zip_fread(zf, piece, sizeof piece);
+            if (got <= 0) {
+                damaged = got < 0;
+                break;
+            }
+            data.append(piece, size_t(got));
+            damaged = data.size() > st.size;
+        }
         const int close_err = zip_fclose(zf);
-        if (got < 0 || zip_uint64_t(got) != st.size || close_err != 0) {
+        if (damaged || data.size() != st.size || close_err != 0) {
             error = QStringLiteral("The file \"%1\" is not a readable workbook: part %2 is damaged.")
                         .arg(path, QString::fromStdString(name));
             return false;

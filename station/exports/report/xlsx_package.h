@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@ class XlsxPackage {
 public:
     // Reads every part; on failure returns false with a message naming `path`.
     bool read(const QString &path, QString &error);
+    // The same for a workbook already in memory; `path` names it in messages.
+    bool read_bytes(const QByteArray &bytes, const QString &path, QString &error);
     // Writes the parts as a zip archive; false with a message on failure.
     bool write(QIODevice &device, QString &error) const;
 

@@ -1,6 +1,14 @@
 #include "core/ui/main_window.h"
 
+#include "core/texts/message_texts.h"
 #include "exports/database/results_database.h"
+#include "exports/qdas/qdas_export.h"
+#include "parameters/edition_branding.h"
+#include "parameters/ui/form_about.h"
+#include "parameters/ui/station_windows.h"
+
+#include <QBoxLayout>
+#include <QPushButton>
 
 #include <QMessageBox>
 #include <QStatusBar>
@@ -15,6 +23,23 @@ const QString database_kept_text =
 
 void TForm1::setup_exports()
 {
+    // The Q-DAS button beside the results page's buttons; the connect
+    // command enables it.
+    if (auto *clear = findChild<QPushButton *>(QStringLiteral("btnclear"))) {
+        auto *qdas = new QPushButton(QStringLiteral("Q-DAS"), clear->parentWidget());
+        qdas->setObjectName(QStringLiteral("btnqdas"));
+        qdas->setEnabled(false);
+        const QList<QHBoxLayout *> rows = clear->parentWidget()->findChildren<QHBoxLayout *>();
+        for (QHBoxLayout *row : rows) {
+            const int at = row->indexOf(clear);
+            if (at >= 0) {
+                row->insertWidget(at + 1, qdas);
+                break;
+            }
+        }
+        connect(qdas, &QPushButton::clicked, this, &TForm1::btnqdasClick);
+    }
+
     database_writer = new Tform_database(this);
     database_waiting_label_ = new QLabel(this);
     database_waiting_label_->setObjectName(QStringLiteral("database_waiting"));
@@ -59,4 +84,59 @@ void TForm1::write_results_database(const database_results_type &record)
     database_writer->add_result(record);
 }
 
-void TForm1::btnqdasClick() {}
+QdasHeader TForm1::qdas_header()
+{
+    QdasHeader h;
+    const PartData part = part_data();
+    h.part_number = part.partno;
+    h.part_name = part.partname;
+    h.comment = part.comment;
+    h.batch = part.batch;
+    h.company = form_about ? form_about->edition_lines[1]->text() : edition_branding(DEFAULT_VENDOR).about_lines[1];
+    if (const auto *label = findChild<QLabel *>(QStringLiteral("xlb_sensor_type")))
+        h.sensor_type = label->text();
+    if (const auto *label = findChild<QLabel *>(QStringLiteral("xlb_serial")))
+        h.serial = label->text();
+    update_torque_range();
+    h.window1_min = torque_scale.get_torque_string(params[3].Value);
+    h.window1_max = torque_scale.get_torque_string(params[4].Value);
+    h.unit_string = unit_string;
+    h.ext_unit_string = ext_unit_string;
+    h.ext_digits = live.ext_digits;
+    h.selection = qs_config;
+    return h;
+}
+
+void TForm1::btnqdasClick()
+{
+    auto show = [this](const QString &text) {
+        auto *box = new QMessageBox(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, this);
+        box->setObjectName(QStringLiteral("qdas_message"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::WindowModal);
+        box->show();
+    };
+    if (!results.table.holds_results()) {
+        show(Messages[6]);
+        return;
+    }
+    Tform_qs qs;
+    qs.qs_path = qs_path;
+    qs.qs_comment = qs_comment;
+    qs.qs_format = qs_format;
+    const Tform_qs::Outcome out = qs.export_values(qdas_header(), results.table);
+    switch (out.kind) {
+    case Tform_qs::Outcome::Kind::no_data:
+        show(Messages[6]);
+        break;
+    case Tform_qs::Outcome::Kind::invalid_part_number:
+        show(Messages[36]);
+        break;
+    case Tform_qs::Outcome::Kind::failed:
+        show(Messages[9]);
+        break;
+    case Tform_qs::Outcome::Kind::exported:
+        show(out.file_name + " " + Messages[35]);
+        break;
+    }
+}

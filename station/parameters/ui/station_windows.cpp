@@ -5,22 +5,25 @@
 #include "parameters/ui/form_confirm.h"
 #include "parameters/ui/form_dio.h"
 #include "parameters/ui/form_error.h"
+#include "parameters/ui/form_ip_sensors.h"
 #include "parameters/ui/form_messagebox.h"
+#include "parameters/ui/form_pin.h"
 #include "parameters/ui/form_progress.h"
 #include "parameters/ui/form_scan.h"
+#include "parameters/ui/form_settings.h"
 #include "exports/ui/form_cursor.h"
 #include "exports/ui/form_values.h"
 
-QDialog *form_settings = nullptr;
+Tform_settings *form_settings = nullptr;
 Tform_progress *form_progress = nullptr;
 Tform_error *form_error = nullptr;
 Tform_dio *form_dio = nullptr;
-QDialog *form_pin = nullptr;
+Tform_pin *form_pin = nullptr;
 QDialog *form_export = nullptr;
 Tform_about *form_about = nullptr;
 Tform_confirm *form_confirm = nullptr;
 QDialog *Form_graph_export = nullptr;
-QDialog *form_ip_sensors = nullptr;
+Tform_ip_sensors *form_ip_sensors = nullptr;
 Tform_cursor *form_cursor = nullptr;
 Tform_values *form_values = nullptr;
 Tform_messagebox *form_messagebox = nullptr;
@@ -44,16 +47,16 @@ void create_station_windows()
 {
     if (form_settings)
         return;
-    form_settings = placeholder("form_settings", "Settings");
+    form_settings = new Tform_settings;
     form_progress = new Tform_progress;
     form_error = new Tform_error;
     form_dio = new Tform_dio;
-    form_pin = placeholder("form_pin", "PIN");
+    form_pin = new Tform_pin;
     form_export = placeholder("form_export", "Export");
     form_about = new Tform_about;
     form_confirm = new Tform_confirm;
     Form_graph_export = placeholder("Form_graph_export", "Graph Export");
-    form_ip_sensors = placeholder("form_ip_sensors", "LAN Sensors");
+    form_ip_sensors = new Tform_ip_sensors;
     form_cursor = new Tform_cursor;
     form_values = new Tform_values;
     form_messagebox = new Tform_messagebox;

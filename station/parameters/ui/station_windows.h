@@ -4,12 +4,15 @@
 
 class QDialog;
 class QWidget;
+class Tform_settings;
+class Tform_ip_sensors;
 class Tform_progress;
 class Tform_error;
 class Tform_dio;
 class Tform_about;
 class Tform_confirm;
 class Tform_messagebox;
+class Tform_pin;
 class TForm_scan;
 class Tform_cursor;
 class Tform_values;
@@ -17,16 +20,16 @@ class Tform_values;
 // The station's windows besides the main window. Each is created once at
 // start-up, in this order, and lives until the program ends. Windows whose
 // own code is not here yet are plain named dialogs.
-extern QDialog *form_settings;
+extern Tform_settings *form_settings;
 extern Tform_progress *form_progress;
 extern Tform_error *form_error;
 extern Tform_dio *form_dio;
-extern QDialog *form_pin;
+extern Tform_pin *form_pin;
 extern QDialog *form_export;
 extern Tform_about *form_about;
 extern Tform_confirm *form_confirm;
 extern QDialog *Form_graph_export;
-extern QDialog *form_ip_sensors;
+extern Tform_ip_sensors *form_ip_sensors;
 extern Tform_cursor *form_cursor;
 extern Tform_values *form_values;
 extern Tform_messagebox *form_messagebox;

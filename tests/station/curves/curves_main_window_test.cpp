@@ -18,6 +18,7 @@ using brisvane_test::data_path;
 namespace {
 
 struct CurvesWindow : ::testing::Test {
+    ManualClock clock;
     TForm1 form;
     QStringList messages;
     int banners = 0;
@@ -25,6 +26,7 @@ struct CurvesWindow : ::testing::Test {
 
     void SetUp() override
     {
+        form.set_curves_clock(clock);
         form.show();
         // The snug value boxes shown, so the evaluation draws its markers.
         form.visible_values_main |= (1 << 18) | (1 << 19);
@@ -36,6 +38,12 @@ struct CurvesWindow : ::testing::Test {
         Messages.set(39, "Up to 20 Curves can be exported!");
     }
     QPushButton *button(const char *name) { return form.findChild<QPushButton *>(name); }
+    // Start, then past the first 100 ms in which samples are not recorded.
+    void start_recording()
+    {
+        form.btnplayClick();
+        clock.advance(TForm1::recording_start_delay_ms);
+    }
     void sample(double torque, double angle)
     {
         FrameFields f;
@@ -68,7 +76,7 @@ TEST_F(CurvesWindow, SimulatedTighteningIsSavedAutomaticallyUnderItsName)
     QTemporaryDir dir;
     form.auto_save_graph = 1;
     form.auto_save_graph_path = dir.path();
-    form.btnplayClick();
+    start_recording();
     ASSERT_TRUE(form.recorder.graph_on);
     idle_sample();
     for (int i = 0; i < 50; ++i)
@@ -90,9 +98,33 @@ TEST_F(CurvesWindow, SimulatedTighteningIsSavedAutomaticallyUnderItsName)
     EXPECT_TRUE(messages.isEmpty());
 }
 
-TEST_F(CurvesWindow, TenGapsShowTheBannerOnceAndStopRecording)
+TEST_F(CurvesWindow, StartRecordsFrom100MsOnAndAStopRightAfterItHolds)
 {
     form.btnplayClick();
+    EXPECT_TRUE(form.recorder.graph_on);
+    EXPECT_FALSE(button("btnplay")->isEnabled());
+    idle_sample();
+    sample(1, 1); // within the first 100 ms: not recorded
+    EXPECT_TRUE(form.curve_chart.series(2).empty());
+    clock.advance(TForm1::recording_start_delay_ms);
+    sample(2, 2);
+    EXPECT_EQ(form.curve_chart.series(2).count(), 1u);
+
+    idle_sample();
+    form.btnplayClick();
+    form.BtnStopClick(); // within the start's 100 ms
+    clock.advance(2 * TForm1::recording_start_delay_ms);
+    idle_sample();
+    sample(3, 3);
+    EXPECT_FALSE(form.recorder.graph_on);
+    EXPECT_TRUE(button("btnplay")->isEnabled());
+    EXPECT_FALSE(button("BtnStop")->isEnabled());
+    EXPECT_TRUE(form.curve_chart.series(2).empty());
+}
+
+TEST_F(CurvesWindow, TenGapsShowTheBannerOnceAndStopRecording)
+{
+    start_recording();
     idle_sample();
     sample(1, 1);
     for (int gap = 0; gap < 10; ++gap) {
@@ -158,7 +190,7 @@ TEST_F(CurvesWindow, ScanCodeThatIsNoFileNameSkipsTheAutomaticSave)
     form.auto_save_graph = 1;
     form.start_graph_with_scancode = 1;
     form.auto_save_graph_path = dir.path();
-    form.btnplayClick();
+    start_recording();
     idle_sample();
     sample(1, 1);
     idle_sample();
@@ -170,7 +202,7 @@ TEST_F(CurvesWindow, ScanCodeThatIsNoFileNameSkipsTheAutomaticSave)
 
 TEST_F(CurvesWindow, ClickBelowThePeakMovesTheSnugPointWhileEditing)
 {
-    form.btnplayClick();
+    start_recording();
     idle_sample();
     for (double t : {1.0, 0.5, 2.0, 3.0, 4.0, 1.0})
         sample(t, 1);
@@ -189,7 +221,7 @@ TEST_F(CurvesWindow, ClickBelowThePeakMovesTheSnugPointWhileEditing)
 
 TEST_F(CurvesWindow, SampleFramesFromTheSplitterReachTheChart)
 {
-    form.btnplayClick();
+    start_recording();
     QByteArray bytes = idle(sequence++);
     for (int i = 0; i < 5; ++i) {
         FrameFields f;
@@ -245,7 +277,7 @@ TEST_F(CurvesWindow, ViewsAndOverlaysFollowTheAngleSource)
 
 TEST_F(CurvesWindow, ResetAcknowledgementClearsTheActualCurve)
 {
-    form.btnplayClick();
+    start_recording();
     idle_sample();
     sample(1, 1);
     sample(2, 2);
@@ -264,7 +296,7 @@ TEST_F(CurvesWindow, SnugControlsSitInTheirValueBoxesAndHiddenBoxesMeanNoMarkers
     EXPECT_EQ(form.findChild<QWidget *>("bt_br_edit")->parentWidget()->objectName(), "gb19");
     form.visible_values_main &= ~((1 << 18) | (1 << 19));
     form.show_value_items();
-    form.btnplayClick();
+    start_recording();
     idle_sample();
     sample(1, 1);
     sample(2, 2);
@@ -284,7 +316,7 @@ TEST_F(CurvesWindow, TriggerModeTwoShadesOnlyTheNegativeWindowOnceACurveExists)
     form.params[6] = Param_t{true, 16000, 16000, 0, 0, {}, {}}; // 10 N·m
     form.repaint_chart();
     EXPECT_FALSE(form.Chart1->bands().tolerance.negative); // Series2 empty
-    form.btnplayClick();
+    start_recording();
     idle_sample();
     sample(-3, 1);
     form.repaint_chart();

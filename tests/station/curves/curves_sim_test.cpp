@@ -38,7 +38,7 @@ TEST_F(CurvesWithSim, TighteningIsRecordedEvaluatedAndSavedAutomatically)
     window->auto_save_graph = 1;
     window->auto_save_graph_path = dir.path();
     window->btnplayClick();
-    ASSERT_TRUE(window->recorder.graph_on);
+    ASSERT_TRUE(wait_until([&] { return window->recording_started(); }, 1000ms));
 
     sensor_sim::TighteningPlan plan;
     plan.peak = 20;

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <cstring>
+#include <memory>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -103,9 +104,68 @@ TEST(ReceiverChannel, MissingOrStalledReceiverLosesRecordsWithoutBlocking)
 
     Receiver stalled(7004);
     channel.register_values(7004, 1);
-    // Never read: the socket's queue fills, further records are dropped.
-    for (int i = 0; i < 5000; ++i)
+    // Never read: the socket's queue fills, then the station's queue for it;
+    // further records are dropped.
+    for (size_t i = 0; i < ReceiverChannel::queue_limit + 500; ++i)
         channel.sendvaluemessage({});
-    EXPECT_GT(channel.lost(), 2u);
+    EXPECT_GT(channel.lost(), 2u + 400u);
     EXPECT_GT(channel.sent(), 0u);
+    EXPECT_EQ(channel.queued(), ReceiverChannel::queue_limit);
+}
+
+TEST(ReceiverChannel, RecordsAReceiverCannotTakeAtOnceWaitAndArriveInOrder)
+{
+    Receiver receiver(7005);
+    ASSERT_TRUE(receiver.bound());
+    ReceiverChannel channel;
+    channel.register_graph(7005);
+    constexpr int records = 3000;
+    for (int i = 0; i < records; ++i) {
+        graph_value_type sample;
+        sample.tim1 = i;
+        channel.sendgraphmessage(sample);
+    }
+    EXPECT_GT(channel.queued(), 0u) << "the receiver's socket holds only a few records";
+    EXPECT_EQ(channel.lost(), 0u);
+
+    // The receiver reads; the station's event loop hands over the rest.
+    int next = -1; // the notification comes first
+    bool in_order = true;
+    brisvane_test::wait_until(
+        [&] {
+            for (QByteArray d = receiver.next(); !d.isEmpty(); d = receiver.next()) {
+                ReceiverDatagramHeader h;
+                QByteArray payload;
+                if (!decode_datagram(d, &h, &payload))
+                    continue;
+                if (next >= 0) {
+                    double tim1 = -1;
+                    std::memcpy(&tim1, payload.constData() + 24, 8);
+                    in_order = in_order && tim1 == next;
+                }
+                ++next;
+            }
+            return next == records;
+        },
+        std::chrono::seconds(10));
+    EXPECT_EQ(next, records);
+    EXPECT_TRUE(in_order);
+    EXPECT_EQ(channel.queued(), 0u);
+    EXPECT_EQ(channel.lost(), 0u);
+}
+
+TEST(ReceiverChannel, ReceiverGoneDropsWhatWaitsForIt)
+{
+    auto receiver = std::make_unique<Receiver>(7006);
+    ReceiverChannel channel;
+    channel.register_graph(7006);
+    for (int i = 0; i < 100; ++i)
+        channel.sendgraphmessage({});
+    ASSERT_GT(channel.queued(), 0u);
+    const uint64_t delivered = channel.sent();
+    receiver.reset(); // the program ends without reading
+    brisvane_test::wait_until([&] { return channel.queued() == 0; }, std::chrono::seconds(5));
+    EXPECT_EQ(channel.queued(), 0u);
+    EXPECT_EQ(channel.sent() + channel.lost(), 101u);
+    EXPECT_EQ(channel.sent(), delivered);
 }

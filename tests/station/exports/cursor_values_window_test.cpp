@@ -57,12 +57,14 @@ TEST(ValuesWindowLayout, BoxesStackByMaskAndAngleMeasurement)
 namespace {
 
 struct CursorWindow : ::testing::Test {
+    ManualClock clock;
     TForm1 form;
     int sequence = 0;
 
     void SetUp() override
     {
         Messages.assign_defaults();
+        form.set_curves_clock(clock);
         Form1 = &form;
         create_station_windows();
         form.curves_message_box = [](const QString &) {};
@@ -79,7 +81,8 @@ struct CursorWindow : ::testing::Test {
     void record_live_curve(int samples)
     {
         form.btnplayClick(); // the play button's handler: no sensor here enables the button
-        ASSERT_TRUE(form.recorder.graph_on);
+        clock.advance(TForm1::recording_start_delay_ms); // recorded from 100 ms after the start
+        ASSERT_TRUE(form.recording_started());
         form.graph_sample_received(idle(sequence++));
         for (int i = 0; i < samples; ++i) {
             FrameFields f;

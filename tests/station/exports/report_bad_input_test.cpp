@@ -56,7 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // What an encrypted workbook looks like: an OLE compound file.
                       BadTemplate{"encrypted.xlsx", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(512, '\0'),
                                   "encrypted"},
-                      BadTemplate{"missing_sheet.xlsx", {}, "lacks its sheet \"Second\""}),
+                      BadTemplate{"missing_sheet.xlsx", {}, "lacks its sheet \"Second\""},
+                      // 138 bytes whose one part claims 1 GiB.
+                      BadTemplate{"entry_claims_1gib.xlsx", {}, "too large to be used as a template"}),
     [](const auto &case_info) {
         std::string n = case_info.param.name;
         return n.substr(0, n.find('.'));

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <limits>
 #include <gtest/gtest.h>
 
 namespace {
@@ -70,7 +71,11 @@ TEST(LinkDispatch, FirmwareVersionTexts)
                           Case{"H3.11.00        ", false, true, 31100, -1},
                           Case{"H3.11.01        ", false, true, 31101, 29},
                           Case{"W3.11.00        ", false, false, 31100, -1},
-                          Case{"V311            ", false, false, 0, 14}}) {
+                          Case{"V311            ", false, false, 0, 14},
+                          // Huge parts from a garbled or hostile answer stand at the ends of the range.
+                          Case{"999999.0.00     ", false, false, std::numeric_limits<int>::max(), 29},
+                          Case{"V-999999.0.00   ", false, false, std::numeric_limits<int>::min(), 14},
+                          Case{"V2147483647.99.9", false, false, std::numeric_limits<int>::max(), 29}}) {
         SensorLink link;
         link.parse_stx_dataset(answer(QByteArray("WG") + c.text));
         EXPECT_EQ(link.firmware.firmware_version, QString::fromLatin1(c.text)) << c.text;

@@ -53,7 +53,7 @@ TEST(StationAutoconnect, TighteningAfterAutoconnectIsSavedAsAGraphFile)
     ASSERT_TRUE(station.waitForStarted(10000)) << station.errorString().toStdString();
 
     // Identified (serial number read) and polling: the connect sequence is over.
-    const bool polling = wait_until([&] { return sim.count_of("SG") >= 1 && sim.count_of("RR") >= 5; }, 30s);
+    const bool polling = wait_until([&] { return sim.count_of("SG") >= 1 && sim.count_of("RR") >= 20; }, 30s);
     if (polling) {
         sensor_sim::TighteningPlan plan;
         plan.peak = 20;

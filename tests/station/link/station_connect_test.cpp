@@ -3,6 +3,7 @@
 // clicked, the simulated sensor on a pseudo-terminal, and what the windows
 // show afterwards.
 #include "core/texts/message_texts.h"
+#include "core/ui/graph_view.h"
 #include "core/ui/main_window.h"
 #include "parameters/ui/form_dio.h"
 #include "parameters/ui/form_messagebox.h"
@@ -178,6 +179,15 @@ const ConnectCase connect_cases[] = {
          s.button("btnplay")->click();
          s.button("BtnStop")->click();
          expect_recording(s, false);
+     }},
+    {"ForceOnTheExternalChannelRetitlesItsOverlay", [](Station &) {},
+     [](Station &s) {
+         s.button("btnGraphmerival")->click(); // the overlay shown
+         s.sim->set_value("ext_kind", "F");
+         ASSERT_TRUE(wait_until([&] { return s.window->live.ext_tf == "F"; }, 3s));
+         const QString title = s.window->Chart1->yAxis2->label();
+         EXPECT_TRUE(title.startsWith(Messages[47])) << title.toStdString();
+         EXPECT_TRUE(s.window->Chart1->series_visible(14)) << "still shown over time";
      }},
     {"ScannedEnterConfirmsTheLastDialogWhileAnotherProgramHasTheFocus", [](Station &) {},
      [](Station &s) {

@@ -6,6 +6,7 @@
 #include "parameters/ui/form_messagebox.h"
 #include "parameters/ui/form_progress.h"
 #include "parameters/ui/form_scan.h"
+#include "parameters/ui/form_settings.h"
 #include "parameters/ui/station_windows.h"
 
 #include <QAction>
@@ -52,7 +53,7 @@ TEST(DialogsStartUp, WindowsAreCreatedOnceInTheStartUpOrder)
     TForm1 window;
     Form1 = &window;
     create_station_windows();
-    QWidget *first_settings = form_settings;
+    const Tform_settings *first_settings = form_settings;
     create_station_windows();
     EXPECT_EQ(form_settings, first_settings);
     QStringList names;

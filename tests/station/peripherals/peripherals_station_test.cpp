@@ -95,7 +95,7 @@ TEST(PeripheralsStation, EncoderAngleMovesTheRecordedCurve)
     window->auto_graph = 1;
     window->findChild<QPushButton *>("BtnConnect")->click();
     ASSERT_TRUE(window->comport_angle->IsOpen());
-    ASSERT_TRUE(window->recorder.graph_on);
+    ASSERT_TRUE(wait_until([&] { return window->recording_started(); }, 2s));
 
     sensor_sim::TighteningPlan plan;
     plan.samples = 1000; // one second

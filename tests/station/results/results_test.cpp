@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -228,6 +229,29 @@ TEST_F(LongTermFixture, StoreReloadDeleteAndInvalidate)
     EXPECT_FALSE(restored[0].valid);
     EXPECT_TRUE(restored[1].valid);
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size() == 1) << "temporary file left behind";
+}
+
+TEST_F(LongTermFixture, LinesWithoutATimeOfDayAreDroppedAndTheOthersKept)
+{
+    const QByteArray frame = basic_frame(60);
+    QDir().mkpath(folder);
+    QFile f(folder + "/P1");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("1 40E61D9000000000 " + frame + "\r\n");
+    f.write("1 7FF8000000000000 \x0e" "A0001\x0f\r\n"); // NaN
+    f.write("1 7FF0000000000000 " + frame + "\r\n");        // infinity
+    f.write("0 7FEFFFFFFFFFFFFF " + frame + "\r\n");        // the largest double
+    f.write("0 C1E0000000000000 " + frame + "\r\n");        // year -5877
+    f.write("0 40E61DA000000000 " + frame + "\r\n");
+    f.close();
+    const auto restored = file.restore_result_datasets("P1");
+    ASSERT_EQ(restored.size(), 2u);
+    EXPECT_EQ(restored[0].date_time, 45292.5);
+    EXPECT_FALSE(restored[1].valid);
+
+    for (const double v : {std::nan(""), double(INFINITY), -double(INFINITY), 1e300, -1e300, 2958466.0, -693594.0})
+        EXPECT_FALSE(from_date_time_value(v).isValid()) << v;
+    EXPECT_EQ(from_date_time_value(-693593.0), QDateTime(QDate(1, 1, 1), QTime(0, 0)));
 }
 
 TEST_F(LongTermFixture, OlderLineFormsAreReadAndKept)

@@ -163,6 +163,42 @@ TEST_F(LiveValuesWithSim, ReceivingProgramGetsCurveRecordsWhileACurveRuns)
     EXPECT_GE(out.count("graph trq1="), 50);
 }
 
+TEST_F(LiveValuesWithSim, ReceivingProgramReadingSlowerGetsEveryCurveRecordOfA2000PerSecondTightening)
+{
+    start(pty_options());
+    const QString folder = exchange_folder("exchange-slow");
+    connect_serial();
+
+    // 2,000 samples a second for two seconds; the program takes 0.6 ms per
+    // record, so records pile up for it while the curve runs.
+    constexpr int samples = 4000;
+    QProcess receiver;
+    start_receiver(receiver, {"--folder", folder, "--id", "4713", "--graph", "--read-delay-us", "600"});
+    ASSERT_TRUE(wait_until([&] { return window->receivers.graph_handle() == 4713; }, 5000ms));
+    const uint64_t lost_before = window->receivers.lost();
+    const uint64_t sent_before = window->receivers.sent();
+    sensor_sim::TighteningPlan plan;
+    plan.samples = samples;
+    plan.interval_code = 0; // 0.5 ms per sample
+    sim->tighten(plan);
+    ASSERT_TRUE(wait_until(
+        [&] { return window->receivers.sent() - sent_before >= uint64_t(samples) && window->receivers.queued() == 0; },
+        30000ms))
+        << "handed over " << window->receivers.sent() - sent_before << ", queued " << window->receivers.queued();
+    const uint64_t handed_over = window->receivers.sent() - sent_before;
+    QString out;
+    wait_until(
+        [&] {
+            out += QString::fromLocal8Bit(receiver.readAllStandardOutput());
+            return out.count("graph trq1=") >= int(handed_over);
+        },
+        15000ms);
+    receiver.terminate();
+    receiver.waitForFinished(5000);
+    EXPECT_EQ(out.count("graph trq1="), int(handed_over));
+    EXPECT_EQ(window->receivers.lost(), lost_before);
+}
+
 TEST_F(LiveValuesWithSim, StatusRecordsOfEachLengthGiveTheirLabels)
 {
     start(pty_options());

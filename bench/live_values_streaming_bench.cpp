@@ -1,0 +1,181 @@
+// The station's share of one core while the simulated sensor streams curve
+// samples at 2,000 a second over a pseudo-terminal and the station records
+// and draws them, beside its share while it only polls status records. The
+// sensor runs on a thread of its own, whose CPU time is taken out, so the
+// figures are the station's alone. Goal: streaming at most 25 % of a core.
+#include "core/texts/message_texts.h"
+#include "core/ui/main_window.h"
+#include "parameters/ui/station_windows.h"
+#include "sensor_sim.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <ctime>
+#include <memory>
+
+namespace {
+
+constexpr int measure_ms = 3000;
+
+double cpu_seconds(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Runs the event loop (sleeping while there is nothing to do) for `ms`.
+void run_events_for(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool run_events_until(const std::function<bool()> &done, int limit_ms)
+{
+    QDeadlineTimer deadline(limit_ms);
+    while (!done() && !deadline.hasExpired())
+        run_events_for(10);
+    return done();
+}
+
+// The simulated sensor on its own thread.
+class SensorThread {
+public:
+    SensorThread()
+    {
+        thread_.start();
+        context_.moveToThread(&thread_);
+    }
+    ~SensorThread()
+    {
+        in_thread([this] { sim_.reset(); });
+        thread_.quit();
+        thread_.wait();
+    }
+    bool start(QString *error)
+    {
+        bool ok = false;
+        in_thread([&] {
+            sensor_sim::SimOptions o;
+            o.pty = true;
+            sim_ = std::make_unique<sensor_sim::SensorSim>(o);
+            ok = sim_->start(error);
+        });
+        return ok;
+    }
+    QString pty_path()
+    {
+        QString path;
+        in_thread([&] { path = sim_->pty_path(); });
+        return path;
+    }
+    void tighten(const sensor_sim::TighteningPlan &plan)
+    {
+        in_thread([&] { sim_->tighten(plan); });
+    }
+    double cpu_seconds_used()
+    {
+        double s = 0;
+        in_thread([&] { s = cpu_seconds(CLOCK_THREAD_CPUTIME_ID); });
+        return s;
+    }
+
+private:
+    template <class F>
+    void in_thread(F f)
+    {
+        QMetaObject::invokeMethod(&context_, f, Qt::BlockingQueuedConnection);
+    }
+    QThread thread_;
+    QObject context_;
+    std::unique_ptr<sensor_sim::SensorSim> sim_;
+};
+
+// The station's CPU share over `ms` of event loop.
+double station_share(SensorThread &sensor, int ms)
+{
+    const double process_start = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double sensor_start = sensor.cpu_seconds_used();
+    QElapsedTimer wall;
+    wall.start();
+    run_events_for(ms);
+    const double elapsed = double(wall.nsecsElapsed()) / 1e9;
+    const double used = (cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - process_start) -
+                        (sensor.cpu_seconds_used() - sensor_start);
+    return used / elapsed;
+}
+
+void BM_StationCpuShareStreaming2000SamplesPerSecond(benchmark::State &state)
+{
+    Messages.assign_defaults();
+    SensorThread sensor;
+    QString error;
+    if (!sensor.start(&error)) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    const QByteArray id = QByteArray("USB\\VID_") + BRISVANE_USB_VENDOR_ID + "&PID_5454\\";
+    qputenv("BRISVANE_EXTRA_SERIAL_DEVICES",
+            sensor.pty_path().toLocal8Bit() + "|Brisvane Sensor|" + id + "S|" + id + "vq::TT50_::SIM000000001");
+    auto window = std::make_unique<TForm1>();
+    Form1 = window.get();
+    create_station_windows();
+    window->show(); // drawn, as on the operator's screen
+    window->heartbeat().start();
+    window->connect_type = ConnectType::usb;
+    window->connect_usb_serial = "SIM000000001";
+    window->BtnConnectClick();
+    if (!run_events_until([&] { return window->timer2_enabled && !window->link.sequence_running(); }, 15000)) {
+        state.SkipWithError("the station did not identify the simulated sensor");
+    } else {
+        window->btnplayClick(); // record and draw
+        int samples = 0;
+        window->curves_pass_on = [&samples, pass_on = window->curves_pass_on](const SampleRecord &r) {
+            ++samples;
+            if (pass_on)
+                pass_on(r);
+        };
+        for (auto _ : state) {
+            const double polling = station_share(sensor, measure_ms);
+            sensor_sim::TighteningPlan plan;
+            plan.interval_code = 0; // 0.5 ms per sample: 2,000 a second
+            plan.samples = 2 * (measure_ms + 1000);
+            sensor.tighten(plan);
+            run_events_for(300);
+            const int samples_before = samples;
+            const double streaming = station_share(sensor, measure_ms);
+            state.counters["samples_per_s"] = 1000.0 * (samples - samples_before) / measure_ms;
+            run_events_until([] { return false; }, 1500); // the curve ends
+            state.counters["cpu_share_polling"] = polling;
+            state.counters["cpu_share_streaming"] = streaming;
+            state.counters["ratio"] = polling > 0 ? streaming / polling : 0;
+            state.counters["goal_met"] = streaming <= 0.25 ? 1 : 0;
+        }
+    }
+    window->BtnDisconnectClick();
+    destroy_station_windows();
+    Form1 = nullptr;
+    window.reset();
+    qunsetenv("BRISVANE_EXTRA_SERIAL_DEVICES");
+}
+BENCHMARK(BM_StationCpuShareStreaming2000SamplesPerSecond)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,108 @@
+#include "parameters/param_file.h"
+
+#include "core/platform/ini_file.h"
+#include "parameters/param_types.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+const QString s_part_data = QStringLiteral("PartData");
+const QString s_device = QStringLiteral("Device");
+const QString s_param = QStringLiteral("Param");
+const QString s_calib = QStringLiteral("Calib_Param");
+
+void fill_table(std::map<int, QString> &out, const ParamTable &table, const std::array<int32_t, param_count> &types)
+{
+    out.clear();
+    for (int i = 0; i < param_list_number; ++i) {
+        const Param_t &e = table[size_t(i)];
+        if (!e.implemented)
+            continue;
+        out[i] = types[size_t(i)] < param_code::text16 ? QString::number(e.Value) : e.text;
+    }
+}
+
+void write_section(IniFile &ini, const QString &section, const std::map<int, QString> &values)
+{
+    for (const auto &[number, value] : values)
+        ini.write_string(section, param_file_key(number), value);
+}
+
+void read_section(const IniFile &ini, const QString &section, std::map<int, QString> &out)
+{
+    for (int i = 0; i < param_list_number; ++i) {
+        const QString key = param_file_key(i);
+        if (ini.value_exists(section, key))
+            out[i] = ini.read_string(section, key, QString());
+    }
+}
+
+} // namespace
+
+QString param_file_key(int number)
+{
+    return QStringLiteral("P_0x") + QString::number(number, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+}
+
+void fill_param_sections(ParamFileContent &content, const ParamTable &params, const ParamTable &calib_params)
+{
+    fill_table(content.params, params, params_type);
+    fill_table(content.calib, calib_params, calib_params_type);
+}
+
+QByteArray param_file_bytes(const ParamFileContent &c)
+{
+    IniFile ini;
+    ini.write_string(s_part_data, QStringLiteral("PartNo"), c.part_no.value_or(QString()));
+    ini.write_string(s_part_data, QStringLiteral("PartName"), c.part_name.value_or(QString()));
+    ini.write_string(s_part_data, QStringLiteral("PartBatch"), c.part_batch.value_or(QString()));
+    ini.write_string(s_part_data, QStringLiteral("PartComment"), c.part_comment.value_or(QString()));
+    ini.write_string(s_device, QStringLiteral("SNR"), c.snr);
+    write_section(ini, s_param, c.params);
+    write_section(ini, s_calib, c.calib);
+    return ini.to_bytes();
+}
+
+bool write_param_file(const QString &path, const ParamFileContent &content, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(param_file_bytes(content)) < 0 || !file.commit()) {
+        if (error)
+            *error = path + ": " + file.errorString();
+        return false;
+    }
+    return true;
+}
+
+ParamFileContent parse_param_file(const QByteArray &bytes)
+{
+    IniFile ini;
+    ini.parse(bytes);
+    ParamFileContent c;
+    auto part = [&](const char *key) -> std::optional<QString> {
+        if (!ini.value_exists(s_part_data, QString::fromLatin1(key)))
+            return std::nullopt;
+        return ini.read_string(s_part_data, QString::fromLatin1(key), QString());
+    };
+    c.part_no = part("PartNo");
+    c.part_name = part("PartName");
+    c.part_batch = part("PartBatch");
+    c.part_comment = part("PartComment");
+    c.snr = ini.read_string(s_device, QStringLiteral("SNR"), QString());
+    read_section(ini, s_param, c.params);
+    read_section(ini, s_calib, c.calib);
+    return c;
+}
+
+std::optional<ParamFileContent> read_param_file(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = path + ": " + file.errorString();
+        return std::nullopt;
+    }
+    return parse_param_file(file.readAll());
+}

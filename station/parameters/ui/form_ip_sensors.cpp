@@ -1,0 +1,80 @@
+#include "parameters/ui/form_ip_sensors.h"
+
+#include "core/texts/message_texts.h"
+#include "parameters/ui/form_settings.h"
+#include "parameters/ui/station_windows.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+Tform_ip_sensors::Tform_ip_sensors(QWidget *parent) : StationDialog(QStringLiteral("form_ip_sensors"), CentreOnMain, parent)
+{
+    setWindowTitle(QStringLiteral("LAN Sensors"));
+    setWindowModality(Qt::ApplicationModal);
+    auto *layout = new QVBoxLayout(this);
+    StringGrid1 = new QTableWidget(0, 4, this);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->verticalHeader()->hide();
+    const int widths[] = {113, 131, 94, 118};
+    for (int c = 0; c < 4; ++c)
+        StringGrid1->setColumnWidth(c, widths[c]);
+    layout->addWidget(StringGrid1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    Button1 = new QPushButton(QStringLiteral("OK"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setDefault(true);
+    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    layout->addLayout(buttons);
+    connect(Button1, &QPushButton::clicked, this, &Tform_ip_sensors::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &Tform_ip_sensors::Button2Click);
+    setFixedSize(500, 300);
+}
+
+void Tform_ip_sensors::showEvent(QShowEvent *e)
+{
+    FormShow();
+    StationDialog::showEvent(e);
+}
+
+void Tform_ip_sensors::FormShow()
+{
+    StringGrid1->setHorizontalHeaderLabels({Messages[90], Messages[91], Messages[92], Messages[93]});
+    const std::vector<DiscoveredSensor> none;
+    const std::vector<DiscoveredSensor> &sensors = form_settings ? form_settings->sensor_list : none;
+    StringGrid1->setRowCount(int(sensors.size()));
+    for (int row = 0; row < int(sensors.size()); ++row) {
+        const DiscoveredSensor &s = sensors[size_t(row)];
+        const QString cells[] = {s.address_text(), QString::number(s.port), s.type, s.serial};
+        for (int c = 0; c < 4; ++c)
+            StringGrid1->setItem(row, c, new QTableWidgetItem(cells[c]));
+    }
+    if (!sensors.empty())
+        StringGrid1->selectRow(0);
+}
+
+void Tform_ip_sensors::Button1Click()
+{
+    const int row = StringGrid1->currentRow();
+    if (form_settings && row >= 0 && size_t(row) < form_settings->sensor_list.size()) {
+        const DiscoveredSensor &s = form_settings->sensor_list[size_t(row)];
+        QLineEdit *octets[] = {form_settings->ed_ip1, form_settings->ed_ip2, form_settings->ed_ip3,
+                               form_settings->ed_ip4};
+        for (int n = 0; n < 4; ++n)
+            octets[n]->setText(QString::number(s.octet(n)));
+        form_settings->ed_port->setText(QString::number(s.port));
+    }
+    accept();
+}
+
+void Tform_ip_sensors::Button2Click() { reject(); }

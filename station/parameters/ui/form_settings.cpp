@@ -1,0 +1,779 @@
+#include "parameters/ui/form_settings.h"
+
+#include "core/peripherals/midi_input.h"
+#include "core/texts/language_locations.h"
+#include "core/texts/message_texts.h"
+#include "core/ui/main_window.h"
+#include "core/ui/message_box.h"
+#include "core/ui/radio_group.h"
+#include "parameters/settings_lists.h"
+#include "parameters/ui/form_settings_widgets.h"
+
+#include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr const char *time_in_file_names = "YYYY-MM-DD_HH-NN-SS";
+constexpr const char *date_in_file_names = "YYYY-MM-DD";
+constexpr const char *joystick_footswitch = "vq-RxKSW";
+constexpr int main_window_item_limit = 5;
+constexpr int values_window_item_limit = 9;
+// The results grid's last two columns (time stamp, validity) are not offered.
+constexpr int hidden_grid_columns = 2;
+
+} // namespace
+
+// A check box mirrored from an integer flag (checked when > 0, or when not 0
+// where the flag says so), a Boolean, or a Q-DAS characteristic flag.
+struct Tform_settings::CheckField {
+    const char *name;
+    int StationSettings::*flag = nullptr;
+    bool StationSettings::*boolean = nullptr;
+    int32_t qs_config_t::*characteristic = nullptr;
+    bool checked_when_not_zero = false;
+};
+
+namespace {
+
+using CheckField = Tform_settings::CheckField;
+
+constexpr CheckField flag(const char *name, int StationSettings::*field) { return {name, field, nullptr, nullptr, false}; }
+constexpr CheckField flag_not_zero(const char *name, int StationSettings::*field)
+{
+    return {name, field, nullptr, nullptr, true};
+}
+constexpr CheckField boolean(const char *name, bool StationSettings::*field) { return {name, nullptr, field, nullptr}; }
+constexpr CheckField characteristic(const char *name, int32_t qs_config_t::*field)
+{
+    return {name, nullptr, nullptr, field};
+}
+
+using S = StationSettings;
+using Q = qs_config_t;
+const CheckField check_fields[] = {
+    flag("cb_graph", &S::connect_lan_graph),
+    flag("cb_results", &S::connect_lan_results),
+    boolean("cb_digital_in", &S::transmit_digital_in),
+    flag("cb_auto_connect", &S::auto_connect),
+    flag("cb_auto_graph", &S::auto_graph),
+    flag("cb_auto_results", &S::auto_results),
+    flag("cb_save_graph", &S::auto_save_graph),
+    flag("cb_save_results", &S::auto_save_results),
+    flag("cb_start_graph_with_scancode", &S::start_graph_with_scancode),
+    flag("cb_start_result_with_scancode", &S::start_result_with_scancode),
+    flag("cb_ask_excel", &S::excel_ask),
+    flag("cb_create_pdf", &S::pdf_create),
+    flag("cb_ask_pdf", &S::pdf_ask),
+    boolean("cb_long_term", &S::use_cpk),
+    boolean("cb_barcode", &S::barcode_enable),
+    boolean("cb_Force_toolno", &S::force_scan_toolno),
+    boolean("cb_force_toolname", &S::force_scan_toolname),
+    boolean("cb_force_batch", &S::force_scan_batch),
+    boolean("cb_force_comment", &S::force_scan_comment),
+    boolean("cb_fix_template", &S::fix_template),
+    boolean("cb_auto_export_graph", &S::auto_export_graph),
+    boolean("cb_fix_template_graph", &S::fix_template_graph),
+    boolean("cb_bc_parameter", &S::bc_parameter),
+    boolean("cb_bc_template", &S::bc_template),
+    boolean("cb_bc_excel", &S::bc_excel),
+    flag("cb_sound_ok", &S::play_ok_sound),
+    flag("cb_sound_not_ok", &S::play_not_ok_sound),
+    flag("cb_sound_min", &S::play_min_sound),
+    flag("cb_sound_max", &S::play_max_sound),
+    flag_not_zero("cb_disable_set", &S::disable_set_button),
+    flag_not_zero("cb_qscomment", &S::qs_comment),
+    characteristic("cb_max_torque", &Q::max_torque),
+    characteristic("cb_min_torque", &Q::min_torque),
+    characteristic("cb_avg_torque", &Q::avg_torque),
+    characteristic("cb_angle", &Q::angle),
+    characteristic("cb_max_speed", &Q::max_speed),
+    characteristic("cb_min_speed", &Q::min_speed),
+    characteristic("cb_avg_speed", &Q::avg_speed),
+    characteristic("cb_max_power", &Q::max_power),
+    characteristic("cb_min_power", &Q::min_power),
+    characteristic("cb_avg_power", &Q::avg_power),
+    characteristic("cb_max_ext", &Q::max_ext),
+    characteristic("cb_min_ext", &Q::min_ext),
+    characteristic("cb_avg_ext", &Q::avg_ext),
+    characteristic("cb_ang_f_trig", &Q::ang_f_trig),
+    flag("cb_read_partno", &S::config_read_partno),
+    flag("cb_read_partname", &S::config_read_partname),
+    flag("cb_read_batch", &S::config_read_batch),
+    flag("cb_read_comment", &S::config_read_comment),
+    flag("cb_clear_results", &S::config_clear_values),
+    flag("cb_enable_delete", &S::enable_delete),
+    flag("cb_enable_invalidate", &S::enable_invalidate),
+    flag("cb_export_invalidate", &S::export_invalidate),
+    flag("cb_param_password", &S::enable_param_password),
+    flag("cb_set_password", &S::enable_set_password),
+    boolean("cb_external_angle", &S::external_angle),
+    boolean("cb_results_database", &S::results_database),
+    boolean("cb_ivrel", &S::ivrel),
+};
+
+const CheckField &check_field(const char *name)
+{
+    for (const CheckField &f : check_fields) {
+        if (qstrcmp(f.name, name) == 0)
+            return f;
+    }
+    qFatal("settings dialog: no check box %s", name);
+}
+
+} // namespace
+
+// An entry that OK converts strictly, the name the message gives it, and its
+// settings key, whose range the entry must keep.
+struct Tform_settings::EntryRule {
+    QLineEdit *Tform_settings::*control;
+    const char *field_name;
+    const char *section;
+    const char *key;
+    bool lan_only; // checked only with "Ethernet" selected
+};
+
+Tform_settings::Tform_settings(QWidget *parent) : StationDialog(QStringLiteral("form_settings"), NoTitleButtons | CentreOnMain, parent)
+{
+    setWindowTitle(QStringLiteral("Settings"));
+    auto *layout = new QVBoxLayout(this);
+    build_pages();
+    layout->addWidget(AdvPageControl1, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    Button1 = new QPushButton(QStringLiteral("OK"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setDefault(true);
+    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    layout->addLayout(buttons);
+    connect(Button1, &QPushButton::clicked, this, &Tform_settings::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &Tform_settings::Button2Click);
+    setFixedSize(1018, 601);
+}
+
+Tform_settings::~Tform_settings() = default;
+
+void Tform_settings::showEvent(QShowEvent *e)
+{
+    FormShow();
+    StationDialog::showEvent(e);
+}
+
+StationSettings &Tform_settings::settings() const { return *Form1; }
+
+void Tform_settings::FormShow()
+{
+    shown_.clear();
+    show_results_table_list();
+    show_barcode_templates();
+    AdvPageControl1->setCurrentIndex(0);
+    show_usb_list();
+    show_connection();
+    show_lan_streams();
+    show_checks({"cb_auto_connect", "cb_auto_graph", "cb_auto_results", "cb_save_graph", "cb_save_results",
+                 "cb_start_graph_with_scancode", "cb_start_result_with_scancode", "cb_ask_excel", "cb_create_pdf",
+                 "cb_ask_pdf"});
+    show_text(lb_save_graph, settings().auto_save_graph_path);
+    show_text(lb_save_results, settings().auto_save_results_path);
+    show_text(lb_dataexchange_path, settings().dataexchange_path);
+    show_checks({"cb_long_term"});
+    show_index(rg_tab_after_scan, settings().tab_after_scan);
+    show_language_list();
+    show_barcode_page();
+    show_visible_items();
+    show_checks({"cb_sound_ok", "cb_sound_not_ok", "cb_sound_min", "cb_sound_max"});
+    show_text(lb_sound_ok, settings().play_ok_file);
+    show_text(lb_sound_not_ok, settings().play_not_ok_file);
+    show_text(lb_sound_min, settings().play_min_file);
+    show_text(lb_sound_max, settings().play_max_file);
+    show_checks({"cb_disable_set"});
+    show_index(rg_extern_torque, settings().extern_unit_t_selected);
+    show_index(rg_extern_force, settings().extern_unit_f_selected);
+    show_text(lb_qspath, settings().qs_path);
+    show_checks({"cb_qscomment"});
+    show_index(rg_qsformat, settings().qs_format);
+    show_checks({"cb_max_torque", "cb_min_torque", "cb_avg_torque", "cb_angle", "cb_max_speed", "cb_min_speed",
+                 "cb_avg_speed", "cb_max_power", "cb_min_power", "cb_avg_power", "cb_max_ext", "cb_min_ext",
+                 "cb_avg_ext", "cb_ang_f_trig"});
+    show_checks({"cb_read_partno", "cb_read_partname", "cb_read_batch", "cb_read_comment", "cb_clear_results"});
+    show_footswitch_list();
+    show_checks({"cb_enable_delete", "cb_enable_invalidate", "cb_export_invalidate", "cb_param_password",
+                 "cb_set_password"});
+    show_text(ed_password, settings().param_password);
+    show_external_angle_page();
+    show_database_page();
+    show_ivrel_page();
+}
+
+// ---- show steps ----
+
+void Tform_settings::show_results_table_list()
+{
+    CheckListBox5->clear();
+    QAbstractItemModel *grid = Form1->StringGrid_results ? Form1->StringGrid_results->model() : nullptr;
+    const int columns = grid ? grid->columnCount() - hidden_grid_columns : 0;
+    for (int n = 0; n < columns; ++n) {
+        auto *item = new QListWidgetItem(grid->headerData(n, Qt::Horizontal, Qt::DisplayRole).toString(), CheckListBox5);
+        item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+        const bool visible = n < RESULTS_VISIBLE_COUNT && settings().results_visible[size_t(n)];
+        item->setCheckState(visible ? Qt::Checked : Qt::Unchecked);
+    }
+    remember(CheckListBox5, state_of(CheckListBox5));
+}
+
+void Tform_settings::show_barcode_templates()
+{
+    cb_export_cycles->clear();
+    cb_export_cycles->addItems(export_cycle_items());
+    show_index(cb_export_cycles, settings().export_cycles);
+    show_checks({"cb_fix_template"});
+    show_text(lb_export_template, settings().export_template);
+    show_text(lb_export_template_graph, settings().export_template_graph);
+    show_checks({"cb_auto_export_graph", "cb_fix_template_graph"});
+    for (QWidget *control : gb_barcode->findChildren<QWidget *>())
+        control->setEnabled(true);
+}
+
+void Tform_settings::show_usb_list()
+{
+    DeviceListing &listing = Form1->usb_listing;
+    if (listing.running_wine)
+        listing.enumerate_usb_devices_wine();
+    else
+        listing.enumerate_usb_devices();
+    const QString &stored = settings().connect_usb_serial;
+    xcombobox_usb->clear();
+    xcombobox_usb->addItem(QStringLiteral("*"), QStringLiteral("*"));
+    int selected = 0;
+    for (int i = 1; i <= listing.usb_count; ++i) {
+        const QString serial = listing.running_wine ? QString() : listing.usb_serial[size_t(i)];
+        xcombobox_usb->addItem(usb_list_item(listing, i), serial);
+        if (listing.usb_serial[size_t(i)] == stored)
+            selected = i;
+    }
+    if (selected == 0 && !stored.isEmpty() && stored != QStringLiteral("*")) {
+        xcombobox_usb->addItem(not_present_item(stored), stored);
+        selected = xcombobox_usb->count() - 1;
+    }
+    xcombobox_usb->setCurrentIndex(selected);
+    remember(xcombobox_usb, state_of(xcombobox_usb));
+}
+
+void Tform_settings::show_connection()
+{
+    show_index(rg_connection, int(settings().connect_type));
+    rg_connectionClick();
+    show_number(ed_ip1, settings().ip1);
+    show_number(ed_ip2, settings().ip2);
+    show_number(ed_ip3, settings().ip3);
+    show_number(ed_ip4, settings().ip4);
+    show_number(ed_port, settings().port);
+    show_checks({"cb_digital_in"});
+}
+
+void Tform_settings::show_lan_streams()
+{
+    show_number(ed_graph_port, settings().connect_graph_port);
+    show_number(ed_results_port, settings().connect_results_port);
+    show_checks({"cb_graph", "cb_results"});
+}
+
+void Tform_settings::show_language_list()
+{
+    xcb_language->clear();
+    const QString wanted = settings().program_language.toUpper();
+    xcb_language->addItems(language_items(language_file_folders()));
+    xcb_language->setCurrentIndex(xcb_language->findText(wanted, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+    remember(xcb_language, state_of(xcb_language));
+}
+
+void Tform_settings::show_barcode_page()
+{
+    const QStringList ports = com_port_items(Form1->usb_listing, false);
+    cb_barcode_comport->clear();
+    cb_barcode_comport->addItems(ports);
+    show_checks({"cb_barcode"});
+    show_port_item(cb_barcode_comport, settings().barcode_port);
+    show_text(ed_barcode_prefix, settings().barcode_prefix);
+    show_checks({"cb_Force_toolno", "cb_force_batch", "cb_force_toolname", "cb_force_comment"});
+    show_index(cb_export_cycles, settings().export_cycles);
+    cb_time_format->setChecked(settings().date_time_format == QLatin1String(time_in_file_names));
+    remember(cb_time_format, state_of(cb_time_format));
+    show_checks({"cb_bc_parameter", "cb_bc_template", "cb_bc_excel"});
+    show_text(lb_parameter_path, settings().bc_parameter_path);
+    show_text(lb_template_path, settings().bc_template_path);
+    show_text(lb_excel_path, settings().bc_excel_path);
+}
+
+void Tform_settings::show_visible_items()
+{
+    show_mask(CheckListBox1, settings().visible_values_main);
+    CheckListBox1Click(CheckListBox1);
+    show_mask(CheckListBox2, settings().visible_values_values);
+    CheckListBox1Click(CheckListBox2);
+    show_mask(CheckListBox3, settings().visible_torque_units);
+    show_mask(CheckListBox4, settings().visible_force_units);
+}
+
+void Tform_settings::show_footswitch_list()
+{
+    const QString &stored = settings().footswitch;
+    cb_footswitch->clear();
+    cb_footswitch->addItem(QStringLiteral("-"), QStringLiteral("-"));
+    int selected = 0;
+    bool known = stored == QLatin1String("-") || stored == QLatin1String(joystick_footswitch) || stored.isEmpty();
+    // A probe of its own: the foot switch's MIDI input may be open, and
+    // listing the devices must not disturb it.
+    MidiInput probe;
+    for (const QString &name : probe.device_names()) {
+        cb_footswitch->addItem(name, name);
+        if (name == stored) {
+            selected = cb_footswitch->count() - 1;
+            known = true;
+        }
+    }
+    if (!known) {
+        cb_footswitch->addItem(not_present_item(stored), stored);
+        selected = cb_footswitch->count() - 1;
+    }
+    cb_footswitch->addItem(QString::fromLatin1(joystick_footswitch), QString::fromLatin1(joystick_footswitch));
+    if (stored == QLatin1String(joystick_footswitch))
+        selected = cb_footswitch->count() - 1;
+    cb_footswitch->setCurrentIndex(stored.isEmpty() ? -1 : selected);
+    remember(cb_footswitch, state_of(cb_footswitch));
+    show_index(cb_foot_mode, settings().footswitch_mode);
+    show_index(cb_kb_output, settings().footswitch_kb_item);
+    show_index(cb_kb_decimal, settings().footswitch_kb_decimal);
+}
+
+void Tform_settings::show_external_angle_page()
+{
+    show_checks({"cb_external_angle"});
+    cb_angle_comport->clear();
+    cb_angle_comport->addItems(com_port_items(Form1->usb_listing, false));
+    show_port_item(cb_angle_comport, settings().angle_port);
+}
+
+void Tform_settings::show_database_page()
+{
+    show_checks({"cb_results_database"});
+    show_index(cb_results_database_type, settings().results_database_type);
+    show_text(ed_results_database_name, settings().results_database_name);
+    show_text(ed_results_database_server, settings().results_database_server);
+    show_text(ed_results_database_user, settings().results_database_username);
+    show_text(ed_results_database_password, settings().results_database_password);
+    show_number(ed_results_database_port, settings().results_database_port);
+}
+
+void Tform_settings::show_ivrel_page()
+{
+    show_checks({"cb_ivrel"});
+    show_index(rg_ivrel_connection, settings().ivrel_connection);
+    rg_ivrel_connectionClick();
+    cb_ivrel_port->clear();
+    cb_ivrel_port->addItems(com_port_items(Form1->usb_listing, true));
+    show_port_item(cb_ivrel_port, settings().ivrel_port);
+    show_index(cb_ivrel_type, settings().ivrel_type);
+    show_number(ed_ivrel_in_port, settings().ivrel_in_port);
+    cb_ivrel_wait->clear();
+    cb_ivrel_wait->addItems(ivrel_wait_items(QLocale()));
+    show_index(cb_ivrel_wait, settings().ivrel_wait);
+}
+
+// ---- OK ----
+
+void Tform_settings::Button1Click()
+{
+    // Every entry is checked before any field changes: a refused entry
+    // leaves every setting as it was.
+    if (const std::optional<EntryFailure> failure = first_bad_entry()) {
+        refuse_entry(*failure);
+        return;
+    }
+    StationSettings &s = settings();
+    if (rg_connection->item_index() == 1)
+        store_lan_settings();
+    store_checks({"cb_auto_connect", "cb_auto_graph", "cb_auto_results", "cb_save_graph",
+                  "cb_start_graph_with_scancode", "cb_start_result_with_scancode", "cb_save_results", "cb_ask_excel",
+                  "cb_create_pdf", "cb_ask_pdf"});
+    store_text(lb_save_results, s.auto_save_results_path);
+    store_text(lb_save_graph, s.auto_save_graph_path);
+    store_text(lb_dataexchange_path, s.dataexchange_path);
+    store_barcode_page();
+    store_port_item(cb_angle_comport, s.angle_port);
+    store_checks({"cb_external_angle"});
+    store_connection_target();
+    store_checks({"cb_digital_in"});
+    if (changed(xcb_language, state_of(xcb_language)))
+        s.program_language = xcb_language->currentIndex() < 0 ? QString() : xcb_language->currentText();
+    store_visible_items();
+    store_checks({"cb_sound_ok", "cb_sound_not_ok", "cb_sound_min", "cb_sound_max"});
+    store_text(lb_sound_ok, s.play_ok_file);
+    store_text(lb_sound_not_ok, s.play_not_ok_file);
+    store_text(lb_sound_min, s.play_min_file);
+    store_text(lb_sound_max, s.play_max_file);
+    store_mask(CheckListBox3, s.visible_torque_units);
+    store_mask(CheckListBox4, s.visible_force_units);
+    store_checks({"cb_disable_set"});
+    store_index(rg_extern_force, s.extern_unit_f_selected);
+    store_index(rg_extern_torque, s.extern_unit_t_selected);
+    store_text(lb_qspath, s.qs_path);
+    store_checks({"cb_qscomment"});
+    store_index(rg_qsformat, s.qs_format);
+    store_checks({"cb_long_term"});
+    store_index(rg_tab_after_scan, s.tab_after_scan);
+    store_checks({"cb_max_torque", "cb_min_torque", "cb_avg_torque", "cb_angle", "cb_max_speed", "cb_min_speed",
+                  "cb_avg_speed", "cb_max_power", "cb_min_power", "cb_avg_power", "cb_max_ext", "cb_min_ext",
+                  "cb_avg_ext", "cb_ang_f_trig"});
+    store_checks({"cb_read_partno", "cb_read_partname", "cb_read_batch", "cb_read_comment", "cb_clear_results"});
+    store_footswitch_page();
+    store_checks({"cb_enable_delete", "cb_enable_invalidate", "cb_export_invalidate", "cb_param_password",
+                  "cb_set_password"});
+    store_text(ed_password, s.param_password, true);
+    store_database_page();
+    store_ivrel_page();
+    reload_language_and_save();
+    accept();
+}
+
+std::optional<Tform_settings::EntryFailure> Tform_settings::first_bad_entry() const
+{
+    static const EntryRule rules[] = {
+        {&Tform_settings::ed_ip1, "LAN IP address, first number", "connection", "ip1", true},
+        {&Tform_settings::ed_ip2, "LAN IP address, second number", "connection", "ip2", true},
+        {&Tform_settings::ed_ip3, "LAN IP address, third number", "connection", "ip3", true},
+        {&Tform_settings::ed_ip4, "LAN IP address, fourth number", "connection", "ip4", true},
+        {&Tform_settings::ed_port, "LAN port", "connection", "port", true},
+        {&Tform_settings::ed_graph_port, "LAN Graph Server port", "connection", "lan_graph_port", true},
+        {&Tform_settings::ed_results_port, "LAN Results Server port", "connection", "lan_results_port", true},
+        {&Tform_settings::ed_results_database_port, "Database TCP port", "database_results", "port", false},
+        {&Tform_settings::ed_ivrel_in_port, "Ivrel Mode UDP port", "ivrel", "UDPPort", false},
+    };
+    const bool ethernet = rg_connection->item_index() == 1;
+    for (const EntryRule &rule : rules) {
+        if (rule.lan_only && !ethernet)
+            continue;
+        QLineEdit *control = this->*rule.control;
+        const QString name = QString::fromLatin1(rule.field_name);
+        const std::optional<int> value = strict_whole_number(control->text());
+        if (!value)
+            return EntryFailure{control, QStringLiteral("%1: \"%2\" is not a whole number.").arg(name, control->text())};
+        const SettingKey *key = find_setting_key(QString::fromLatin1(rule.section), QString::fromLatin1(rule.key));
+        if (key && !setting_value_problem(*key, *value).isEmpty())
+            return EntryFailure{control, QStringLiteral("%1: %2 is outside %3 to %4.")
+                                             .arg(name)
+                                             .arg(*value)
+                                             .arg(key->min)
+                                             .arg(key->max)};
+    }
+    return std::nullopt;
+}
+
+void Tform_settings::refuse_entry(const EntryFailure &failure)
+{
+    for (int i = 0; i < AdvPageControl1->count(); ++i) {
+        if (AdvPageControl1->widget(i)->isAncestorOf(failure.control))
+            AdvPageControl1->setCurrentIndex(i);
+    }
+    failure.control->setFocus(Qt::OtherFocusReason);
+    if (auto *edit = qobject_cast<QLineEdit *>(failure.control))
+        edit->selectAll();
+    show_message(failure.text);
+}
+
+void Tform_settings::store_lan_settings()
+{
+    StationSettings &s = settings();
+    store_number(ed_ip1, s.ip1);
+    store_number(ed_ip2, s.ip2);
+    store_number(ed_ip3, s.ip3);
+    store_number(ed_ip4, s.ip4);
+    store_number(ed_port, s.port);
+    store_number(ed_graph_port, s.connect_graph_port);
+    store_number(ed_results_port, s.connect_results_port);
+    store_checks({"cb_graph", "cb_results"});
+}
+
+void Tform_settings::store_barcode_page()
+{
+    StationSettings &s = settings();
+    store_checks({"cb_barcode"});
+    store_port_item(cb_barcode_comport, s.barcode_port);
+    store_text(ed_barcode_prefix, s.barcode_prefix);
+    store_checks({"cb_Force_toolno", "cb_force_toolname", "cb_force_batch", "cb_force_comment"});
+    store_index(cb_export_cycles, s.export_cycles);
+    store_checks({"cb_fix_template"});
+    store_text(lb_export_template, s.export_template);
+    store_text(lb_export_template_graph, s.export_template_graph);
+    store_checks({"cb_auto_export_graph", "cb_fix_template_graph"});
+    store_text(lb_parameter_path, s.bc_parameter_path);
+    store_text(lb_template_path, s.bc_template_path);
+    store_text(lb_excel_path, s.bc_excel_path);
+    store_checks({"cb_bc_parameter", "cb_bc_template", "cb_bc_excel"});
+    if (changed(cb_time_format, state_of(cb_time_format)))
+        s.date_time_format = QString::fromLatin1(cb_time_format->isChecked() ? time_in_file_names : date_in_file_names);
+}
+
+void Tform_settings::store_connection_target()
+{
+    StationSettings &s = settings();
+    if (changed(xcombobox_usb, state_of(xcombobox_usb))) {
+        const int i = xcombobox_usb->currentIndex();
+        s.connect_usb_serial = i <= 0 ? QStringLiteral("*") : xcombobox_usb->itemData(i).toString();
+    }
+    if (changed(rg_connection, state_of(rg_connection)))
+        s.connect_type = rg_connection->item_index() == 0 ? ConnectType::usb : ConnectType::lan;
+}
+
+void Tform_settings::store_visible_items()
+{
+    StationSettings &s = settings();
+    store_mask(CheckListBox1, s.visible_values_main);
+    store_mask(CheckListBox2, s.visible_values_values);
+    if (changed(CheckListBox5, state_of(CheckListBox5))) {
+        const QList<bool> checked = settings_widgets::check_states(CheckListBox5);
+        for (qsizetype n = 0; n < checked.size() && n < RESULTS_VISIBLE_COUNT; ++n)
+            s.results_visible[size_t(n)] = checked[n];
+    }
+}
+
+void Tform_settings::store_footswitch_page()
+{
+    StationSettings &s = settings();
+    if (changed(cb_footswitch, state_of(cb_footswitch))) {
+        const int i = cb_footswitch->currentIndex();
+        s.footswitch = i < 0 ? QString() : cb_footswitch->itemData(i).toString();
+    }
+    store_index(cb_foot_mode, s.footswitch_mode);
+    store_index(cb_kb_output, s.footswitch_kb_item);
+    store_index(cb_kb_decimal, s.footswitch_kb_decimal);
+}
+
+void Tform_settings::store_database_page()
+{
+    StationSettings &s = settings();
+    store_checks({"cb_results_database"});
+    store_index(cb_results_database_type, s.results_database_type);
+    store_text(ed_results_database_name, s.results_database_name);
+    store_text(ed_results_database_server, s.results_database_server);
+    store_text(ed_results_database_user, s.results_database_username);
+    store_text(ed_results_database_password, s.results_database_password);
+    store_number(ed_results_database_port, s.results_database_port);
+}
+
+void Tform_settings::store_ivrel_page()
+{
+    StationSettings &s = settings();
+    store_checks({"cb_ivrel"});
+    store_index(rg_ivrel_connection, s.ivrel_connection);
+    store_index(cb_ivrel_type, s.ivrel_type);
+    store_port_item(cb_ivrel_port, s.ivrel_port);
+    store_index(cb_ivrel_wait, s.ivrel_wait);
+    store_number(ed_ivrel_in_port, s.ivrel_in_port);
+}
+
+void Tform_settings::reload_language_and_save()
+{
+    Form1->loadlanguage(settings().program_language);
+    // Written now, not only at close: what OK took survives a crash.
+    Form1->store_ini_values();
+}
+
+void Tform_settings::Button2Click() { reject(); }
+
+// ---- enabling ----
+
+void Tform_settings::CheckListBox1Click(QListWidget *box)
+{
+    const int limit = box == CheckListBox1 ? main_window_item_limit : values_window_item_limit;
+    int checked = 0;
+    for (int i = 0; i < box->count(); ++i)
+        checked += box->item(i)->checkState() == Qt::Checked ? 1 : 0;
+    const QSignalBlocker quiet(box);
+    for (int i = 0; i < box->count(); ++i) {
+        QListWidgetItem *item = box->item(i);
+        const bool enabled = checked < limit || item->checkState() == Qt::Checked;
+        item->setFlags(enabled ? item->flags() | Qt::ItemIsEnabled : item->flags() & ~Qt::ItemIsEnabled);
+    }
+    box->viewport()->update();
+}
+
+void Tform_settings::rg_connectionClick()
+{
+    const int selected = rg_connection->item_index();
+    if (selected < 0)
+        return;
+    gb_usb->setEnabled(selected == 0);
+    gb_lan->setEnabled(selected == 1);
+    gb_graph->setEnabled(selected == 1);
+    gb_results->setEnabled(selected == 1);
+    for (QGroupBox *group : {gb_usb, gb_lan, gb_graph, gb_results})
+        disable_childs(group);
+}
+
+void Tform_settings::rg_ivrel_connectionClick()
+{
+    const int selected = rg_ivrel_connection->item_index();
+    if (selected == 0 || selected == 1) {
+        gb_ivrel_usb->setEnabled(selected == 0);
+        gb_ivrel_ethernet->setEnabled(selected == 1);
+    }
+    disable_childs(gb_ivrel_usb);
+    disable_childs(gb_ivrel_ethernet);
+}
+
+void Tform_settings::disable_childs(QGroupBox *group)
+{
+    const bool enabled = group->isEnabled();
+    group->setStyleSheet(enabled ? QString() : QStringLiteral("QGroupBox { color: red; }"));
+    for (QWidget *child : group->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        child->setEnabled(enabled);
+}
+
+// ---- field <-> control helpers ----
+
+QVariant Tform_settings::state_of(QObject *control)
+{
+    if (auto *box = qobject_cast<QCheckBox *>(control))
+        return box->isChecked();
+    if (auto *combo = qobject_cast<QComboBox *>(control))
+        return combo->currentIndex();
+    if (auto *group = qobject_cast<RadioGroup *>(control))
+        return group->item_index();
+    if (auto *edit = qobject_cast<QLineEdit *>(control))
+        return edit->text();
+    if (auto *list = qobject_cast<QListWidget *>(control)) {
+        QVariantList states;
+        for (bool checked : settings_widgets::check_states(list))
+            states.append(checked);
+        return states;
+    }
+    return {};
+}
+
+void Tform_settings::remember(QObject *control, const QVariant &state) { shown_.insert(control, state); }
+
+bool Tform_settings::changed(QObject *control, const QVariant &state) const
+{
+    const auto shown = shown_.constFind(control);
+    return shown == shown_.constEnd() || *shown != state;
+}
+
+void Tform_settings::show_checks(std::initializer_list<const char *> names)
+{
+    for (const char *name : names) {
+        const CheckField &f = check_field(name);
+        auto *box = findChild<QCheckBox *>(QString::fromLatin1(name));
+        const StationSettings &s = settings();
+        if (f.boolean)
+            box->setChecked(s.*f.boolean);
+        else if (f.flag)
+            box->setChecked(f.checked_when_not_zero ? s.*f.flag != 0 : s.*f.flag > 0);
+        else
+            box->setChecked(s.qs_config.*f.characteristic > 0);
+        remember(box, box->isChecked());
+    }
+}
+
+void Tform_settings::store_checks(std::initializer_list<const char *> names)
+{
+    for (const char *name : names) {
+        const CheckField &f = check_field(name);
+        auto *box = findChild<QCheckBox *>(QString::fromLatin1(name));
+        if (!changed(box, box->isChecked()))
+            continue;
+        StationSettings &s = settings();
+        if (f.boolean)
+            s.*f.boolean = box->isChecked();
+        else if (f.flag)
+            s.*f.flag = box->isChecked() ? 1 : 0;
+        else
+            s.qs_config.*f.characteristic = box->isChecked() ? 1 : 0;
+    }
+}
+
+void Tform_settings::show_index(QComboBox *box, int index)
+{
+    box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
+    remember(box, state_of(box));
+}
+
+void Tform_settings::show_index(RadioGroup *group, int index)
+{
+    // A value beyond the last item selects the last one.
+    group->set_item_index(index < 0 ? -1 : std::min(index, group->item_count() - 1));
+    remember(group, state_of(group));
+}
+
+void Tform_settings::store_index(QComboBox *box, int &field)
+{
+    if (changed(box, state_of(box)))
+        field = box->currentIndex();
+}
+
+void Tform_settings::store_index(RadioGroup *group, int &field)
+{
+    if (changed(group, state_of(group)))
+        field = group->item_index();
+}
+
+void Tform_settings::show_port_item(QComboBox *box, int port) { show_index(box, port - 1); }
+
+void Tform_settings::store_port_item(QComboBox *box, int &field)
+{
+    if (changed(box, state_of(box)))
+        field = box->currentIndex() + 1;
+}
+
+void Tform_settings::show_text(QLineEdit *edit, const QString &text)
+{
+    edit->setText(text);
+    remember(edit, state_of(edit));
+}
+
+void Tform_settings::store_text(QLineEdit *edit, QString &field, bool trimmed)
+{
+    if (changed(edit, state_of(edit)))
+        field = trimmed ? edit->text().trimmed() : edit->text();
+}
+
+void Tform_settings::show_number(QLineEdit *edit, int value) { show_text(edit, QString::number(value)); }
+
+void Tform_settings::store_number(QLineEdit *edit, int &field)
+{
+    if (!changed(edit, state_of(edit)))
+        return;
+    // The entries were checked before anything was stored.
+    if (const std::optional<int> value = strict_whole_number(edit->text()))
+        field = *value;
+}
+
+void Tform_settings::show_mask(QListWidget *box, int mask)
+{
+    const QSignalBlocker quiet(box);
+    for (int n = 0; n < box->count() && n < 32; ++n)
+        box->item(n)->setCheckState((uint32_t(mask) >> n) & 1u ? Qt::Checked : Qt::Unchecked);
+    remember(box, state_of(box));
+}
+
+void Tform_settings::store_mask(QListWidget *box, int &field)
+{
+    if (changed(box, state_of(box)))
+        field = mask_from_checks(field, settings_widgets::check_states(box));
+}
+
+QMessageBox *Tform_settings::message_box() const { return qobject_cast<QMessageBox *>(message_box_.data()); }
+
+void Tform_settings::show_message(const QString &text) { message_box_ = open_message_box(this, text, "settings_message"); }

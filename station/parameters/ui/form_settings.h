@@ -1,0 +1,196 @@
+#pragma once
+
+#include "parameters/lan_discovery.h"
+#include "parameters/ui/station_dialog.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QVariant>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QListWidget;
+class QMessageBox;
+class QPushButton;
+class QTabWidget;
+class RadioGroup;
+struct StationSettings;
+
+// The settings dialog: the station's settings fields on twelve pages. Shown,
+// it copies every field of the main window into its controls; OK checks every
+// entry first, then copies all of them back, reloads the language file and
+// writes the settings file; Cancel changes nothing.
+//
+// A control the operator left as it was shown keeps its field's value, also a
+// value that no item of the control stands for (a sensor or MIDI device that
+// is not attached now, a port number outside the list).
+class Tform_settings : public StationDialog {
+    Q_OBJECT
+public:
+    explicit Tform_settings(QWidget *parent = nullptr);
+    ~Tform_settings() override;
+
+    void FormShow();
+    void Button1Click(); // OK
+    void Button2Click(); // Cancel
+    void CheckListBox1Click(QListWidget *box);
+    void rg_connectionClick();
+    void rg_ivrel_connectionClick();
+    void disable_childs(QGroupBox *group);
+    // Folder picker: true and the chosen folder in `folder` when confirmed.
+    bool getDirectory(QString &folder);
+    void Button14Click(); // database test
+    void Button3Click();  // LAN sensor search
+    void Button16Click(); // results template
+    void Button17Click(); // graph template
+    void Button9Click(QLineEdit *label); // sound pickers
+
+    // Where the LAN sensor search sends and listens (tests aim it at a
+    // simulated sensor on loopback).
+    LanDiscovery::Endpoints discovery_endpoints;
+    // How long the search collects replies.
+    int discovery_wait_ms = 2000;
+    // The sensors of the last search, as the "LAN Sensors" dialog lists them.
+    std::vector<DiscoveredSensor> sensor_list;
+
+    // The message box the dialog shows last (null once closed).
+    QMessageBox *message_box() const;
+    // True while the database test runs.
+    bool database_test_running() const { return database_test_running_; }
+
+    // A check box mirrored from a settings field; an entry OK converts strictly.
+    struct CheckField;
+    struct EntryRule;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    struct EntryFailure {
+        QWidget *control = nullptr;
+        QString text;
+    };
+
+    void build_pages();
+    void build_connection_page(QWidget *page);
+    void build_program_page(QWidget *page);
+    void build_footswitch_page(QWidget *page);
+    void build_visible_results_page(QWidget *page);
+    void build_barcode_page(QWidget *page);
+    void build_merival_page(QWidget *page);
+    void build_qs_page(QWidget *page);
+    void build_parameter_file_page(QWidget *page);
+    void build_security_page(QWidget *page);
+    void build_external_angle_page(QWidget *page);
+    void build_database_page(QWidget *page);
+    void build_ivrel_page(QWidget *page);
+
+    // Show steps.
+    void show_results_table_list();
+    void show_barcode_templates();
+    void show_usb_list();
+    void show_connection();
+    void show_lan_streams();
+    void show_language_list();
+    void show_barcode_page();
+    void show_visible_items();
+    void show_footswitch_list();
+    void show_external_angle_page();
+    void show_database_page();
+    void show_ivrel_page();
+
+    // OK steps.
+    std::optional<EntryFailure> first_bad_entry() const;
+    void refuse_entry(const EntryFailure &failure);
+    void store_lan_settings();
+    void store_barcode_page();
+    void store_connection_target();
+    void store_visible_items();
+    void store_footswitch_page();
+    void store_database_page();
+    void store_ivrel_page();
+    void reload_language_and_save();
+
+    // Field <-> control helpers. Every helper that shows a field records the
+    // control's state; store helpers write the field only when that state changed.
+    StationSettings &settings() const;
+    void show_checks(std::initializer_list<const char *> names);
+    void store_checks(std::initializer_list<const char *> names);
+    void show_index(QComboBox *box, int index);
+    void show_index(RadioGroup *group, int index);
+    void store_index(QComboBox *box, int &field);
+    void store_index(RadioGroup *group, int &field);
+    void show_port_item(QComboBox *box, int port);
+    void store_port_item(QComboBox *box, int &field);
+    void show_text(QLineEdit *edit, const QString &text);
+    void store_text(QLineEdit *edit, QString &field, bool trimmed = false);
+    void show_number(QLineEdit *edit, int value);
+    void store_number(QLineEdit *edit, int &field);
+    void show_mask(QListWidget *box, int mask);
+    void store_mask(QListWidget *box, int &field);
+    void remember(QObject *control, const QVariant &state);
+    bool changed(QObject *control, const QVariant &state) const;
+    static QVariant state_of(QObject *control);
+
+    void show_message(const QString &text);
+    void pick_folder(QLineEdit *label);
+    void pick_template(QLineEdit *label, const QString &fallback_folder);
+
+public:
+    // Controls the sequences read and tests drive, by their names.
+    QTabWidget *AdvPageControl1 = nullptr;
+    QPushButton *Button1 = nullptr;
+    QPushButton *Button2 = nullptr;
+    // Connection
+    RadioGroup *rg_connection = nullptr;
+    QGroupBox *gb_usb = nullptr, *gb_lan = nullptr, *gb_graph = nullptr, *gb_results = nullptr;
+    QComboBox *xcombobox_usb = nullptr;
+    QLineEdit *ed_ip1 = nullptr, *ed_ip2 = nullptr, *ed_ip3 = nullptr, *ed_ip4 = nullptr, *ed_port = nullptr;
+    QLineEdit *ed_graph_port = nullptr, *ed_results_port = nullptr;
+    QPushButton *Button3 = nullptr;
+    // Program settings
+    QComboBox *xcb_language = nullptr;
+    QLineEdit *lb_save_results = nullptr, *lb_save_graph = nullptr, *lb_dataexchange_path = nullptr;
+    QLineEdit *lb_sound_ok = nullptr, *lb_sound_not_ok = nullptr, *lb_sound_min = nullptr, *lb_sound_max = nullptr;
+    // Footswitch
+    QComboBox *cb_footswitch = nullptr, *cb_foot_mode = nullptr, *cb_kb_output = nullptr, *cb_kb_decimal = nullptr;
+    // Visible Results
+    QListWidget *CheckListBox1 = nullptr, *CheckListBox2 = nullptr, *CheckListBox3 = nullptr;
+    QListWidget *CheckListBox4 = nullptr, *CheckListBox5 = nullptr;
+    // Barcode option
+    QGroupBox *gb_barcode = nullptr;
+    QComboBox *cb_barcode_comport = nullptr, *cb_export_cycles = nullptr;
+    QLineEdit *ed_barcode_prefix = nullptr, *lb_parameter_path = nullptr, *lb_template_path = nullptr;
+    QLineEdit *lb_excel_path = nullptr, *lb_export_template = nullptr, *lb_export_template_graph = nullptr;
+    QCheckBox *cb_time_format = nullptr;
+    RadioGroup *rg_tab_after_scan = nullptr;
+    // Merival mode
+    RadioGroup *rg_extern_force = nullptr, *rg_extern_torque = nullptr;
+    // QS-Output
+    QLineEdit *lb_qspath = nullptr;
+    RadioGroup *rg_qsformat = nullptr;
+    // Security
+    QLineEdit *ed_password = nullptr;
+    // External Angle Sensor
+    QComboBox *cb_angle_comport = nullptr;
+    // Database
+    QComboBox *cb_results_database_type = nullptr;
+    QLineEdit *ed_results_database_server = nullptr, *ed_results_database_port = nullptr;
+    QLineEdit *ed_results_database_name = nullptr, *ed_results_database_user = nullptr;
+    QLineEdit *ed_results_database_password = nullptr;
+    QPushButton *Button14 = nullptr;
+    // Ivrel Mode
+    QComboBox *cb_ivrel_type = nullptr, *cb_ivrel_wait = nullptr, *cb_ivrel_port = nullptr;
+    RadioGroup *rg_ivrel_connection = nullptr;
+    QGroupBox *gb_ivrel_usb = nullptr, *gb_ivrel_ethernet = nullptr;
+    QLineEdit *ed_ivrel_in_port = nullptr;
+
+private:
+    QHash<QObject *, QVariant> shown_;
+    QPointer<QWidget> message_box_;
+    bool database_test_running_ = false;
+    bool discovery_running_ = false;
+};

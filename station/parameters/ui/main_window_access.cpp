@@ -1,0 +1,70 @@
+#include "core/ui/main_window.h"
+
+#include "parameters/access_levels.h"
+#include "parameters/ui/form_pin.h"
+#include "parameters/ui/station_windows.h"
+
+#include <QAction>
+#include <QLabel>
+
+namespace {
+
+QString serial_label_text(const TForm1 &w)
+{
+    const auto *serial = w.findChild<QLabel *>(QStringLiteral("xlb_serial"));
+    return serial ? serial->text() : QString();
+}
+
+} // namespace
+
+QString TForm1::generate_pin(const QString &serial) const { return ::generate_pin(serial, pin_key); }
+
+void TForm1::check_password(const QString &pass)
+{
+    const AccessSecrets secrets{param_password, service_code, supervisor_code, allow_supervisor_code, pin_key};
+    const AccessMatch match = access_level_of(pass, secrets, serial_label_text(*this));
+    supervisor = match.level;
+    supervisor_code_confirmed_ = match.supervisor_code;
+
+    AccessInputs in;
+    in.level = supervisor;
+    in.enable_param_password = enable_param_password;
+    in.enable_set_password = enable_set_password;
+    in.parameters_shown = sensor_connected();
+    in.ctrl_alt_pressed = ctrl_alt_pressed;
+    in.supervisor_code = supervisor_code_confirmed_;
+    const AccessView v = access_view(in);
+
+    for (const char *name : {param_sub_page::control_mode, param_sub_page::angle_control_mode,
+                             param_sub_page::communication, param_sub_page::signal_conditioning})
+        set_tab_enabled_in("PageControl2", name, v.parameter_sub_pages_enabled);
+    set_control_enabled("btn_set", v.settings_enabled);
+    set_control_enabled("Settings1", v.settings_enabled);
+    set_tab_visible("TabSheet4", v.calibration_shown);
+    HideCalibItems(v.calibration_items_visible);
+    for (const char *name : {param_sub_page::sensor_specification, param_sub_page::sensor_calibration,
+                             param_sub_page::sensor_calibration2, param_sub_page::compensation})
+        set_tab_enabled_in("PageControl3", name, v.calibration_editing_enabled);
+    set_control_enabled("btncalibsave", v.calibration_editing_enabled);
+    if (auto *master = findChild<QAction *>(QStringLiteral("CreateMasterLanguageFile1")))
+        master->setVisible(v.master_language_visible);
+}
+
+bool TForm1::enter_password(const QString &typed, bool ctrl_and_alt)
+{
+    if (password_throttle.wait_ms() > 0)
+        return false;
+    password = typed;
+    ctrl_alt_pressed = ctrl_and_alt;
+    check_password(password);
+    // An empty text asks for no level; any other text that opens none is a guess.
+    password_throttle.record(supervisor == 0 && !typed.isEmpty());
+    return true;
+}
+
+void TForm1::extended_view()
+{
+    if (form_pin)
+        form_pin->exec();
+    check_password(password);
+}

@@ -1,0 +1,725 @@
+#include "core/ui/main_window.h"
+
+#include "core/platform/pumped_wait.h"
+#include "core/texts/message_texts.h"
+#include "parameters/param_editor.h"
+#include "parameters/param_types.h"
+#include "exports/ui/form_values.h"
+#include "parameters/ui/station_windows.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDial>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QWheelEvent>
+
+namespace {
+
+constexpr int compensation_rows = calib_no::compensation_table_last - calib_no::compensation_table_first + 1;
+constexpr int group_columns = 3;
+
+QString hex2(int number) { return QString::number(number, 16).toUpper().rightJustified(2, QLatin1Char('0')); }
+
+// Key, focus and wheel events of the parameter controls, passed to the
+// window's handlers by the control's name.
+class ParamControlEvents final : public QObject {
+public:
+    explicit ParamControlEvents(TForm1 &w) : QObject(&w), w_(w) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        switch (e->type()) {
+        case QEvent::FocusIn:
+            if (watched->objectName() == QLatin1String("ed_cp_03"))
+                w_.ed_cp_03Enter();
+            break;
+        case QEvent::FocusOut:
+            if (qobject_cast<QLineEdit *>(watched))
+                w_.ed_Change(watched);
+            break;
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent *>(e)->key();
+            if (key != Qt::Key_Return && key != Qt::Key_Enter)
+                break;
+            // Enter applies: an edit's typed text, a list's selected item.
+            if (qobject_cast<QLineEdit *>(watched))
+                w_.ed_Change(watched);
+            else
+                w_.cb_Change(watched);
+            return true;
+        }
+        case QEvent::Wheel:
+            if (watched == &w_)
+                return w_.FormMouseWheel(static_cast<QWheelEvent *>(e)->angleDelta().y() > 0);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    TForm1 &w_;
+};
+
+QGroupBox *make_group(QWidget *page, ParamTableKind table, const ParamGroupDescriptor &g)
+{
+    auto *box = new QGroupBox(QString::fromUtf8(g.caption), page);
+    box->setObjectName(param_control_name("gb", table, g.number));
+    auto *row = new QHBoxLayout(box);
+    for (int n = g.number; n < g.number + g.numbers(); ++n) {
+        if (g.widget == ParamWidget::list) {
+            auto *list = new QComboBox(box);
+            list->setObjectName(param_control_name("cb", table, n));
+            for (const char *item : g.items)
+                list->addItem(QString::fromUtf8(item));
+            row->addWidget(list, 1);
+            continue;
+        }
+        auto *edit = new QLineEdit(box);
+        edit->setObjectName(param_control_name("ed", table, n));
+        row->addWidget(edit, 1);
+    }
+    if (g.widget == ParamWidget::edit) {
+        auto *unit = new QLabel(box);
+        unit->setObjectName(param_control_name("lu", table, g.number));
+        unit->setMinimumWidth(50);
+        row->addWidget(unit);
+    }
+    if (g.has_wheel()) {
+        auto *down = new QToolButton(box);
+        down->setObjectName(param_control_name("bd", table, g.number));
+        down->setArrowType(Qt::DownArrow);
+        auto *up = new QToolButton(box);
+        up->setObjectName(param_control_name("bu", table, g.number));
+        up->setArrowType(Qt::UpArrow);
+        auto *wheel = new QDial(box);
+        wheel->setObjectName(param_control_name("jw", table, g.number));
+        wheel->setFixedSize(36, 36);
+        wheel->setWrapping(false);
+        row->addWidget(down);
+        row->addWidget(up);
+        row->addWidget(wheel);
+    }
+    return box;
+}
+
+QWidget *make_sub_page(QTabWidget *pages, const ParamSubPageDescriptor &d)
+{
+    auto *page = new QWidget(pages);
+    page->setObjectName(QString::fromLatin1(d.name));
+    auto *grid = new QGridLayout(page);
+    int i = 0;
+    for (const ParamGroupDescriptor &g : d.groups) {
+        grid->addWidget(make_group(page, d.table, g), i / group_columns, i % group_columns);
+        ++i;
+    }
+    grid->setRowStretch(i / group_columns + 2, 1);
+    pages->addTab(page, QString::fromUtf8(d.caption));
+    return page;
+}
+
+QLabel *add_label(QWidget *parent, QGridLayout *grid, const char *name, int row, int column)
+{
+    auto *label = new QLabel(QStringLiteral("----"), parent);
+    label->setObjectName(QString::fromLatin1(name));
+    grid->addWidget(label, row, column);
+    return label;
+}
+
+QPushButton *add_button(QWidget *parent, QLayout *layout, const char *name, const char *caption)
+{
+    auto *b = new QPushButton(QString::fromLatin1(caption), parent);
+    b->setObjectName(QString::fromLatin1(name));
+    layout->addWidget(b);
+    return b;
+}
+
+// The tolerance-window labels of the "Control Mode" page.
+void add_window_labels(QWidget *page)
+{
+    auto *grid = qobject_cast<QGridLayout *>(page->layout());
+    auto *box = new QGroupBox(QStringLiteral("Target / Deviation"), page);
+    box->setObjectName(QStringLiteral("gb_tardev"));
+    auto *g = new QGridLayout(box);
+    g->addWidget(new QLabel(QStringLiteral("Window 1:"), box), 0, 0);
+    add_label(box, g, "lb_target1", 0, 1);
+    add_label(box, g, "lb_dev1", 0, 2);
+    g->addWidget(new QLabel(QStringLiteral("Window 2:"), box), 1, 0);
+    add_label(box, g, "lb_target2", 1, 1);
+    add_label(box, g, "lb_dev2", 1, 2);
+    grid->addWidget(box, grid->rowCount(), 0, 1, group_columns);
+}
+
+void add_compensation_grid(QWidget *page)
+{
+    auto *grid = qobject_cast<QGridLayout *>(page->layout());
+    auto *table = new QTableWidget(compensation_rows + 1, 2, page);
+    table->setObjectName(QStringLiteral("sg_compensation"));
+    table->horizontalHeader()->hide();
+    table->verticalHeader()->hide();
+    // Row 0 and column 0 are fixed cells, as the headers and row numbers.
+    auto fixed_cell = [](const QString &text) {
+        auto *item = new QTableWidgetItem(text);
+        item->setFlags(Qt::ItemIsEnabled);
+        return item;
+    };
+    table->setItem(0, 0, fixed_cell(QStringLiteral("No.")));
+    table->setItem(0, 1, fixed_cell(QStringLiteral("Value")));
+    for (int r = 1; r <= compensation_rows; ++r) {
+        table->setItem(r, 0, fixed_cell(QString::number(r - 1)));
+        table->setItem(r, 1, new QTableWidgetItem);
+    }
+    grid->addWidget(table, 0, group_columns, grid->rowCount() + 1, 1);
+}
+
+void add_offset_controls(QWidget *page)
+{
+    auto *grid = qobject_cast<QGridLayout *>(page->layout());
+    auto *row = new QHBoxLayout;
+    add_button(page, row, "btnsetoffset", "Set Offset");
+    auto *temp_log = new QCheckBox(QStringLiteral("Temp log"), page);
+    temp_log->setObjectName(QStringLiteral("CheckBox1"));
+    row->addWidget(temp_log);
+    row->addStretch();
+    grid->addLayout(row, grid->rowCount(), 0, 1, group_columns);
+}
+
+QTabWidget *build_page(QWidget *sheet, const char *pages_name, const char *panel_name,
+                       const std::vector<ParamSubPageDescriptor> &sub_pages,
+                       const std::array<std::pair<const char *, const char *>, 3> &buttons)
+{
+    auto *layout = new QVBoxLayout(sheet);
+    auto *pages = new QTabWidget(sheet);
+    pages->setObjectName(QString::fromLatin1(pages_name));
+    for (const ParamSubPageDescriptor &d : sub_pages)
+        make_sub_page(pages, d);
+    layout->addWidget(pages, 1);
+    auto *panel = new QWidget(sheet);
+    panel->setObjectName(QString::fromLatin1(panel_name));
+    auto *row = new QHBoxLayout(panel);
+    for (const auto &[name, caption] : buttons)
+        add_button(panel, row, name, caption);
+    row->addStretch();
+    layout->addWidget(panel);
+    return pages;
+}
+
+ParamTextContext text_context(const TForm1 &w)
+{
+    ParamTextContext ctx;
+    ctx.scale = &w.torque_scale;
+    ctx.angle_unit_string = w.angle_unit_string;
+    ctx.force_sensor = w.unit_type == unit_type_force;
+    ctx.off_text = Messages[96];
+    ctx.cal_parameter_0 = w.calib_params[calib_no::cal_pos].Value;
+    return ctx;
+}
+
+const std::array<int32_t, param_count> &types_of(ParamTableKind table)
+{
+    return table == ParamTableKind::params ? params_type : calib_params_type;
+}
+
+void set_typed_mark(QLineEdit *edit, bool typed)
+{
+    QFont f = edit->font();
+    if (f.bold() != typed) {
+        f.setBold(typed);
+        edit->setFont(f);
+    }
+    edit->setProperty("typed", typed);
+}
+
+// Fits a label's font into its box: from 20 points down.
+void fit_font(QLabel *label, int box_width)
+{
+    if (!label || box_width <= 0)
+        return;
+    QFont f = label->font();
+    const int size = fitting_font_size(box_width, [&](int s) {
+        QFont probe = f;
+        probe.setPointSize(s);
+        return QFontMetrics(probe).horizontalAdvance(label->text());
+    });
+    if (f.pointSize() != size) {
+        f.setPointSize(size);
+        label->setFont(f);
+    }
+}
+
+} // namespace
+
+Param_t &TForm1::param_entry(ParamTableKind table, int number)
+{
+    return (table == ParamTableKind::params ? params : calib_params)[size_t(number & 0xFF)];
+}
+
+void TForm1::set_tab_visible_in(const char *pages_name, const char *sheet_name, bool visible)
+{
+    auto *pages = findChild<QTabWidget *>(QString::fromLatin1(pages_name));
+    auto *sheet = findChild<QWidget *>(QString::fromLatin1(sheet_name));
+    const int index = pages && sheet ? pages->indexOf(sheet) : -1;
+    if (index >= 0)
+        pages->setTabVisible(index, visible);
+}
+
+void TForm1::set_tab_enabled_in(const char *pages_name, const char *sheet_name, bool enabled)
+{
+    auto *pages = findChild<QTabWidget *>(QString::fromLatin1(pages_name));
+    auto *sheet = findChild<QWidget *>(QString::fromLatin1(sheet_name));
+    const int index = pages && sheet ? pages->indexOf(sheet) : -1;
+    if (index >= 0)
+        pages->setTabEnabled(index, enabled);
+}
+
+void TForm1::build_parameter_pages()
+{
+    auto *parameters = findChild<QWidget *>(QStringLiteral("TabSheet3"));
+    auto *calibration = findChild<QWidget *>(QStringLiteral("TabSheet4"));
+    if (!parameters || !calibration || findChild<QTabWidget *>(QStringLiteral("PageControl2")))
+        return;
+    build_page(parameters, "PageControl2", "Panel5", parameter_sub_pages(),
+               {{{"btn_param_open", "Load Parameters from File"},
+                 {"btn_param_save", "Save Parameters to File"},
+                 {"btnParamSave", "Save Parameters in Sensor"}}});
+    build_page(calibration, "PageControl3", "Panel6", calibration_sub_pages(),
+               {{{"btn_calib_open", "Load Calibration Parameters from File"},
+                 {"btn_calib_save", "Save Calibration Parameters to File"},
+                 {"btncalibsave", "Save Calibration Parameters in Sensor"}}});
+    add_window_labels(findChild<QWidget *>(QString::fromLatin1(param_sub_page::control_mode)));
+    add_offset_controls(findChild<QWidget *>(QString::fromLatin1(param_sub_page::sensor_calibration)));
+    add_compensation_grid(findChild<QWidget *>(QString::fromLatin1(param_sub_page::compensation)));
+    connect_parameter_controls();
+
+    Timer3 = new QTimer(this);
+    Timer3->setObjectName(QStringLiteral("Timer3"));
+    Timer3->setInterval(100);
+    connect(Timer3, &QTimer::timeout, this, &TForm1::Timer3Timer);
+    Timer3->start();
+
+    refresh_parameter_pages = [this] { refresh_values(); };
+    peripheral_hooks.request_parameter_file = [this](const QString &file) {
+        read_params_request_filename = file;
+        read_params_request = true;
+    };
+    peripheral_hooks.parameter_file_pending = [this] { return read_params_request; };
+}
+
+void TForm1::connect_parameter_controls()
+{
+    auto *events = new ParamControlEvents(*this);
+    installEventFilter(events);
+    for (QWidget *w : findChildren<QWidget *>()) {
+        const std::optional<ParamControlRef> ref = parse_param_control_name(w->objectName());
+        if (!ref)
+            continue;
+        if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+            edit->installEventFilter(events);
+            connect(edit, &QLineEdit::textEdited, this, [this, edit] { ed_value_Change(edit); });
+        } else if (auto *list = qobject_cast<QComboBox *>(w)) {
+            list->installEventFilter(events);
+            connect(list, &QComboBox::currentIndexChanged, this, [this, list] { cb_Change(list); });
+        } else if (auto *wheel = qobject_cast<QDial *>(w)) {
+            connect(wheel, &QDial::valueChanged, this, [this, wheel](int v) { jw_pp_03ValueChanged(wheel, v); });
+        } else if (auto *button = qobject_cast<QToolButton *>(w)) {
+            connect(button, &QToolButton::pressed, this, [this, button] { button_MouseDown(button); });
+        }
+    }
+    auto on = [this](const char *name, void (TForm1::*handler)()) {
+        if (auto *b = findChild<QAbstractButton *>(QString::fromLatin1(name)))
+            connect(b, &QAbstractButton::clicked, this, handler);
+    };
+    on("btnsetoffset", &TForm1::btnsetoffsetClick);
+    on("btnParamSave", &TForm1::btnParamSaveClick);
+    on("btncalibsave", &TForm1::btncalibsaveClick);
+    on("CheckBox1", &TForm1::CheckBox1Click);
+    on("btn_param_save", &TForm1::btn_param_saveClick);
+    on("btn_calib_save", &TForm1::btn_param_saveClick);
+    for (const char *name : {"btn_param_open", "btn_calib_open"})
+        if (auto *b = findChild<QPushButton *>(QString::fromLatin1(name)))
+            connect(b, &QPushButton::clicked, this, [this, b] { btn_param_openClick(b); });
+    if (auto *grid = findChild<QTableWidget *>(QStringLiteral("sg_compensation"))) {
+        connect(grid, &QTableWidget::cellChanged, this, &TForm1::sg_compensationCellsChanged);
+        connect(grid->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+                &TForm1::sg_compensationEditingDone);
+    }
+}
+
+void TForm1::refresh_values()
+{
+    refresh_running = true;
+    const bool connected = sensor_connected();
+    const bool measures_angle = calib_params[calib_no::encoder_resolution].Value > 0;
+
+    set_tab_visible_in("PageControl2", param_sub_page::angle_control_mode, measures_angle);
+
+    // Graph view buttons follow what the sensor (or a loaded curve) can show.
+    const int unit_type_before = unit_type;
+    if (auto *b = findChild<QWidget *>(QStringLiteral("btnGraphmerival"))) {
+        b->setVisible(true);
+        b->setEnabled(true);
+    }
+    sync_curve_inputs();
+    const ChartSeries &reference_over_angle = curve_chart.series(3);
+    const bool angle_view = measures_angle || external_angle ||
+                            (!reference_over_angle.empty() && reference_over_angle.max_x() != reference_over_angle.max_y());
+    const char *view_buttons[] = {"btngraphtime", "btngraphangle", "btngraphspeed", "btngraphpower"};
+    for (const char *name : view_buttons)
+        if (auto *b = findChild<QWidget *>(QString::fromLatin1(name)))
+            b->setVisible(angle_view);
+    if (angle_view) {
+        set_control_enabled("btngraphspeed", true);
+        set_control_enabled("btngraphpower", true);
+        auto *time = findChild<QWidget *>(QStringLiteral("btngraphtime"));
+        auto *angle = findChild<QWidget *>(QStringLiteral("btngraphangle"));
+        if (time && angle && !time->isEnabled() && !angle->isEnabled())
+            angle->setEnabled(true);
+    } else {
+        for (const char *name : {"btngraphspeed", "btngraphpower"}) {
+            if (auto *b = findChild<QPushButton *>(QString::fromLatin1(name))) {
+                b->setEnabled(false);
+                b->setChecked(false);
+            }
+        }
+        btngraphspeedClick();
+        btngraphpowerClick();
+    }
+
+    if (auto *type_label = findChild<QLabel *>(QStringLiteral("xlb_sensor_type"))) {
+        type_label->setText(connected ? calib_params[calib_no::sensor_identification].text : QString());
+        if (!connected)
+            if (auto *serial = findChild<QLabel *>(QStringLiteral("xlb_serial")))
+                serial->clear();
+    }
+    update_torque_range();
+    SelectUnit(0);
+    if (auto *range = findChild<QLabel *>(QStringLiteral("xlb_torque_range")))
+        range->setText(connected ? (torque_scale.get_torque_string(32000) + " " + unit_string).trimmed() : QString());
+    unit_type = sensor_type_is_torque(calib_params[calib_no::sensor_type].Value) ? unit_type_torque : unit_type_force;
+    if (unit_type != unit_type_before) {
+        SelectUnit(0);
+        show_unit_items();
+    }
+
+    const ParamTextContext ctx = text_context(*this);
+    QHash<QString, QWidget *> controls;
+    for (QWidget *w : findChildren<QWidget *>())
+        if (w->objectName().size() == 8)
+            controls.insert(w->objectName(), w);
+    auto *compensation = findChild<QTableWidget *>(QStringLiteral("sg_compensation"));
+    for (ParamTableKind table : {ParamTableKind::params, ParamTableKind::calib}) {
+        const char *t = table == ParamTableKind::params ? "pp" : "cp";
+        for (int i = 0; i < param_list_number; ++i) {
+            const Param_t &e = param_entry(table, i);
+            const int code = types_of(table)[size_t(i)];
+            const QString suffix = QStringLiteral("_%1_%2").arg(QLatin1String(t), hex2(i));
+            if (auto *unit = qobject_cast<QLabel *>(controls.value("lu" + suffix)))
+                unit->setText(param_unit_label(code, ctx));
+            auto *edit = qobject_cast<QLineEdit *>(controls.value("ed" + suffix));
+            if (edit)
+                edit->setText(param_shown_text(code, e, ctx));
+            if (table == ParamTableKind::calib && compensation && i >= calib_no::compensation_table_first &&
+                i <= calib_no::compensation_table_last && e.implemented) {
+                if (QTableWidgetItem *cell = compensation->item(i - calib_no::compensation_table_first + 1, 1))
+                    cell->setText(compensation_cell_text(e));
+            }
+            if (auto *list = qobject_cast<QComboBox *>(controls.value("cb" + suffix))) {
+                // Items above the sensor's maximum are disabled, not removed:
+                // another sensor and the language file still find them.
+                if (auto *model = qobject_cast<QStandardItemModel *>(list->model()))
+                    for (int k = 0; k < model->rowCount(); ++k)
+                        model->item(k)->setEnabled(k <= e.max);
+                if (e.min <= e.Value && e.Value <= e.max && e.Value <= list->count())
+                    list->setCurrentIndex(e.Value < list->count() ? e.Value : -1);
+            }
+            if (auto *wheel = qobject_cast<QDial *>(controls.value("jw" + suffix))) {
+                if (wheel->minimum() != e.min)
+                    wheel->setMinimum(e.min);
+                if (wheel->maximum() != e.max)
+                    wheel->setMaximum(e.max);
+                if (wheel->value() != e.Value)
+                    wheel->setValue(e.Value);
+            }
+            if (edit)
+                set_typed_mark(edit, false);
+        }
+    }
+
+    const ToleranceWindow w1 = tolerance_window(params[param_no::window1_min], params[param_no::window1_max],
+                                                torque_scale, unit_string);
+    const ToleranceWindow w2 = tolerance_window(params[param_no::window2_min], params[param_no::window2_max],
+                                                torque_scale, unit_string);
+    target1 = w1.target;
+    deviation1 = w1.deviation;
+    target2 = w2.target;
+    deviation2 = w2.deviation;
+    const std::pair<const char *, QString> window_texts[] = {{"lb_target1", w1.target_text},
+                                                             {"lb_dev1", w1.deviation_text},
+                                                             {"lb_target2", w2.target_text},
+                                                             {"lb_dev2", w2.deviation_text}};
+    for (const auto &[name, text] : window_texts)
+        if (auto *l = findChild<QLabel *>(QString::fromLatin1(name)))
+            l->setText(text);
+    // The combined texts in the value boxes of this window (21, 22) and of
+    // the values window, each in the largest font its box takes.
+    const std::pair<const char *, QString> combined[] = {{"xlb_deviation1", w1.combined()},
+                                                         {"xlb_deviation2", w2.combined()}};
+    for (const auto &[name, text] : combined) {
+        if (auto *l = findChild<QLabel *>(QString::fromLatin1(name))) {
+            l->setText(text);
+            fit_font(l, l->parentWidget() ? l->parentWidget()->width() : l->width());
+        }
+    }
+    values_window_text(QStringLiteral("xlb_tardev1"), w1.combined());
+    values_window_text(QStringLiteral("xlb_tardev2"), w2.combined());
+    if (form_values)
+        for (const char *name : {"xlb_tardev1", "xlb_tardev2"})
+            if (auto *l = form_values->findChild<QLabel *>(QString::fromLatin1(name)))
+                fit_font(l, l->parentWidget() ? l->parentWidget()->width() : l->width());
+    refresh_running = false;
+}
+
+void TForm1::ed_value_Change(QObject *sender)
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(sender))
+        set_typed_mark(edit, true);
+}
+
+void TForm1::ed_cp_03Enter()
+{
+    // While the operator types, the raw value stands alone.
+    if (auto *edit = findChild<QLineEdit *>(QStringLiteral("ed_cp_03"))) {
+        const bool was = refresh_running;
+        refresh_running = true;
+        edit->setText(QString::number(calib_params[calib_no::max_offset_deviation].Value));
+        refresh_running = was;
+    }
+}
+
+void TForm1::ed_Change(QObject *sender)
+{
+    auto *edit = qobject_cast<QLineEdit *>(sender);
+    if (refresh_running || !edit)
+        return;
+    const std::optional<ParamControlRef> ref = parse_param_control_name(edit->objectName());
+    if (!ref)
+        return;
+    // Only typed text is applied: leaving a field untouched changes nothing.
+    if (edit->property("typed").toBool()) {
+        const int code = types_of(ref->table)[size_t(ref->number)];
+        apply_typed_text(code, param_entry(ref->table, ref->number), edit->text(), text_context(*this));
+    }
+    refresh_values();
+}
+
+void TForm1::cb_Change(QObject *sender)
+{
+    auto *list = qobject_cast<QComboBox *>(sender);
+    if (refresh_running || !list)
+        return;
+    const std::optional<ParamControlRef> ref = parse_param_control_name(list->objectName());
+    if (!ref)
+        return;
+    const int index = list->currentIndex();
+    Param_t &e = param_entry(ref->table, ref->number);
+    if (index >= 0 && index >= e.min && index <= e.max)
+        e.Value = index;
+    refresh_values();
+}
+
+void TForm1::jw_pp_03ValueChanged(QObject *sender, int value)
+{
+    if (refresh_running)
+        return;
+    const std::optional<ParamControlRef> ref = parse_param_control_name(sender->objectName());
+    if (!ref)
+        return;
+    param_entry(ref->table, ref->number).Value = value;
+    refresh_values();
+}
+
+void TForm1::sb_UpClick(QObject *sender)
+{
+    const std::optional<ParamControlRef> ref = parse_param_control_name(sender->objectName());
+    if (!ref)
+        return;
+    Param_t &e = param_entry(ref->table, ref->number);
+    e.Value = param_step(e, types_of(ref->table)[size_t(ref->number)], true, torque_scale);
+    if (!refresh_running)
+        refresh_values();
+}
+
+void TForm1::sb_DownClick(QObject *sender)
+{
+    const std::optional<ParamControlRef> ref = parse_param_control_name(sender->objectName());
+    if (!ref)
+        return;
+    Param_t &e = param_entry(ref->table, ref->number);
+    e.Value = param_step(e, types_of(ref->table)[size_t(ref->number)], false, torque_scale);
+    if (!refresh_running)
+        refresh_values();
+}
+
+void TForm1::button_MouseDown(QObject *sender)
+{
+    const bool up = sender->objectName().startsWith(QLatin1String("bu"));
+    QPointer<QObject> button(sender);
+    auto held = [] { return (QApplication::mouseButtons() & (Qt::LeftButton | Qt::RightButton)) != 0; };
+    for (int step = 1; button; ++step) {
+        if (up)
+            sb_UpClick(button);
+        else
+            sb_DownClick(button);
+        const std::chrono::milliseconds wait{auto_repeat_wait_ms(step)};
+        // Ends at the first check that finds no button down.
+        if (pumped_wait({std::chrono::milliseconds(1), wait, false}, [&] { return !held(); }))
+            break;
+    }
+}
+
+bool TForm1::FormMouseWheel(bool up)
+{
+    auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    if (!edit || !edit->objectName().startsWith(QLatin1String("ed_pp_")))
+        return false;
+    const std::optional<ParamControlRef> ref = parse_param_control_name(edit->objectName());
+    if (!ref)
+        return false;
+    Param_t &e = params[size_t(ref->number)];
+    if (up && e.Value < e.max)
+        ++e.Value;
+    else if (!up && e.Value > e.min)
+        --e.Value;
+    if (!refresh_running)
+        refresh_values();
+    return true;
+}
+
+void TForm1::sg_compensationCellsChanged(int row, int column)
+{
+    if (refresh_running || column != 1 || row < 1 || row > compensation_rows)
+        return;
+    auto *grid = findChild<QTableWidget *>(QStringLiteral("sg_compensation"));
+    const QTableWidgetItem *cell = grid ? grid->item(row, column) : nullptr;
+    if (!cell)
+        return;
+    Param_t &e = calib_params[size_t(calib_no::compensation_table_first + row - 1)];
+    // A cell that is no number or leaves the limits is refused; the refresh
+    // puts the table's value back into it.
+    if (const std::optional<int32_t> raw = compensation_raw_from_cell(cell->text(), e))
+        e.Value = *raw;
+    refresh_values();
+}
+
+void TForm1::sg_compensationEditingDone()
+{
+    auto *grid = findChild<QTableWidget *>(QStringLiteral("sg_compensation"));
+    if (grid && grid->currentRow() < grid->rowCount() - 1)
+        grid->setCurrentCell(grid->currentRow() + 1, grid->currentColumn());
+}
+
+bool TForm1::wait_for_sensor(const std::function<bool()> &done)
+{
+    // The poll runs inside the wait; a link that goes down stops it at once.
+    bool lost = false;
+    const bool finished = pumped_wait({std::chrono::milliseconds(1), param_wait_limit, false}, [&] {
+        if (done())
+            return true;
+        lost = !timer2_enabled;
+        return lost;
+    });
+    return finished && !lost;
+}
+
+void TForm1::param_message(const QString &text, const char *name)
+{
+    auto *box = new QMessageBox(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, this);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
+void TForm1::btnsetoffsetClick()
+{
+    auto *button = findChild<QWidget *>(QStringLiteral("btnsetoffset"));
+    const std::optional<int32_t> deviation = max_offset_deviation(calib_params[calib_no::cal_pos].Value);
+    if (!deviation) {
+        param_message(Messages[84], "offset_message");
+        return;
+    }
+    if (offset_running_)
+        return;
+    offset_running_ = true;
+    if (button)
+        button->setEnabled(false);
+    live.ad_calc_average_count = 0;
+    live.ad_calc_average_sum = 0;
+    live.ad_calc_average = true;
+    const bool averaged = wait_for_sensor([this] { return !live.ad_calc_average; });
+    live.ad_calc_average = false;
+    const std::optional<int32_t> offset = default_offset(live.ad_calc_average_sum, live.ad_calc_average_count);
+    if (averaged && offset) {
+        calib_params[calib_no::default_offset].Value = *offset;
+        calib_params[calib_no::max_offset_deviation].Value = *deviation;
+        if (!refresh_running)
+            refresh_values();
+    } else {
+        param_message(Messages[85], "offset_message");
+    }
+    if (button)
+        button->setEnabled(true);
+    offset_running_ = false;
+}
+
+void TForm1::btnParamSaveClick() { link.param_save_request = true; }
+
+void TForm1::btncalibsaveClick() { link.calib_param_save_request = true; }
+
+void TForm1::CheckBox1Click()
+{
+    auto *box = findChild<QCheckBox *>(QStringLiteral("CheckBox1"));
+    if (box && box->isChecked()) {
+        QString error;
+        if (!temperature_log.rewrite_temp_log(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
+                                              &error)) {
+            box->setChecked(false);
+            write_temp_log_flag = false;
+            param_message(error, "temp_log_message");
+            return;
+        }
+        write_temp_log_flag = true;
+        last_temp_log = steady_clock().now_ms();
+    } else {
+        write_temp_log_flag = false;
+    }
+}
+
+void TForm1::HideCalibItems(bool visible)
+{
+    for (int i = 2; i <= 255; ++i) {
+        if (i == 0x18 || i == 0x19)
+            continue;
+        if (auto *box = findChild<QWidget *>(param_control_name("gb", ParamTableKind::calib, i)))
+            box->setVisible(visible && calib_params[size_t(i)].implemented);
+    }
+    for (const char *name :
+         {param_sub_page::sensor_specification, param_sub_page::compensation, param_sub_page::sensor_calibration2})
+        set_tab_visible_in("PageControl3", name, visible);
+}

@@ -1,0 +1,236 @@
+// Parameter files: the format byte for byte, and what loading one takes.
+#include "parameters/param_file.h"
+#include "parameters/param_load.h"
+#include "parameters/param_types.h"
+
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+void set(ParamTable &t, int n, int32_t v, int32_t lo = 0, int32_t hi = 65535)
+{
+    t[size_t(n)] = Param_t{true, v, v, hi, lo, {}, {}};
+}
+
+void set_text(ParamTable &t, int n, const QString &text)
+{
+    t[size_t(n)].implemented = true;
+    t[size_t(n)].text = t[size_t(n)].original_text = text;
+}
+
+struct Tables {
+    ParamTable params{};
+    ParamTable calib{};
+    Tables()
+    {
+        set(params, 0x00, 800);
+        set(params, 0x03, -5, -100, 100);
+        set(params, 0x2C, 10001);
+        set(calib, 0x05, 50);
+        set(calib, 0x06, 128);
+        set_text(calib, 0xF0, "SIM-TT 50Nm     ");
+    }
+};
+
+ParamFileContent golden_content(const Tables &t)
+{
+    ParamFileContent c;
+    c.part_no = "P-100";
+    c.part_name = "Bracket left";
+    c.part_batch = "B7";
+    c.part_comment = "first run";
+    c.snr = "SIM000000001";
+    fill_param_sections(c, t.params, t.calib);
+    return c;
+}
+
+// Answers and waits of a load as a script: the poll "sends" at once.
+struct ScriptedLoad final : ParamLoadTarget {
+    bool sensor_type_answer = true;
+    bool overwrite_answer = true;
+    bool other_sensor_answer = true;
+    QStringList asked;
+    QStringList sent;
+    int link_drops_after = -1; // waits answered before the link "drops"
+    ParamTable *params = nullptr;
+    ParamTable *calib = nullptr;
+
+    bool ask_other_sensor_type() override
+    {
+        asked << "type";
+        return sensor_type_answer;
+    }
+    bool confirm_calibration_overwrite() override
+    {
+        asked << "overwrite";
+        return overwrite_answer;
+    }
+    bool confirm_other_sensor(const QString &serial) override
+    {
+        asked << "other sensor " + serial;
+        return other_sensor_answer;
+    }
+    bool wait_sent(ParamTableKind table, int number) override
+    {
+        if (link_drops_after == 0)
+            return false;
+        --link_drops_after;
+        ParamTable &t = table == ParamTableKind::params ? *params : *calib;
+        Param_t &e = t[size_t(number)];
+        if (upload_pending(t, number)) {
+            sent << QStringLiteral("%1%2").arg(table == ParamTableKind::params ? "PS" : "CS").arg(number, 2, 16, QChar('0'));
+            e.original_value = e.Value;
+            e.original_text = e.text;
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+TEST(ParamFile, SavedFileMatchesTheGoldenFile)
+{
+    Tables t;
+    const QString path = brisvane_test::test_home() + "/saved.kqp";
+    ASSERT_TRUE(write_param_file(path, golden_content(t)));
+    EXPECT_EQ(brisvane_test::read_file(path), brisvane_test::read_file(brisvane_test::data_path("params/golden.kqp")));
+}
+
+TEST(ParamFile, SavingReplacesAnOldFileOnlyOnceTheNewOneIsWhole)
+{
+    Tables t;
+    const QString folder = brisvane_test::test_home() + "/locked";
+    QDir().mkpath(folder);
+    const QString path = folder + "/old.kqp";
+    ASSERT_TRUE(write_param_file(path, golden_content(t)));
+    // The folder no longer takes new files: the temporary file cannot be
+    // made, and the old file stays as it was.
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    ParamFileContent other;
+    QString error;
+    const bool written = write_param_file(path, other, &error);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (written)
+        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(brisvane_test::read_file(path), brisvane_test::read_file(brisvane_test::data_path("params/golden.kqp")));
+}
+
+TEST(ParamFile, ReadingFindsKeysInAnyCaseAndKeepsTextsAsWritten)
+{
+    const ParamFileContent c = parse_param_file("[partdata]\r\npartno=7\r\n[DEVICE]\r\nsnr=ABC\r\n[param]\r\np_0x0a=12\r\n"
+                                                "[Calib_Param]\r\nP_0xF1=SN 1\r\n");
+    EXPECT_EQ(c.part_no, QString("7"));
+    EXPECT_FALSE(c.part_name.has_value());
+    EXPECT_EQ(c.snr, "ABC");
+    EXPECT_EQ(c.params.at(0x0A), "12");
+    EXPECT_EQ(c.calib.at(0xF1), "SN 1");
+    EXPECT_FALSE(read_param_file(brisvane_test::test_home() + "/missing.kqp").has_value());
+}
+
+TEST(ParamLoad, ValuesGoOutInAscendingOrderAndASecondLoadSendsNothing)
+{
+    Tables sensor;
+    set(sensor.params, 0x01, 0, 0, 100);
+    set(sensor.params, 0x0B, 0, 0, 100);
+    set_text(sensor.calib, 0xF1, "SIM000000001    ");
+    const ParamFileContent file =
+        parse_param_file("[Device]\r\nSNR=SIM000000001\r\n[Param]\r\nP_0x0B=7\r\nP_0x01=3\r\n[Calib_Param]\r\n"
+                         "P_0x05=50\r\nP_0x06=128\r\nP_0xF0=NEW NAME\r\n");
+    ScriptedLoad target;
+    target.params = &sensor.params;
+    target.calib = &sensor.calib;
+    const ParamLoadPlan plan = plan_param_load(file, sensor.calib, "SIM000000001", true, true, target);
+    EXPECT_EQ(target.asked, QStringList({"overwrite"}));
+    const ParamLoadReport report = load_param_values(file, plan, sensor.params, sensor.calib, target);
+    EXPECT_TRUE(report.completed);
+    EXPECT_EQ(target.sent, QStringList({"PS01", "PS0b", "CSf0"}));
+    EXPECT_EQ(sensor.calib[0xF0].text, "NEW NAME        ");
+
+    target.sent.clear();
+    load_param_values(file, plan, sensor.params, sensor.calib, target);
+    EXPECT_TRUE(target.sent.isEmpty()) << target.sent.join(' ').toStdString();
+}
+
+TEST(ParamLoad, QuestionsDecideWhatIsLoaded)
+{
+    struct Case {
+        const char *name;
+        const char *file_calib;   // range keys of the file
+        const char *serial_label; // the connected sensor's serial
+        bool read_calib, ask_update, type_answer, overwrite_answer, other_answer;
+        QStringList asked;
+        bool params, calib, calib_texts;
+    };
+    const Case cases[] = {
+        {"same sensor, parameters only", "P_0x05=50\r\nP_0x06=128", "SN1", false, true, true, true, true, {}, true,
+         false, false},
+        {"other range, No", "P_0x05=10\r\nP_0x06=128", "SN1", true, true, false, true, true, {"type"}, false, false,
+         false},
+        {"file without range keys asks", "", "SN1", false, true, true, true, true, {"type"}, true, false, false},
+        {"calibration refused", "P_0x05=50\r\nP_0x06=128", "SN1", true, true, true, false, true, {"overwrite"}, true,
+         false, false},
+        {"other sensor, Yes: numbers but no texts", "P_0x05=50\r\nP_0x06=128", "SN2", true, true, true, true, true,
+         {"overwrite", "other sensor SN1"}, true, true, false},
+        {"other sensor, No", "P_0x05=50\r\nP_0x06=128", "SN2", true, true, true, true, false,
+         {"overwrite", "other sensor SN1"}, true, false, false},
+        {"update launcher asks nothing, keeps other texts out", "P_0x05=10", "SN2", true, false, false, false, false,
+         {}, true, true, false},
+    };
+    for (const Case &c : cases) {
+        Tables sensor;
+        const ParamFileContent file =
+            parse_param_file(QByteArray("[Device]\r\nSNR=SN1   \r\n[Calib_Param]\r\n") + c.file_calib + "\r\n");
+        ScriptedLoad target;
+        target.sensor_type_answer = c.type_answer;
+        target.overwrite_answer = c.overwrite_answer;
+        target.other_sensor_answer = c.other_answer;
+        const ParamLoadPlan plan = plan_param_load(file, sensor.calib, c.serial_label, c.read_calib, c.ask_update, target);
+        EXPECT_EQ(target.asked, c.asked) << c.name;
+        EXPECT_EQ(plan.load_params, c.params) << c.name;
+        EXPECT_EQ(plan.load_calib, c.calib) << c.name;
+        EXPECT_EQ(plan.load_calib_texts, c.calib_texts) << c.name;
+    }
+}
+
+TEST(ParamLoad, ValuesThatCannotBeTakenAreListedNotZeroed)
+{
+    Tables sensor;
+    set(sensor.params, 0x07, 100, 0, 4000);
+    const ParamFileContent file =
+        parse_param_file("[Param]\r\nP_0x07=5000\r\nP_0x00=abc\r\nP_0x50=3\r\nP_0x03=-7\r\n");
+    ScriptedLoad target;
+    target.params = &sensor.params;
+    target.calib = &sensor.calib;
+    ParamLoadPlan plan;
+    plan.load_params = true;
+    const ParamLoadReport report = load_param_values(file, plan, sensor.params, sensor.calib, target);
+    EXPECT_EQ(sensor.params[0x07].Value, 100);
+    EXPECT_EQ(sensor.params[0x00].Value, 800);
+    EXPECT_EQ(sensor.params[0x03].Value, -7);
+    ASSERT_EQ(report.skipped.size(), 3) << report.skipped.join('\n').toStdString();
+    EXPECT_TRUE(report.skipped[0].startsWith("Param P_0x00 = abc"));
+    EXPECT_TRUE(report.skipped[1].startsWith("Param P_0x07 = 5000"));
+    EXPECT_TRUE(report.skipped[2].startsWith("Param P_0x50 = 3"));
+}
+
+TEST(ParamLoad, ALinkThatDropsEndsTheLoad)
+{
+    Tables sensor;
+    set(sensor.params, 0x01, 0, 0, 100);
+    const ParamFileContent file = parse_param_file("[Param]\r\nP_0x00=1\r\nP_0x01=2\r\nP_0x03=3\r\n");
+    ScriptedLoad target;
+    target.params = &sensor.params;
+    target.calib = &sensor.calib;
+    target.link_drops_after = 1;
+    ParamLoadPlan plan;
+    plan.load_params = true;
+    const ParamLoadReport report = load_param_values(file, plan, sensor.params, sensor.calib, target);
+    EXPECT_FALSE(report.completed);
+    EXPECT_EQ(target.sent, QStringList({"PS00"}));
+    EXPECT_EQ(sensor.params[0x03].Value, -5); // never reached
+}

@@ -1,0 +1,386 @@
+// The parameter and calibration pages, parameter files and access levels
+// against the simulated sensor, through the window's own controls.
+#include "core/texts/message_texts.h"
+#include "core/ui/main_window.h"
+#include "parameters/access_codes.h"
+#include "parameters/param_file.h"
+#include "parameters/ui/form_pin.h"
+#include "parameters/ui/station_windows.h"
+
+#include "sensor_sim.h"
+#include "support/simulated_usb_sensor.h"
+#include "support/test_support.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDial>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QStandardPaths>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using brisvane_test::wait_until;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct ParamsWithSim : ::testing::Test {
+    std::unique_ptr<sensor_sim::SensorSim> sim;
+    std::unique_ptr<TForm1> window;
+
+    void SetUp() override
+    {
+        Messages.assign_defaults();
+        sensor_sim::SimOptions o;
+        o.pty = true;
+        sim = std::make_unique<sensor_sim::SensorSim>(o);
+        // Calibration parameter 0 as the offset percentages need it.
+        sim->model().calib[0].value = 20000;
+        sim->model().calib[0].max = 0xFFFF;
+        QString error;
+        ASSERT_TRUE(sim->start(&error)) << error.toStdString();
+        brisvane_test::present_as_usb_sensor(sim->pty_path());
+        window = std::make_unique<TForm1>();
+        Form1 = window.get();
+        create_station_windows();
+        window->show();
+        window->heartbeat().start();
+        window->pin_key = "firm key";
+        window->service_code = hash_access_code("2222");
+        window->supervisor_code = hash_access_code("3333");
+        window->allow_supervisor_code = 1;
+    }
+    void connect_sensor()
+    {
+        window->connect_type = ConnectType::usb;
+        window->connect_usb_serial = "SIM000000001";
+        window->BtnConnectClick();
+        ASSERT_TRUE(wait_until([&] { return window->timer2_enabled && !window->link.sequence_running(); }, 15000ms));
+        ASSERT_TRUE(wait_until([&] { return !label("xlb_serial").isEmpty(); }, 5000ms));
+    }
+    void TearDown() override
+    {
+        if (window)
+            window->BtnDisconnectClick();
+        destroy_station_windows();
+        Form1 = nullptr;
+        window.reset();
+        sim.reset();
+        qunsetenv("BRISVANE_EXTRA_SERIAL_DEVICES");
+    }
+    template <typename T = QWidget>
+    T *control(const char *name)
+    {
+        T *w = window->findChild<T *>(QString::fromLatin1(name));
+        EXPECT_TRUE(w) << name;
+        return w;
+    }
+    QString label(const char *name)
+    {
+        const auto *l = window->findChild<QLabel *>(QString::fromLatin1(name));
+        return l ? l->text() : QString();
+    }
+    QString text(const char *name) { return control<QLineEdit>(name)->text(); }
+    // Types into an edit the way an operator does: focus, replace, Enter.
+    void type_into(const char *name, const QString &typed)
+    {
+        QLineEdit *edit = control<QLineEdit>(name);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    // Commands from the station, without frame bytes and checksum.
+    QStringList commands_received(const char *prefix)
+    {
+        QStringList out;
+        for (const QByteArray &frame : sim->received()) {
+            const QByteArray body = frame.mid(1, frame.size() - 4);
+            if (body.startsWith(prefix))
+                out << QString::fromLatin1(body);
+        }
+        return out;
+    }
+    int index_of(const QString &command)
+    {
+        int i = 0;
+        for (const QByteArray &frame : sim->received()) {
+            if (frame.mid(1, frame.size() - 4) == command.toLatin1())
+                return i;
+            ++i;
+        }
+        return -1;
+    }
+    bool sent(const QString &command) { return index_of(command) >= 0; }
+    bool message_shown(const char *name)
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String(name) && w->isVisible())
+                return true;
+        return false;
+    }
+    QString documents_file(const char *name)
+    {
+        return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(name);
+    }
+    bool tab_enabled(const char *pages, const char *sheet)
+    {
+        auto *p = control<QTabWidget>(pages);
+        return p->isTabEnabled(p->indexOf(control(sheet)));
+    }
+    bool tab_visible(const char *pages, const char *sheet)
+    {
+        auto *p = control<QTabWidget>(pages);
+        return p->isTabVisible(p->indexOf(control(sheet)));
+    }
+};
+
+} // namespace
+
+TEST_F(ParamsWithSim, PagesShowTheSensorsTablesAndTheSnapshotLivesWhileConnected)
+{
+    const QString snapshot = documents_file("connected_sensor.kqp");
+    connect_sensor();
+    EXPECT_EQ(text("ed_pp_00"), window->torque_scale.get_torque_string(800));
+    EXPECT_EQ(text("ed_pp_01"), "0.5");
+    EXPECT_EQ(control<QComboBox>("cb_pp_02")->currentIndex(), 1);
+    EXPECT_EQ(text("ed_pp_20"), "192");
+    EXPECT_EQ(text("ed_cp_F0"), "SIM-TT 50Nm     ");
+    EXPECT_EQ(text("ed_cp_03"), "2000 (0.95%)");
+    EXPECT_EQ(control<QDial>("jw_pp_00")->maximum(), 32000);
+    EXPECT_EQ(label("lu_pp_00"), "Nm");
+    EXPECT_EQ(label("xlb_sensor_type"), "SIM-TT 50Nm     ");
+    EXPECT_FALSE(label("xlb_torque_range").isEmpty());
+    EXPECT_TRUE(label("lb_dev1").startsWith(QString::fromUtf8("\u00B1")));
+    // Lists keep items above the sensor's maximum, disabled.
+    EXPECT_EQ(control<QComboBox>("cb_pp_10")->count(), 10);
+    // A group the sensor does not implement is hidden.
+    EXPECT_TRUE(control("gb_cp_10")->isHidden());
+
+    ASSERT_TRUE(QFile::exists(snapshot));
+    const std::optional<ParamFileContent> saved = read_param_file(snapshot);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->snr, "SIM000000001");
+    EXPECT_EQ(saved->params.at(0x00), "800");
+    EXPECT_EQ(saved->calib.at(0xF0), "SIM-TT 50Nm");
+    window->BtnDisconnectClick();
+    EXPECT_FALSE(QFile::exists(snapshot));
+    EXPECT_TRUE(label("xlb_sensor_type").isEmpty());
+}
+
+TEST_F(ParamsWithSim, TypedValuesGoOutAndStoreCommandsFollowEveryUpload)
+{
+    connect_sensor();
+    ASSERT_TRUE(window->enter_password(window->generate_pin("SIM000000001"), false));
+    EXPECT_EQ(window->supervisor, 3);
+
+    // Leaving a field without typing changes nothing.
+    control<QLineEdit>("ed_pp_00")->setFocus();
+    control<QLineEdit>("ed_pp_01")->setFocus();
+    EXPECT_FALSE(upload_pending(window->params, 0));
+
+    type_into("ed_cp_03", "5%");
+    EXPECT_EQ(window->calib_params[3].Value, 10485);
+    type_into("ed_pp_01", "1.2");
+    control<QPushButton>("btnParamSave")->click();
+    control<QPushButton>("btncalibsave")->click();
+    ASSERT_TRUE(wait_until([&] { return sent("PW") && sent("CW"); }, 5000ms));
+    EXPECT_TRUE(sent("CS0003000028F5"));
+    EXPECT_TRUE(sent("PS00010000000C"));
+    EXPECT_LT(index_of("PS00010000000C"), index_of("PW"));
+    EXPECT_LT(index_of("CS0003000028F5"), index_of("PW"));
+    EXPECT_LT(index_of("CS0003000028F5"), index_of("CW"));
+    EXPECT_EQ(sim->model().calib[3].value, 10485);
+    EXPECT_EQ(sim->model().params[1].value, 12);
+    EXPECT_EQ(text("ed_cp_03"), "10485 (5.00%)");
+
+    // A compensation cell that is no number is refused and shows the table again.
+    window->calib_params[0x30].implemented = true;
+    window->calib_params[0x30].Value = window->calib_params[0x30].original_value = 32767;
+    window->calib_params[0x30].max = 65535;
+    auto *grid = control<QTableWidget>("sg_compensation");
+    grid->item(1, 1)->setText("abc");
+    EXPECT_EQ(window->calib_params[0x30].Value, 32767);
+    EXPECT_EQ(grid->item(1, 1)->text(), "0");
+    grid->item(1, 1)->setText("-12");
+    EXPECT_EQ(window->calib_params[0x30].Value, 32755);
+}
+
+TEST_F(ParamsWithSim, ForceSensorGetsForceUnits)
+{
+    sim->model().calib[7].value = 2; // Force : i-type
+    connect_sensor();
+    EXPECT_EQ(window->unit_type, unit_type_force);
+    EXPECT_EQ(label("lu_pp_00"), "N");
+    EXPECT_EQ(label("lu_pp_0A"), QString::fromUtf8("\u00B5m/s"));
+    EXPECT_TRUE(label("xlb_torque_range").endsWith(" N"));
+    EXPECT_EQ(control<QComboBox>("cb_cp_07")->currentIndex(), 2);
+}
+
+TEST_F(ParamsWithSim, LoadingUploadsChangedValuesInAscendingOrderOnce)
+{
+    connect_sensor();
+    const QString f = brisvane_test::test_home() + "/load.kqp";
+    QFile file(f);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[PartData]\r\nPartNo=P7\r\nPartBatch=B9\r\n[Device]\r\nSNR=SIM000000001\r\n[Param]\r\nP_0x0B=40\r\n"
+               "P_0x00=900\r\nP_0x01=7\r\nP_0x07=99999\r\n[Calib_Param]\r\nP_0x05=50\r\nP_0x06=128\r\n");
+    file.close();
+    ASSERT_TRUE(window->read_params(f, false, true));
+    // read_params returns once the last value is queued; it goes out with the next send.
+    wait_until([&] { return commands_received("PS").size() >= 3; }, 3000ms);
+    EXPECT_EQ(commands_received("PS"), QStringList({"PS000000000384", "PS000100000007", "PS000B00000028"}));
+    EXPECT_TRUE(wait_until([&] { return sim->model().params[0x0B].value == 40; }, 3000ms));
+    EXPECT_EQ(sim->model().params[0x00].value, 900);
+    EXPECT_EQ(sim->model().params[0x07].value, 1600); // beyond its maximum: listed, not taken
+    EXPECT_TRUE(message_shown("param_file_skipped_message"));
+    EXPECT_EQ(text("ed_result_partno"), "P7");
+    EXPECT_TRUE(text("ed_result_batch").isEmpty()); // Param_Read_Batch is off
+
+    window->read_params(f, false, true);
+    // The store command goes only after every pending upload: once it is
+    // out, a second load has had every chance to send.
+    control<QPushButton>("btnParamSave")->click();
+    ASSERT_TRUE(wait_until([&] { return sent("PW"); }, 3000ms));
+    EXPECT_EQ(commands_received("PS").size(), 3);
+}
+
+TEST_F(ParamsWithSim, AScannedCodesParameterFileIsLoaded)
+{
+    const QString folder = brisvane_test::test_home() + "/codes";
+    QDir().mkpath(folder);
+    window->bc_parameter = true;
+    window->bc_parameter_path = folder;
+    connect_sensor();
+    QFile file(folder + "/PART7.kqp");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Param]\r\nP_0x01=9\r\n[Calib_Param]\r\nP_0x05=50\r\nP_0x06=128\r\n");
+    file.close();
+    sim->send_display("SPART7");
+    EXPECT_TRUE(wait_until([&] { return sim->model().params[1].value == 9; }, 5000ms));
+    EXPECT_FALSE(window->read_params_request);
+    EXPECT_FALSE(sent("PW")); // uploaded, not stored
+}
+
+TEST_F(ParamsWithSim, LevelsOpenTheirPagesAndCommands)
+{
+    window->param_password = hash_access_code("1111");
+    window->enable_param_password = 1;
+    connect_sensor();
+    const QString pin = window->generate_pin("SIM000000001");
+    struct Case {
+        QString typed;
+        bool ctrl_alt;
+        int level;
+        bool param_pages, calibration, all_calib_groups, calib_editing, master_language;
+    };
+    const Case cases[] = {
+        {"", false, 0, false, false, true, false, false},
+        {"1111", false, 1, true, false, true, false, false},
+        {"2222", false, 2, true, true, false, false, false},
+        {"2222", true, 2, true, true, true, false, false},
+        {pin, false, 3, true, true, false, true, false},
+        {"3333", true, 3, true, true, true, true, true},
+    };
+    for (const Case &c : cases) {
+        const std::string name = c.typed.toStdString() + (c.ctrl_alt ? " with Ctrl+Alt" : "");
+        ASSERT_TRUE(window->enter_password(c.typed, c.ctrl_alt)) << name;
+        EXPECT_EQ(window->supervisor, c.level) << name;
+        for (const char *sheet : {"ts_control_mode", "ts_angle_control_mode", "ts_communication_interface",
+                                  "ts_signal_conditioning"})
+            EXPECT_EQ(tab_enabled("PageControl2", sheet), c.param_pages) << name << " " << sheet;
+        EXPECT_EQ(tab_visible("PageControl1", "TabSheet4"), c.calibration) << name;
+        EXPECT_EQ(!control("gb_cp_07")->isHidden(), c.all_calib_groups) << name;
+        EXPECT_FALSE(control("gb_cp_00")->isHidden()) << name; // calibration factors stay
+        EXPECT_EQ(tab_visible("PageControl3", "ts_compensation"), c.all_calib_groups) << name;
+        EXPECT_EQ(tab_enabled("PageControl3", "ts_sensor_calibration"), c.calib_editing) << name;
+        EXPECT_EQ(control("btncalibsave")->isEnabled(), c.calib_editing) << name;
+        EXPECT_EQ(window->findChild<QAction *>("CreateMasterLanguageFile1")->isVisible(), c.master_language) << name;
+        EXPECT_FALSE(control("btn_set")->isEnabled()) << name; // connected: never
+    }
+    // A level from a code survives a reconnect; the settings open again once disconnected.
+    window->BtnDisconnectClick();
+    connect_sensor();
+    EXPECT_EQ(window->supervisor, 3);
+    window->BtnDisconnectClick();
+    EXPECT_TRUE(control("btn_set")->isEnabled());
+}
+
+TEST_F(ParamsWithSim, WrongCodesSlowFurtherTries)
+{
+    ManualClock clock;
+    window->password_throttle.set_clock(clock);
+    connect_sensor();
+    form_pin->show();
+    auto try_code = [&](const QString &code) {
+        form_pin->Edit1->setText(code);
+        form_pin->Button1->click();
+    };
+    for (int i = 0; i < 3; ++i)
+        try_code("0000");
+    EXPECT_TRUE(form_pin->lb_wait->text().isEmpty());
+    form_pin->show();
+    try_code("2222"); // the right code, but too early: not even tried
+    EXPECT_EQ(window->supervisor, 0);
+    EXPECT_TRUE(form_pin->lb_wait->text().contains("1 s")) << form_pin->lb_wait->text().toStdString();
+    EXPECT_TRUE(form_pin->isVisible());
+    clock.advance(1000);
+    try_code("2222");
+    EXPECT_EQ(window->supervisor, 2);
+    EXPECT_FALSE(form_pin->isVisible());
+}
+
+TEST_F(ParamsWithSim, LinkDroppingEndsTheOffsetAndTheLoadWithAMessage)
+{
+    connect_sensor();
+    ASSERT_TRUE(window->enter_password("3333", false));
+    auto *offset = control<QPushButton>("btnsetoffset");
+    QTimer::singleShot(200, sim.get(), [&] { sim->drop_line(); });
+    offset->click();
+    EXPECT_TRUE(offset->isEnabled());
+    EXPECT_TRUE(message_shown("offset_message"));
+    EXPECT_FALSE(window->live.ad_calc_average);
+
+    // Reconnected, the sensor answers slowly and drops the line during a load.
+    sim = std::make_unique<sensor_sim::SensorSim>(sensor_sim::SimOptions{});
+    sim->options().pty = true;
+    sim->options().answer_delay_ms = 150;
+    ASSERT_TRUE(sim->start());
+    brisvane_test::present_as_usb_sensor(sim->pty_path());
+    connect_sensor();
+    const QString f = brisvane_test::test_home() + "/slow.kqp";
+    QFile file(f);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Param]\r\nP_0x00=1\r\nP_0x01=2\r\nP_0x03=3\r\nP_0x04=4\r\nP_0x05=5\r\nP_0x06=6\r\n"
+               "[Calib_Param]\r\nP_0x05=50\r\nP_0x06=128\r\n");
+    file.close();
+    QTimer::singleShot(400, sim.get(), [&] { sim->drop_line(); });
+    EXPECT_FALSE(window->read_params(f, false, true));
+    EXPECT_TRUE(message_shown("param_file_message"));
+    EXPECT_TRUE(control("btn_param_open")->isEnabled());
+    // Not connected: a load is refused at once.
+    EXPECT_FALSE(window->read_params(f, false, true));
+}
+
+TEST_F(ParamsWithSim, OffsetIsAveragedFromTheStatusRecords)
+{
+    connect_sensor();
+    ASSERT_TRUE(window->enter_password("3333", false));
+    window->calib_params[0].Value = 0; // no calibration: refused with a message
+    control<QPushButton>("btnsetoffset")->click();
+    EXPECT_TRUE(message_shown("offset_message"));
+    EXPECT_EQ(window->calib_params[2].Value, 0x8000);
+    window->calib_params[0].Value = 20000;
+    control<QPushButton>("btnsetoffset")->click();
+    EXPECT_EQ(window->calib_params[3].Value, 20971);
+    EXPECT_TRUE(control("btnsetoffset")->isEnabled());
+}
