@@ -98,7 +98,7 @@ void TForm1::Extendedview1Click()
     // Only a connected USB sensor can be updated: its values are saved first
     // and its serial number tells whether the same sensor came back.
     if (auto *update = findChild<QAction *>(QStringLiteral("Update1")))
-        update->setEnabled(connect_type == 0 && supervisor > 1 && timer1_enabled);
+        update->setEnabled(connect_type == ConnectType::usb && supervisor > 1 && timer1_enabled);
 }
 
 void TForm1::Manual1Click()

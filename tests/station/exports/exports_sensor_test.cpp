@@ -26,7 +26,7 @@ public:
         QString error;
         ASSERT_TRUE(sim->start(&error)) << error.toStdString();
         brisvane_test::present_as_usb_sensor(sim->pty_path());
-        window->connect_type = 0;
+        window->connect_type = ConnectType::usb;
         window->connect_usb_serial = "SIM000000001";
         window->auto_save_results = 1;
         window->auto_save_results_path = folder + "/daily";

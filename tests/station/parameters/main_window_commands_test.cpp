@@ -167,7 +167,7 @@ struct Row {
 const Row rows[] = {
     {"File > Settings shows the dialog, then the connection target and the grid's popup commands",
      [](Commands &c) {
-         c.window->connect_type = 0;
+         c.window->connect_type = ConnectType::usb;
          c.window->connect_usb_serial = "SN0042";
          c.window->enable_delete = 1;
          c.window->enable_invalidate = 0;
@@ -184,7 +184,7 @@ const Row rows[] = {
      }},
     {"the SET button does the same for a LAN sensor",
      [](Commands &c) {
-         c.window->connect_type = 1;
+         c.window->connect_type = ConnectType::lan;
          c.window->ip1 = 10, c.window->ip2 = 0, c.window->ip3 = 0, c.window->ip4 = 5;
          c.window->port = 10001;
          c.window->enable_delete = 0;
