@@ -164,9 +164,8 @@ void TForm1::FormShow()
 
 void TForm1::hide_manual_without_file()
 {
-    const QDir program_folder(QCoreApplication::applicationDirPath());
     const bool manual_present =
-        !program_folder.entryList({QStringLiteral("manual_*.pdf")}, QDir::Files).isEmpty();
+        !QDir(program_folder).entryList({QStringLiteral("manual_*.pdf")}, QDir::Files).isEmpty();
     if (auto *manual = findChild<QAction *>(QStringLiteral("Manual1")))
         manual->setVisible(manual_present);
 }

@@ -63,9 +63,6 @@ void TForm1::build_command_controls()
     if (auto *set = findChild<QPushButton *>(QStringLiteral("btn_set")))
         connect(set, &QPushButton::clicked, this, &TForm1::btn_setClick);
 
-    // The manual command is offered only when a manual lies beside the program.
-    if (auto *manual = findChild<QAction *>(QStringLiteral("Manual1")))
-        manual->setVisible(!QDir(program_folder).entryList({QStringLiteral("manual_*.pdf")}, QDir::Files).isEmpty());
 
     firmware_update_station_ = make_firmware_update_station();
     firmware_update_ = std::make_unique<FirmwareUpdate>(*firmware_update_station_);
