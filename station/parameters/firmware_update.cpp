@@ -129,7 +129,12 @@ void FirmwareUpdate::start()
             return;
         }
     }
-    station_.save_params(parameter_file());
+    // Without the saved file the sensor's values would be lost with the old
+    // firmware: no update then.
+    if (!station_.save_params(parameter_file())) {
+        finish(Outcome::ParametersNotSaved);
+        return;
+    }
     station_.disconnect_sensor();
     advance_progress(progress_boot_loader_start);
 
@@ -270,9 +275,13 @@ void FirmwareUpdate::wait_for_identification()
 void FirmwareUpdate::restore_and_store()
 {
     enter(State::Restoring);
-    station_.read_params(parameter_file());
+    const bool restored = station_.read_params(parameter_file());
     if (state_ != State::Restoring)
         return;
+    if (!restored) {
+        finish(Outcome::ParametersNotRestored);
+        return;
+    }
     if (!station_.sensor_connected()) {
         finish(Outcome::StoreNotAcknowledged);
         return;
@@ -351,6 +360,12 @@ QString FirmwareUpdate::outcome_message() const
                           .arg(sensor_serial_after_, serial_before_));
     case Outcome::StoreNotAcknowledged:
         return failed(QStringLiteral("The sensor did not acknowledge storing its parameters and calibration."));
+    case Outcome::ParametersNotSaved:
+        return failed(QStringLiteral("The parameter file %1 could not be written; the sensor was left as it is.")
+                          .arg(QDir::toNativeSeparators(parameter_file())));
+    case Outcome::ParametersNotRestored:
+        return failed(QStringLiteral("The parameters and calibration could not be written back; they are kept in %1.")
+                          .arg(QDir::toNativeSeparators(parameter_file())));
     }
     return {};
 }

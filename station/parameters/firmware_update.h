@@ -43,14 +43,16 @@ public:
     // Where vqboot and the page files lie.
     virtual QString program_folder() const = 0;
 
-    virtual void save_params(const QString &file) = 0;
+    // False when the file could not be written (the station has said why).
+    virtual bool save_params(const QString &file) = 0;
     virtual void disconnect_sensor() = 0;
     // The connect command; true when the link came up.
     virtual bool connect_sensor() = 0;
     virtual bool connect_sequence_running() const = 0;
     // Loads parameters and calibration from `file` without asking and
-    // returns once the poll has queued every value for upload.
-    virtual void read_params(const QString &file) = 0;
+    // returns once the poll has queued every value for upload; false when
+    // the file could not be read or the values not sent.
+    virtual bool read_params(const QString &file) = 0;
     // Asks the sensor to store parameters and calibration.
     virtual void request_stores() = 0;
     virtual bool stores_pending() const = 0;
@@ -92,6 +94,8 @@ public:
         NotIdentified,         // the connect sequence read no firmware version in time
         DifferentSensor,
         StoreNotAcknowledged,
+        ParametersNotSaved,    // refused before the disconnect
+        ParametersNotRestored, // the saved file stays for a later load
     };
 
     static constexpr int progress_maximum = 320;

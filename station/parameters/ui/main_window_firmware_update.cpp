@@ -90,7 +90,7 @@ public:
     }
     QString program_folder() const override { return w_.program_folder; }
 
-    void save_params(const QString &file) override { w_.save_params(file); }
+    bool save_params(const QString &file) override { return w_.save_params(file); }
     void disconnect_sensor() override { w_.BtnDisconnectClick(); }
     bool connect_sensor() override
     {
@@ -98,7 +98,7 @@ public:
         return w_.timer1_enabled;
     }
     bool connect_sequence_running() const override { return w_.link.sequence_running(); }
-    void read_params(const QString &file) override { w_.read_params(file, true, false); }
+    bool read_params(const QString &file) override { return w_.read_params(file, true, false); }
     void request_stores() override
     {
         w_.link.calib_param_save_request = true;

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -175,6 +176,21 @@ TEST_F(FirmwareUpdateCycle, ProgramsReconnectsRestoresStoresAndReportsSuccess)
     EXPECT_EQ(sensor->count_of("CW"), 1);
     EXPECT_EQ(message_shown(), "Update successful!");
     EXPECT_FALSE(window->timer1_enabled) << "the updated sensor is left disconnected";
+    expect_station_given_back();
+}
+
+TEST_F(FirmwareUpdateCycle, ParameterFileThatCannotBeWrittenLeavesTheSensorAsItIs)
+{
+    // A folder where the file belongs: the sensor's values could not be kept.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(QDir().mkpath(QDir(documents).filePath(FirmwareUpdate::parameter_file_name)));
+    const int probes_before = sensor->count_of("SG00");
+    EXPECT_EQ(run_update(), FirmwareUpdate::Outcome::ParametersNotSaved);
+    QDir(QDir(documents).filePath(FirmwareUpdate::parameter_file_name)).removeRecursively();
+    EXPECT_TRUE(message_shown().startsWith("Error on updating Sensor!")) << message_shown().toStdString();
+    EXPECT_TRUE(window->timer1_enabled) << "still connected";
+    EXPECT_EQ(boot->programs(), 0);
+    EXPECT_EQ(sensor->count_of("SG00"), probes_before);
     expect_station_given_back();
 }
 
