@@ -38,7 +38,7 @@ void BM_StatusPollOverPty(benchmark::State &state)
     Form1 = window.get();
     create_station_windows();
     window->heartbeat().start();
-    window->connect_type = 0;
+    window->connect_type = ConnectType::usb;
     window->connect_usb_serial = "SIM000000001";
     window->BtnConnectClick();
     if (!run_events_until([&] { return window->timer2_enabled && !window->link.sequence_running(); }, 15000)) {

@@ -129,7 +129,7 @@ void BM_StationCpuShareStreaming2000SamplesPerSecond(benchmark::State &state)
     create_station_windows();
     window->show(); // drawn, as on the operator's screen
     window->heartbeat().start();
-    window->connect_type = 0;
+    window->connect_type = ConnectType::usb;
     window->connect_usb_serial = "SIM000000001";
     window->BtnConnectClick();
     if (!run_events_until([&] { return window->timer2_enabled && !window->link.sequence_running(); }, 15000)) {

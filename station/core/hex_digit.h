@@ -12,3 +12,16 @@ constexpr int hex_digit_value(char16_t c)
         return c - u'A' + 10;
     return -1;
 }
+
+// Whether `text` (any range of char) is one or more hex digits and nothing else.
+template <class Text>
+constexpr bool is_hex_text(const Text &text)
+{
+    bool any = false;
+    for (char c : text) {
+        if (hex_digit_value(char16_t(static_cast<unsigned char>(c))) < 0)
+            return false;
+        any = true;
+    }
+    return any;
+}

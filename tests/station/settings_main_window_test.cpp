@@ -57,10 +57,10 @@ TEST_F(SettingsMainWindow, FieldsAreTheMainWindowsOwn)
 {
     start();
     TForm1 *form = Form1;
-    form->connect_type = 1;
+    form->connect_type = ConnectType::lan;
     form->auto_connect = 0;
     StationSettings &settings = *form;
-    EXPECT_EQ(settings.connect_type, 1);
+    EXPECT_EQ(settings.connect_type, ConnectType::lan);
 }
 
 TEST_F(SettingsMainWindow, CloseWritesWhatStartReadAndTheWindowPlacement)
@@ -122,7 +122,7 @@ TEST_F(SettingsMainWindow, ResetKeysAtStartGiveDefaultsThatTheCloseWrites)
                         "[connection]\r\nconnect_type=1\r\nusb_serial=X\r\nport=4001\r\nlan_graph=1\r\n"
                         "[Security]\r\nallow_supervisor=1\r\n");
     start([] { return true; });
-    EXPECT_EQ(window->connect_type, 0);
+    EXPECT_EQ(window->connect_type, ConnectType::usb);
     EXPECT_EQ(window->unit_selected, 3);
     EXPECT_EQ(window->allow_supervisor_code, 0);
     EXPECT_EQ(window->connect_lan_graph, 1);

@@ -126,7 +126,7 @@ TEST(SettingsRestore, MissingFileGivesEveryDefault)
 {
     IniFile ini;
     StationSettings s;
-    s.connect_type = 7; // whatever the fields held, the file's defaults replace them
+    s.connect_type = ConnectType::lan; // whatever the fields held, the file's defaults replace them
     s.auto_connect = 9;
     const SettingsEnvironment env = test_environment();
     restore_ini_values(ini, s, env);
@@ -167,8 +167,8 @@ TEST(SettingsRestore, ValuesPastTheUnitTablesFallBackToTheirDefaults)
 }
 
 // Values a hand edit can leave outside what the station can use: a port cast
-// to 16 bits (70000 became 4464), a connection type that is neither USB nor
-// LAN, an address octet past 255. Each falls back to its default and is named.
+// to 16 bits (70000 became 4464), an address octet past 255. Each falls back
+// to its default and is named.
 TEST(SettingsRestore, ValuesOutsideTheirRangeFallBackToTheirDefaultsAndAreNamed)
 {
     struct Case {
@@ -188,8 +188,6 @@ TEST(SettingsRestore, ValuesOutsideTheirRangeFallBackToTheirDefaultsAndAreNamed)
         {"connection", "lan_results_port", "65536", &StationSettings::connect_results_port, 9001, true},
         {"ivrel", "UDPPort", "100000", &StationSettings::ivrel_in_port, 9003, true},
         {"database_results", "port", "0", &StationSettings::results_database_port, 3306, true},
-        {"connection", "connect_type", "2", &StationSettings::connect_type, 0, true},
-        {"connection", "connect_type", "1", &StationSettings::connect_type, 1, false},
         {"connection", "ip3", "256", &StationSettings::ip3, 1, true},
     };
     for (const Case &c : cases) {
@@ -205,6 +203,28 @@ TEST(SettingsRestore, ValuesOutsideTheirRangeFallBackToTheirDefaultsAndAreNamed)
         } else {
             EXPECT_TRUE(outcome.rejected.isEmpty()) << c.key << "=" << c.text;
         }
+    }
+}
+
+// 0 is USB and every other number LAN, decided once at reading: a hand-edited
+// 2 once opened TCP but skipped the LAN stream set-up. LAN is written as 1.
+TEST(SettingsRestore, ConnectionTypeIsUsbForZeroAndLanForAnyOtherNumber)
+{
+    const struct {
+        const char *text;
+        ConnectType expected;
+    } cases[] = {{"0", ConnectType::usb}, {"1", ConnectType::lan}, {"2", ConnectType::lan},
+                 {"-1", ConnectType::lan}, {"abc", ConnectType::usb}};
+    for (const auto &c : cases) {
+        IniFile ini;
+        ini.write_integer("Program", "version", 31100);
+        ini.write_string("connection", "connect_type", c.text);
+        StationSettings s;
+        const RestoreOutcome outcome = restore_ini_values(ini, s, test_environment());
+        EXPECT_EQ(s.connect_type, c.expected) << c.text;
+        EXPECT_TRUE(outcome.rejected.isEmpty()) << c.text;
+        store_ini_values(ini, s);
+        EXPECT_EQ(ini.read_integer("connection", "connect_type", -1), int(c.expected)) << c.text;
     }
 }
 
@@ -454,7 +474,7 @@ TEST(SettingsRestore, ResetKeysRestoreConnectionLanguageUnitTemplatesAndWindowIn
     EXPECT_TRUE(outcome.reset_applied);
     EXPECT_EQ(ini.to_bytes(), untouched.to_bytes());
 
-    EXPECT_EQ(s.connect_type, 0);
+    EXPECT_EQ(s.connect_type, ConnectType::usb);
     EXPECT_EQ(s.connect_usb_serial, "*");
     EXPECT_EQ(s.program_language, "Deutsch"); // reset to "-", then chosen anew
     EXPECT_EQ(s.unit_selected, 3);
@@ -578,7 +598,7 @@ TEST(SettingsStatusPanel, ShowsTheConnectionTarget)
     StationSettings s;
     s.connect_usb_serial = "A12";
     EXPECT_EQ(connection_target_text(s), "USB (A12)");
-    s.connect_type = 1;
+    s.connect_type = ConnectType::lan;
     s.ip1 = 10;
     s.ip2 = 0;
     s.ip3 = 0;

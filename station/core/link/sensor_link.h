@@ -4,6 +4,7 @@
 #include "core/link/firmware_identity.h"
 #include "core/link/input_splitter.h"
 #include "core/link/transmitter.h"
+#include "core/settings/connect_type.h"
 #include "parameters/param_tables.h"
 
 #include <QByteArray>
@@ -52,7 +53,7 @@ public:
     ByteTransport *transport() const { return transport_; }
 
     // Connection settings the sequence needs (copied in at connect).
-    int connect_type = 0; // 0 USB serial, 1 LAN
+    ConnectType connect_type = ConnectType::usb;
     int connect_graph_port = 9000;
     int connect_results_port = 9001;
 
@@ -86,7 +87,7 @@ public:
     // The poll step: one step of the connect sequence while it runs,
     // otherwise at most one command in the order of priority.
     PollOutcome poll_step();
-    Transmitter::Outcome transmit_step() { return transmitter.step(transport_, connect_type != 0); }
+    Transmitter::Outcome transmit_step() { return transmitter.step(transport_, connect_type == ConnectType::lan); }
     void add_cmd(QByteArrayView command_text) { transmitter.add_cmd(command_text); }
     // Drops what the serial driver still holds.
     void flushcomm();

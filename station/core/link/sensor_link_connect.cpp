@@ -50,7 +50,7 @@ bool SensorLink::get_params()
         if (hooks.sequence_started)
             hooks.sequence_started();
         wg_rounds_done_ = vg_rounds_done_ = 0;
-        get_params_status = connect_type == 1 ? stream_setup : ask_wg;
+        get_params_status = connect_type == ConnectType::lan ? stream_setup : ask_wg;
         break;
     case stream_setup:
         // Tells a LAN sensor where to stream; no checksum, no answer awaited.

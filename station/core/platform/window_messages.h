@@ -19,6 +19,11 @@ constexpr int WM_AFTER_SHOW = WM_USER + 300;
 constexpr int WM_VALUE_HANDLE = WM_USER + 400;
 constexpr int WM_GRAPH_HANDLE = WM_USER + 401;
 
+// Socket messages carry the socket event in the low half of their event word
+// (lParam); this one says data is waiting to be read.
+constexpr qintptr socket_read_event = 1; // FD_READ
+constexpr bool is_socket_read_event(qintptr event) { return (event & 0xFFFF) == socket_read_event; }
+
 // Qt reserves QEvent::User (1000) and up for applications; a window message
 // number maps onto that range one to one.
 constexpr QEvent::Type window_message_event_type(int message)

@@ -180,7 +180,7 @@ std::vector<SettingKey> build_setting_keys()
     ranged(S_PROGRAM, "unit_selected", &S::unit_selected, 1, unit_button_count).reset = true;
     add(S_PROGRAM, "transmit_digital_in", &S::transmit_digital_in);
 
-    ranged(S_CONNECTION, "connect_type", &S::connect_type, 0, 1).reset = true;
+    add(S_CONNECTION, "connect_type", &S::connect_type).reset = true;
     add(S_CONNECTION, "usb_serial", &S::connect_usb_serial).reset = true;
     ranged(S_CONNECTION, "ip1", &S::ip1, 0, octet_max).reset = true;
     ranged(S_CONNECTION, "ip2", &S::ip2, 0, octet_max).reset = true;
@@ -335,11 +335,13 @@ auto field_of(Settings &s, const SettingField &field)
     using Bool = std::conditional_t<is_const, const bool, bool>;
     using Text = std::conditional_t<is_const, const QString, QString>;
     using List = std::conditional_t<is_const, const TemplateList, TemplateList>;
-    using Ref = std::variant<std::monostate, Int *, Bool *, Text *, List *>;
+    using Connect = std::conditional_t<is_const, const ConnectType, ConnectType>;
+    using Ref = std::variant<std::monostate, Int *, Bool *, Text *, List *, Connect *>;
     return std::visit(overloaded{
                           [&](int StationSettings::*m) -> Ref { return &(s.*m); },
                           [&](bool StationSettings::*m) -> Ref { return &(s.*m); },
                           [&](QString StationSettings::*m) -> Ref { return &(s.*m); },
+                          [&](ConnectType StationSettings::*m) -> Ref { return &(s.*m); },
                           [&](ResultsVisibleColumn c) -> Ref { return &s.results_visible[size_t(c.index)]; },
                           [&](QsFlag q) -> Ref { return &(s.qs_config.*q.flag); },
                           [&](TemplateListKeys l) -> Ref { return &(s.*l.list); },
@@ -376,6 +378,10 @@ void read_key(const IniFile &ini, const SettingKey &key, StationSettings &s, con
                    },
                    [&](TemplateList *list) {
                        read_template_list(ini, entry_prefix(key), ini.read_integer(key.section, key.key, 0), *list);
+                   },
+                   [&](ConnectType *value) {
+                       const int fallback = int(*std::get<const ConnectType *>(field_of(d, key.field)));
+                       *value = ini.read_integer(key.section, key.key, fallback) == 0 ? ConnectType::usb : ConnectType::lan;
                    },
                },
                field_of(s, key.field));
@@ -417,6 +423,7 @@ void write_key(IniFile &ini, const SettingKey &key, const StationSettings &s)
                        ini.write_integer(key.section, key.key, int(list->entries.size()));
                        write_template_list(ini, entry_prefix(key), *list);
                    },
+                   [&](const ConnectType *value) { ini.write_integer(key.section, key.key, int(*value)); },
                },
                field_of(s, key.field));
 }
@@ -429,6 +436,7 @@ void reset_key(const SettingKey &key, StationSettings &s, const StationSettings 
                    [&](bool *value) { *value = *std::get<const bool *>(field_of(d, key.field)); },
                    [&](QString *value) { *value = *std::get<const QString *>(field_of(d, key.field)); },
                    [&](TemplateList *list) { list->clear(); },
+                   [&](ConnectType *value) { *value = *std::get<const ConnectType *>(field_of(d, key.field)); },
                },
                field_of(s, key.field));
 }
@@ -531,7 +539,7 @@ void store_ini_values(IniFile &ini, const StationSettings &s)
 }
 QString connection_target_text(const StationSettings &s)
 {
-    if (s.connect_type == 0)
+    if (s.connect_type == ConnectType::usb)
         return QStringLiteral("USB (") + s.connect_usb_serial + QStringLiteral(")");
     return QStringLiteral("LAN (%1.%2.%3.%4:%5)").arg(s.ip1).arg(s.ip2).arg(s.ip3).arg(s.ip4).arg(s.port);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/settings/connect_type.h"
 #include "core/settings/qs_config.h"
 
 #include <QLocale>
@@ -39,7 +40,7 @@ struct StationSettings {
     bool transmit_digital_in = true;                 // transmit_digital_in
 
     // [connection]
-    int connect_type = 0;                           // connect_type; 0 USB, otherwise LAN
+    ConnectType connect_type = ConnectType::usb;    // connect_type; 0 USB, otherwise LAN
     QString connect_usb_serial = QStringLiteral("*"); // usb_serial; "*" = first sensor found
     int ip1 = 192;
     int ip2 = 168;
@@ -242,7 +243,8 @@ struct TemplateListKeys {
 };
 struct VersionStamp {};
 using SettingField = std::variant<int StationSettings::*, bool StationSettings::*, QString StationSettings::*,
-                                  ResultsVisibleColumn, QsFlag, TemplateListKeys, VersionStamp>;
+                                  ConnectType StationSettings::*, ResultsVisibleColumn, QsFlag, TemplateListKeys,
+                                  VersionStamp>;
 
 // How a value is written beyond its plain form.
 enum class KeyForm {

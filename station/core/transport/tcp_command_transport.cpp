@@ -7,10 +7,6 @@
 
 #include <utility>
 
-namespace {
-constexpr qintptr read_event = 1; // FD_READ in the message's event word
-}
-
 TcpCommandTransport::TcpCommandTransport(QObject *parent) : QObject(parent)
 {
     connect(&socket_, &QTcpSocket::readyRead, this, &TcpCommandTransport::on_ready_read);
@@ -52,7 +48,7 @@ void TcpCommandTransport::on_ready_read()
     if (received_.isEmpty() || read_posted_ || !receiver_)
         return;
     read_posted_ = true;
-    QCoreApplication::postEvent(receiver_, new WindowMessageEvent(message_, descriptor(), read_event));
+    QCoreApplication::postEvent(receiver_, new WindowMessageEvent(message_, descriptor(), socket_read_event));
 }
 
 QByteArray TcpCommandTransport::take_received()

@@ -8,10 +8,6 @@
 
 #include <utility>
 
-namespace {
-constexpr qintptr read_event = 1; // FD_READ in the message's event word
-}
-
 UdpStream::UdpStream(QObject *parent) : QObject(parent)
 {
     connect(&socket_, &QUdpSocket::readyRead, this, &UdpStream::on_ready_read);
@@ -69,7 +65,7 @@ void UdpStream::on_ready_read()
     if (received_.isEmpty() || read_posted_ || !receiver_)
         return;
     read_posted_ = true;
-    QCoreApplication::postEvent(receiver_, new WindowMessageEvent(message_, descriptor(), read_event));
+    QCoreApplication::postEvent(receiver_, new WindowMessageEvent(message_, descriptor(), socket_read_event));
 }
 
 QByteArray UdpStream::take_datagrams()

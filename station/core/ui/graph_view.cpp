@@ -254,12 +254,12 @@ void GraphView::update_series_data(int n)
     v.columns = columns;
     decimate_by_column(s.xs().data(), s.ys().data(), s.count(), v.x_range.lower, v.x_range.upper, columns,
                        v.reduced);
-    QVector<QCPCurveData> data;
-    data.reserve(qsizetype(v.reduced.size()));
+    QVector<QCPCurveData> points;
+    points.reserve(qsizetype(v.reduced.size()));
     double t = 0;
     for (const DecimatedPoint &p : v.reduced)
-        data.append(QCPCurveData(t++, p.x, p.y));
-    v.curve->data()->set(data, true);
+        points.append(QCPCurveData(t++, p.x, p.y));
+    v.curve->data()->set(points, true);
 }
 
 void GraphView::refresh()

@@ -1,4 +1,5 @@
 #include "core/ui/main_window.h"
+#include "core/ui/message_box.h"
 
 #include "core/platform/com_port_aliases.h"
 #include "core/texts/message_texts.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr qintptr read_event = 1;         // FD_READ in the low half of the event word
 constexpr int graph_receive_buffer = 3276800; // the curve stream bursts at high sample rates
 
 } // namespace
@@ -100,12 +100,8 @@ bool TForm1::open_lan_link()
             socket_errors << resultsocket.bind_error();
     }
     // A stream that cannot open is reported; the command connection stays.
-    for (const QString &text : socket_errors) {
-        auto *box = new QMessageBox(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, this);
-        box->setObjectName(QStringLiteral("socket_error_message"));
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->show();
-    }
+    for (const QString &text : socket_errors)
+        open_message_box(this, text, "socket_error_message");
     return true;
 }
 
@@ -131,7 +127,7 @@ void TForm1::BtnConnectClick()
     link.connect_graph_port = connect_graph_port;
     link.connect_results_port = connect_results_port;
 
-    const bool link_up = connect_type == 0 ? open_serial_link() : open_lan_link();
+    const bool link_up = connect_type == ConnectType::usb ? open_serial_link() : open_lan_link();
     if (!link_up || close_pending_) {
         // A close during the handshake ends the connect without a message.
         commfile.close();
@@ -153,7 +149,7 @@ void TForm1::BtnConnectClick()
     // Re-applies the external-channel view for its button's state.
     btnGraphmerivalClick();
     btnGraphmerivalClick();
-    set_control_enabled("Update1", connect_type == 0 && supervisor > 1);
+    set_control_enabled("Update1", connect_type == ConnectType::usb && supervisor > 1);
     // MIDI foot switch, then the angle encoder once the sequence has read calibration parameter 4.
     peripherals_link_up();
     connecting_ = false;
@@ -296,21 +292,21 @@ void TForm1::on_serial_lost()
 
 void TForm1::OnCMDReceive(qintptr, qintptr event)
 {
-    if ((event & 0xFFFF) != read_event)
+    if (!is_socket_read_event(event))
         return;
     inbuffer += cmdsocket.take_received();
 }
 
 void TForm1::OnGraphReceive(qintptr, qintptr event)
 {
-    if ((event & 0xFFFF) != read_event)
+    if (!is_socket_read_event(event))
         return;
     graph_buffer += graphsocket.take_datagrams();
 }
 
 void TForm1::OnResultReceive(qintptr, qintptr event)
 {
-    if ((event & 0xFFFF) != read_event)
+    if (!is_socket_read_event(event))
         return;
     results_buffer += resultsocket.take_datagrams();
 }

@@ -1,4 +1,5 @@
 #include "core/ui/main_window.h"
+#include "core/ui/message_box.h"
 
 #include "core/link/byte_transport.h"
 #include "core/texts/message_texts.h"
@@ -22,17 +23,6 @@ constexpr qint64 overflow_note_ms = 3000;
 
 qint64 monotonic_ms() { return steady_clock().now_ms(); }
 
-// A message box that does not stop the caller: the tick goes on reading and
-// parsing while the operator has not yet pressed OK.
-QMessageBox *open_message_box(QWidget *owner, const QString &text, const char *name)
-{
-    auto *box = new QMessageBox(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, owner);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::NonModal);
-    box->show();
-    return box;
-}
 } // namespace
 
 void TForm1::setup_link()

@@ -1,4 +1,5 @@
 #include "core/ui/main_window.h"
+#include "core/ui/message_box.h"
 
 #include "core/texts/message_texts.h"
 #include "core/platform/plain_file_name.h"
@@ -134,10 +135,10 @@ void TForm1::setup_peripherals()
             peripheral_hooks.add_curve();
     };
     foot_switch.actions.keyboard_output = [this] {
-        const KeyboardOutputValues values =
+        const KeyboardOutputValues typed =
             peripheral_hooks.keyboard_values ? peripheral_hooks.keyboard_values() : KeyboardOutputValues{};
         keyboard_string(keyboard_output_text(foot_switch.settings.footswitch_kb_item,
-                                             foot_switch.settings.footswitch_kb_decimal, values));
+                                             foot_switch.settings.footswitch_kb_decimal, typed));
     };
 
     // The station's message box and scan dialog once they exist; the hooks
@@ -185,11 +186,7 @@ void TForm1::setup_peripherals()
 void TForm1::peripheral_message(const QString &text, const char *name)
 {
     // Not modal: the tick keeps reading the sensor while the box is open.
-    auto *box = new QMessageBox(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, this);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::NonModal);
-    box->show();
+    open_message_box(this, text, name);
 }
 
 PeripheralConfig TForm1::peripheral_config() const

@@ -1,4 +1,5 @@
 #include "core/ui/main_window.h"
+#include "core/ui/message_box.h"
 #include "core/ui/tick_scope.h"
 
 #include "core/texts/message_texts.h"
@@ -29,17 +30,6 @@ constexpr std::array<int, results_column_count> default_column_widths{
     125, 85,  85,  90,  87,  123, 119, 116, 125, 116, 142, 105, 116, 116, 116, 116,
     116, 116, 116, 116, 116, 116, 116, 116, 116, 116, 116, 116, 116, 116};
 
-// A message box that does not stop the caller: results keep coming while the
-// operator has not yet pressed OK.
-QMessageBox *open_message_box(QWidget *owner, const QString &text, const char *name)
-{
-    auto *box = new QMessageBox(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, owner);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::NonModal);
-    box->show();
-    return box;
-}
 
 bool ask_yes_no(QWidget *owner, const QString &text, const char *name)
 {
@@ -479,8 +469,8 @@ void TForm1::ed_result_partnoChange()
     const bool empty = partno.isEmpty() && text_of(this, "ed_result_comment").isEmpty();
     if (auto *caption = findChild<QLabel *>(QStringLiteral("xlb_result_comment")))
         caption->setVisible(!empty);
-    if (auto *scan_code = findChild<QLabel *>(QStringLiteral("xlb_scancode")))
-        scan_code->setText(empty ? QString() : partno);
+    if (auto *scan_label = findChild<QLabel *>(QStringLiteral("xlb_scancode")))
+        scan_label->setText(empty ? QString() : partno);
 }
 
 void TForm1::results_row_changed(int row)

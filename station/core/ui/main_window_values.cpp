@@ -169,7 +169,7 @@ void TForm1::parse_results_cmd(QByteArrayView frame)
         link.digital_in = live.digital_in;
 
         // The display message mirrors the main values on a LAN sensor.
-        if (connect_type != 0) {
+        if (connect_type == ConnectType::lan) {
             auto label_text = [this](const char *name) {
                 const auto *l = findChild<QLabel *>(QString::fromLatin1(name));
                 return l ? l->text() : QString();

@@ -1,8 +1,9 @@
 #include "core/values/status_record.h"
 
+#include "core/hex_digit.h"
 #include "core/number_conversions.h"
 
-#include <cctype>
+#include <cstdint>
 
 namespace {
 
@@ -31,9 +32,10 @@ uint32_t hex_field(const QByteArray &frame, int first, int width)
         return 0;
     uint32_t v = 0;
     for (char c : f) {
-        if (!std::isxdigit(static_cast<unsigned char>(c)))
+        const int digit = hex_digit_value(char16_t(static_cast<unsigned char>(c)));
+        if (digit < 0)
             return 0;
-        v = v * 16 + uint32_t(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (std::toupper(c) - 'A' + 10));
+        v = v * 16 + uint32_t(digit);
     }
     return v;
 }

@@ -1,5 +1,6 @@
 #include "core/values/temperature_log.h"
 
+#include "core/hex_digit.h"
 #include "core/number_conversions.h"
 #include "core/values/units.h"
 
@@ -9,17 +10,6 @@
 namespace {
 // "°" is 0xB0 in Windows-1252.
 const QByteArray header = QByteArray("Date;Time;Temp (\xB0" "C);Torque (Nm);adc\r\n");
-
-bool is_hex(const QByteArray &s)
-{
-    if (s.isEmpty())
-        return false;
-    for (char c : s) {
-        if (!std::isxdigit(static_cast<unsigned char>(c)))
-            return false;
-    }
-    return true;
-}
 } // namespace
 
 bool TemperatureLog::rewrite_temp_log(const QString &folder, QString *error)
@@ -37,8 +27,8 @@ bool TemperatureLog::rewrite_temp_log(const QString &folder, QString *error)
 QByteArray TemperatureLog::format_line(const QByteArray &torque, const QByteArray &temperature, const QByteArray &adc,
                                        const QDateTime &now)
 {
-    const int16_t temp_raw = is_hex(temperature) ? int16_t(uint16_t(str2int("$" + temperature.toStdString()))) : 0;
-    const int32_t adc_value = is_hex(adc) ? str2int("$" + adc.toStdString()) : 0;
+    const int16_t temp_raw = is_hex_text(temperature) ? int16_t(uint16_t(str2int("$" + temperature.toStdString()))) : 0;
+    const int32_t adc_value = is_hex_text(adc) ? str2int("$" + adc.toStdString()) : 0;
     QByteArray line;
     line += now.toString(QStringLiteral("yyyy-MM-dd")).toLatin1() + " ; ";
     line += now.toString(QStringLiteral("HH:mm:ss")).toLatin1() + ";";

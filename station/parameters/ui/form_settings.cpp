@@ -273,7 +273,7 @@ void Tform_settings::show_usb_list()
 
 void Tform_settings::show_connection()
 {
-    show_index(rg_connection, settings().connect_type);
+    show_index(rg_connection, int(settings().connect_type));
     rg_connectionClick();
     show_number(ed_ip1, settings().ip1);
     show_number(ed_ip2, settings().ip2);
@@ -533,7 +533,8 @@ void Tform_settings::store_connection_target()
         const int i = xcombobox_usb->currentIndex();
         s.connect_usb_serial = i <= 0 ? QStringLiteral("*") : xcombobox_usb->itemData(i).toString();
     }
-    store_index(rg_connection, s.connect_type);
+    if (changed(rg_connection, state_of(rg_connection)))
+        s.connect_type = rg_connection->item_index() == 0 ? ConnectType::usb : ConnectType::lan;
 }
 
 void Tform_settings::store_visible_items()

@@ -33,13 +33,13 @@ constexpr std::array<PartDataControl, 4> part_data_controls{{
 
 void TForm1::build_dialog_controls()
 {
-    auto *results = findChild<QWidget *>(QStringLiteral("TabSheet2"));
-    if (results && !findChild<QLineEdit *>(QString::fromLatin1(part_data_controls[0].edit_name))) {
+    auto *results_page = findChild<QWidget *>(QStringLiteral("TabSheet2"));
+    if (results_page && !findChild<QLineEdit *>(QString::fromLatin1(part_data_controls[0].edit_name))) {
         // The part data sit below the results grid: the page's column layout
         // ends with them, and the grid goes above (inserted at the top).
-        auto *page = qobject_cast<QBoxLayout *>(results->layout());
-        if (!page && !results->layout()) {
-            page = new QVBoxLayout(results);
+        auto *page = qobject_cast<QBoxLayout *>(results_page->layout());
+        if (!page && !results_page->layout()) {
+            page = new QVBoxLayout(results_page);
             page->addStretch(1);
         }
         if (page) {
@@ -49,9 +49,9 @@ void TForm1::build_dialog_controls()
             grid->setColumnStretch(1, 1);
             grid->setColumnStretch(3, 1);
             for (const PartDataControl &c : part_data_controls) {
-                auto *label = new QLabel(QString::fromLatin1(c.caption), results);
+                auto *label = new QLabel(QString::fromLatin1(c.caption), results_page);
                 label->setObjectName(QString::fromLatin1(c.label_name));
-                auto *edit = new QLineEdit(results);
+                auto *edit = new QLineEdit(results_page);
                 edit->setObjectName(QString::fromLatin1(c.edit_name));
                 grid->addWidget(label, c.line, c.column * 2);
                 grid->addWidget(edit, c.line, c.column * 2 + 1);

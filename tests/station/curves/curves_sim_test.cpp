@@ -6,7 +6,7 @@
 #include "parameters/ui/station_windows.h"
 
 #include "sensor_sim.h"
-#include "support/simulated_usb_sensor.h"
+#include "support/station_with_sim.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -19,39 +19,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct CurvesWithSim : ::testing::Test {
-    std::unique_ptr<sensor_sim::SensorSim> sim;
-    std::unique_ptr<TForm1> window;
-
+struct CurvesWithSim : brisvane_test::StationWithSim {
     void SetUp() override
     {
-        Messages.assign_defaults();
-        sensor_sim::SimOptions o;
-        o.pty = true;
-        sim = std::make_unique<sensor_sim::SensorSim>(o);
-        QString error;
-        ASSERT_TRUE(sim->start(&error)) << error.toStdString();
-        brisvane_test::present_as_usb_sensor(sim->pty_path());
-        window = std::make_unique<TForm1>();
-        Form1 = window.get();
-        create_station_windows();
-        window->heartbeat().start();
+        start_station(on_pty());
+        ASSERT_FALSE(HasFatalFailure());
         window->visible_values_main |= (1 << 18) | (1 << 19); // snug markers drawn
-        window->connect_type = 0;
-        window->connect_usb_serial = "SIM000000001";
-        window->findChild<QPushButton *>("BtnConnect")->click();
         // The connect lays out the value boxes for the sensor: the snug boxes show.
-        ASSERT_TRUE(wait_until([&] { return window->timer2_enabled && !window->link.sequence_running(); }, 15000ms));
-    }
-    void TearDown() override
-    {
-        if (window)
-            window->BtnDisconnectClick();
-        destroy_station_windows();
-        Form1 = nullptr;
-        window.reset();
-        sim.reset();
-        qunsetenv("BRISVANE_EXTRA_SERIAL_DEVICES");
+        connect_serial();
     }
 };
 

@@ -260,7 +260,7 @@ struct ValuesWindowWithSim : ::testing::Test {
 TEST_F(ValuesWindowWithSim, FollowsStatusRecordsAndLaysOutByTheMask)
 {
     window->visible_values_values = 0x0003;
-    window->connect_type = 0;
+    window->connect_type = ConnectType::usb;
     window->connect_usb_serial = "SIM000000001";
     window->BtnConnectClick();
     ASSERT_TRUE(wait_until([&] { return window->timer2_enabled && !window->link.sequence_running(); }, 15000ms));

@@ -59,8 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadTemplate{"missing_sheet.xlsx", {}, "lacks its sheet \"Second\""},
                       // 138 bytes whose one part claims 1 GiB.
                       BadTemplate{"entry_claims_1gib.xlsx", {}, "too large to be used as a template"}),
-    [](const auto &info) {
-        std::string n = info.param.name;
+    [](const auto &case_info) {
+        std::string n = case_info.param.name;
         return n.substr(0, n.find('.'));
     });
 

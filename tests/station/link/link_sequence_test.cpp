@@ -116,7 +116,7 @@ struct LinkSequence : ::testing::Test {
     bool lost = false;
     bool finished = false;
 
-    void connect(int connect_type = 0)
+    void connect(ConnectType connect_type = ConnectType::usb)
     {
         link.connect_type = connect_type;
         link.set_transport(&sensor);
@@ -155,7 +155,7 @@ struct LinkSequence : ::testing::Test {
 
 TEST_F(LinkSequence, SerialIdentificationSendsTheCommandsInOrderAndMirrorsTheTables)
 {
-    connect(0);
+    connect(ConnectType::usb);
     ASSERT_TRUE(run_until([&] { return finished; }, 500));
     const std::vector<std::string> expected{"WG",     "PG00FF", "CG00FF", "PG0003", "CG0004", "CG0005",
                                             "CG0006", "PG000A", "CG00F0", "SG"};
@@ -186,7 +186,7 @@ TEST_F(LinkSequence, LanSendsTheStreamSetupOnceBeforeWg)
 {
     link.connect_graph_port = 9000;
     link.connect_results_port = 9001;
-    connect(1);
+    connect(ConnectType::lan);
     ASSERT_TRUE(run_until([&] { return finished; }, 500));
     ASSERT_EQ(sensor.raw_frames.size(), 1u);
     EXPECT_EQ(sensor.raw_frames[0], "\x01SP23282329\x04");
@@ -196,7 +196,7 @@ TEST_F(LinkSequence, LanSendsTheStreamSetupOnceBeforeWg)
 TEST_F(LinkSequence, SensorThatNeverAnswersWgIsAskedVgAfterThreeTries)
 {
     sensor.ignore_wg = true;
-    connect(0);
+    connect(ConnectType::usb);
     ASSERT_TRUE(run_until([&] { return finished || lost; }, 1000));
     EXPECT_TRUE(finished);
     EXPECT_EQ(sensor.count("WG"), 3);
@@ -208,7 +208,7 @@ TEST_F(LinkSequence, SensorThatNeverAnswersWgIsAskedVgAfterThreeTries)
 TEST_F(LinkSequence, SensorThatNeverReportsAVersionIsGivenUp)
 {
     sensor.version_answer_without_version = true;
-    connect(0);
+    connect(ConnectType::usb);
     ASSERT_TRUE(run_until([&] { return finished || lost; }, 2000));
     EXPECT_TRUE(lost);
     EXPECT_EQ(sensor.count("WG"), 3);
@@ -219,7 +219,7 @@ TEST_F(LinkSequence, SensorThatNeverReportsAVersionIsGivenUp)
 
 TEST_F(LinkSequence, SilentSensorDropsTheLinkAndEndsTheSequenceWait)
 {
-    connect(0);
+    connect(ConnectType::usb);
     run_until([&] { return finished; }, 500);
     sensor.silent = true;
     const size_t before = sensor.commands.size();
@@ -233,7 +233,7 @@ TEST_F(LinkSequence, SilentSensorDropsTheLinkAndEndsTheSequenceWait)
 TEST_F(LinkSequence, DropDuringTheSequenceEndsEveryWaitForIt)
 {
     sensor.silent = true;
-    connect(0);
+    connect(ConnectType::usb);
     ASSERT_TRUE(run_until([&] { return lost; }, 2000));
     // WG given up after three, then VG six times unanswered.
     EXPECT_EQ(sensor.count("WG"), 3);
@@ -309,7 +309,7 @@ TEST_F(LinkSequence, PollOrderOfPriority)
 
 TEST_F(LinkSequence, TextEntryHoldsThePaddedTextAfterUploadAndLongTextKeepsItsLength)
 {
-    connect(0);
+    connect(ConnectType::usb);
     link.get_params_request = false;
     link.params[0xF0].text = "abcde";
     link.params[0xF1].text = "0123456789ABCDEFGHIJ";
@@ -322,7 +322,7 @@ TEST_F(LinkSequence, TextEntryHoldsThePaddedTextAfterUploadAndLongTextKeepsItsLe
 
 TEST_F(LinkSequence, NothingButTheSequenceIsQueuedWhileItRuns)
 {
-    connect(0);
+    connect(ConnectType::usb);
     link.params[3].Value = 55; // changed by the operator mid-sequence
     link.zero_request = true;
     run_until([&] { return finished; }, 500);

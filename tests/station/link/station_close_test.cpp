@@ -47,7 +47,7 @@ TEST(StationClose, CloseDuringTheConnectWaitsForItsEndAndStoresTheSettingsOnce)
     TForm1 window;
     Form1 = &window;
     window.heartbeat().start();
-    window.connect_type = 0;
+    window.connect_type = ConnectType::usb;
     window.connect_usb_serial = "SIM000000001";
     window.settings_restored = true; // as after start-up
 

@@ -49,7 +49,7 @@ struct Station {
         Form1 = window.get();
         create_station_windows();
         window->heartbeat().start();
-        window->connect_type = 0;
+        window->connect_type = ConnectType::usb;
         window->connect_usb_serial = "SIM000000001";
     }
     ~Station()
@@ -214,6 +214,6 @@ TEST_P(ConnectThroughTheWindow, ShowsWhatTheSettingsAndTheSensorAskFor)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConnectThroughTheWindow, ::testing::ValuesIn(connect_cases),
-                         [](const ::testing::TestParamInfo<ConnectCase> &info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<ConnectCase> &case_info) { return case_info.param.name; });
 
 } // namespace

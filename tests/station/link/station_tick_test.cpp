@@ -43,7 +43,7 @@ TEST(StationTick, FootSwitchWithoutCurveAndFailingAutomaticSaveKeepTheLink)
     Form1 = window.get();
     create_station_windows();
     window->heartbeat().start();
-    window->connect_type = 0;
+    window->connect_type = ConnectType::usb;
     window->connect_usb_serial = "SIM000000001";
     window->footswitch_mode = 2; // a press adds the curve to the export set
     window->auto_graph = 1;

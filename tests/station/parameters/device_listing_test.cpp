@@ -77,8 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "COM100", 0, {}},
         ListingCase{"no number behind (COM", device("vq-TT Device (COMx)", "X"), 1, "vq-TT Device", "-", "COMX", "COMX", 0, {}},
         ListingCase{"product 5455 is no sensor", device("D (COM2)", "USB\\VID_1FC9&PID_5455\\1"), 0, {}, {}, {}, {}, 2, "D"}),
-    [](const ::testing::TestParamInfo<ListingCase> &info) {
-        std::string name = info.param.what;
+    [](const ::testing::TestParamInfo<ListingCase> &case_info) {
+        std::string name = case_info.param.what;
         for (char &c : name)
             if (!std::isalnum(static_cast<unsigned char>(c)))
                 c = '_';

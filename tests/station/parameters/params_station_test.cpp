@@ -61,7 +61,7 @@ struct ParamsWithSim : ::testing::Test {
     }
     void connect_sensor()
     {
-        window->connect_type = 0;
+        window->connect_type = ConnectType::usb;
         window->connect_usb_serial = "SIM000000001";
         window->BtnConnectClick();
         ASSERT_TRUE(wait_until([&] { return window->timer2_enabled && !window->link.sequence_running(); }, 15000ms));

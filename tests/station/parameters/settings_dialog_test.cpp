@@ -259,7 +259,7 @@ TEST_F(SettingsDialog, ChangedControlsAreStoredInTheirFieldsForms)
         control<QCheckBox>("cb_disable_set")->setChecked(false);
         dialog->Button1->click();
     });
-    EXPECT_EQ(window->connect_type, 0);
+    EXPECT_EQ(window->connect_type, ConnectType::usb);
     EXPECT_EQ(window->connect_usb_serial, "*");
     EXPECT_EQ(window->status_panel(1)->text(), "USB (*)");
     EXPECT_EQ(window->export_cycles, 0);

@@ -88,7 +88,7 @@ TEST(PeripheralsStation, EncoderAngleMovesTheRecordedCurve)
 
     auto window = std::make_unique<TForm1>();
     window->heartbeat().start();
-    window->connect_type = 0;
+    window->connect_type = ConnectType::usb;
     window->connect_usb_serial = "SIM000000001";
     window->external_angle = true;
     window->angle_port = 32;

@@ -144,7 +144,7 @@ TEST_F(StationWithSim, LanConnectSendsStreamSetUpThenIdentifiesAndTakesUdpResult
     o.tcp_port = 0;
     o.results = sensor_sim::StreamRoute::udp;
     start(o);
-    window->connect_type = 1;
+    window->connect_type = ConnectType::lan;
     window->ip1 = 127, window->ip2 = 0, window->ip3 = 0, window->ip4 = 1;
     window->port = sim->tcp_port();
     window->connect_lan_results = 1;
@@ -182,7 +182,7 @@ TEST_F(StationWithSim, LanConnectRefusedIsNotPossible)
     start(o);
     const quint16 dead_port = sim->tcp_port();
     sim->drop_line(); // nothing listens any more
-    window->connect_type = 1;
+    window->connect_type = ConnectType::lan;
     window->ip1 = 127, window->ip2 = 0, window->ip3 = 0, window->ip4 = 1;
     window->port = dead_port;
     window->BtnConnectClick();

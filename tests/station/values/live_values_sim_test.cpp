@@ -9,7 +9,7 @@
 #include "parameters/ui/station_windows.h"
 
 #include "sensor_sim.h"
-#include "support/simulated_usb_sensor.h"
+#include "support/station_with_sim.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -25,53 +25,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct LiveValuesWithSim : ::testing::Test {
-    std::unique_ptr<sensor_sim::SensorSim> sim;
-    std::unique_ptr<TForm1> window;
-
-    void start(sensor_sim::SimOptions o)
-    {
-        Messages.assign_defaults();
-        sim = std::make_unique<sensor_sim::SensorSim>(o);
-        QString error;
-        ASSERT_TRUE(sim->start(&error)) << error.toStdString();
-        if (o.pty) {
-            brisvane_test::present_as_usb_sensor(sim->pty_path());
-        }
-        window = std::make_unique<TForm1>();
-        Form1 = window.get();
-        create_station_windows();
-        window->heartbeat().start();
-    }
-    void connect_serial()
-    {
-        window->connect_type = 0;
-        window->connect_usb_serial = "SIM000000001";
-        window->BtnConnectClick();
-        ASSERT_TRUE(wait_until([&] { return identified(); }, 15000ms));
-    }
-    void connect_lan()
-    {
-        window->connect_type = 1;
-        window->ip1 = 127;
-        window->ip2 = 0;
-        window->ip3 = 0;
-        window->ip4 = 1;
-        window->port = sim->tcp_port();
-        window->BtnConnectClick();
-        ASSERT_TRUE(wait_until([&] { return identified(); }, 15000ms));
-    }
-    void TearDown() override
-    {
-        if (window)
-            window->BtnDisconnectClick();
-        destroy_station_windows();
-        Form1 = nullptr;
-        window.reset();
-        sim.reset();
-        qunsetenv("BRISVANE_EXTRA_SERIAL_DEVICES");
-    }
-    bool identified() { return window->timer2_enabled && !window->link.sequence_running(); }
+struct LiveValuesWithSim : brisvane_test::StationWithSim {
+    void start(const sensor_sim::SimOptions &o) { start_station(o); }
     // A data-exchange folder only its owner can write, served by the station.
     QString exchange_folder(const char *name)
     {

@@ -126,15 +126,15 @@ TEST_F(LiveValuesWindow, LowErrorOpensTheDialogWithoutStoppingInputAndOkRequests
 
 TEST_F(LiveValuesWindow, DisplayMessageGoesOutOnlyOnLan)
 {
-    window->connect_type = 0;
+    window->connect_type = ConnectType::usb;
     window->link.transmitter.disp_command.clear();
     window->parse_results_cmd(status_frame("1", "0000"));
     EXPECT_TRUE(window->link.transmitter.disp_command.isEmpty());
-    window->connect_type = 1;
+    window->connect_type = ConnectType::lan;
     window->parse_results_cmd(status_frame("1", "0000"));
     EXPECT_TRUE(window->link.transmitter.disp_command.startsWith("\x05S1.000 Nm\t"));
     EXPECT_TRUE(window->link.transmitter.disp_command.endsWith("\t\x07"));
-    window->connect_type = 0;
+    window->connect_type = ConnectType::usb;
 }
 
 TEST_F(LiveValuesWindow, ParameterRequestsFromOtherProgramsObeyLimitsAndAccess)

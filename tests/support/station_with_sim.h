@@ -1,0 +1,86 @@
+#pragma once
+
+#include "core/texts/message_texts.h"
+#include "core/ui/main_window.h"
+#include "parameters/ui/station_windows.h"
+#include "sensor_sim.h"
+#include "support/simulated_usb_sensor.h"
+#include "support/test_support.h"
+
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace brisvane_test {
+
+// The station's window with its tick running and the simulated sensor in
+// this process, connected the way an operator connects: the simulator's
+// pseudo-terminal presented as a USB sensor, or its loopback TCP port.
+class StationWithSim : public ::testing::Test {
+protected:
+    // Starts the simulator with `options` and the window (with the
+    // station's other windows) and its tick. Check HasFatalFailure() after.
+    void start_station(const sensor_sim::SimOptions &options)
+    {
+        Messages.assign_defaults();
+        sim = std::make_unique<sensor_sim::SensorSim>(options);
+        QString error;
+        ASSERT_TRUE(sim->start(&error)) << error.toStdString();
+        if (options.pty)
+            present_as_usb_sensor(sim->pty_path());
+        window = std::make_unique<TForm1>();
+        Form1 = window.get();
+        create_station_windows();
+        window->heartbeat().start();
+    }
+    static sensor_sim::SimOptions on_pty()
+    {
+        sensor_sim::SimOptions o;
+        o.pty = true;
+        return o;
+    }
+    static sensor_sim::SimOptions on_tcp()
+    {
+        sensor_sim::SimOptions o;
+        o.tcp_port = 0; // any free port, read back from the simulator
+        return o;
+    }
+    // Connect over the pty / over TCP and wait until the connect sequence
+    // has identified the sensor.
+    void connect_serial()
+    {
+        window->connect_type = ConnectType::usb;
+        window->connect_usb_serial = "SIM000000001";
+        click_connect();
+        ASSERT_TRUE(wait_until([&] { return identified(); }, std::chrono::milliseconds(15000)));
+    }
+    void connect_lan()
+    {
+        window->connect_type = ConnectType::lan;
+        window->ip1 = 127;
+        window->ip2 = 0;
+        window->ip3 = 0;
+        window->ip4 = 1;
+        window->port = sim->tcp_port();
+        click_connect();
+        ASSERT_TRUE(wait_until([&] { return identified(); }, std::chrono::milliseconds(15000)));
+    }
+    void click_connect() { window->findChild<QPushButton *>(QStringLiteral("BtnConnect"))->click(); }
+    bool identified() const { return window->timer2_enabled && !window->link.sequence_running(); }
+
+    void TearDown() override
+    {
+        if (window)
+            window->BtnDisconnectClick();
+        destroy_station_windows();
+        Form1 = nullptr;
+        window.reset();
+        sim.reset();
+        qunsetenv("BRISVANE_EXTRA_SERIAL_DEVICES");
+    }
+
+    std::unique_ptr<sensor_sim::SensorSim> sim;
+    std::unique_ptr<TForm1> window;
+};
+
+} // namespace brisvane_test
