@@ -155,6 +155,14 @@ GraphView::GraphView(const CurveChart &model, QWidget *parent) : QCustomPlot(par
         curve->setSelectable(QCP::stNone);
         views_[size_t(n - 1)].curve = curve;
     }
+    // One timer for the coalesced refresh: a single-shot per request would
+    // create and delete a timer object many times a second.
+    refresh_timer_ = new QTimer(this);
+    refresh_timer_->setSingleShot(true);
+    connect(refresh_timer_, &QTimer::timeout, this, [this] {
+        if (refresh_pending_)
+            refresh();
+    });
     setSelectionRectMode(QCP::srmCustom);
     connect(selectionRect(), &QCPSelectionRect::accepted, this, [this](const QRect &rect, QMouseEvent *) {
         // Dragging towards the upper left undoes the zoom, as operators know
@@ -265,6 +273,7 @@ void GraphView::update_series_data(int n)
 void GraphView::refresh()
 {
     refresh_pending_ = false;
+    refresh_timer_->stop();
     last_refresh_.start();
     if (before_refresh)
         before_refresh();
@@ -290,10 +299,7 @@ void GraphView::schedule_refresh()
     // moving without spending the window thread on repaints.
     constexpr qint64 min_interval_ms = 33;
     const qint64 since = last_refresh_.isValid() ? last_refresh_.elapsed() : min_interval_ms;
-    QTimer::singleShot(int(std::max<qint64>(0, min_interval_ms - since)), this, [this] {
-        if (refresh_pending_)
-            refresh();
-    });
+    refresh_timer_->start(int(std::max<qint64>(0, min_interval_ms - since)));
 }
 
 std::optional<std::pair<int, int>> GraphView::point_at(const QPointF &pos) const

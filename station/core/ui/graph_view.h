@@ -5,6 +5,7 @@
 #include "core/curves/graph_bands.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <qcustomplot.h>
 
 #include <array>
@@ -100,6 +101,7 @@ private:
     bool border_visible_ = false;
     bool zoomed_ = false;
     bool refresh_pending_ = false;
+    QTimer *refresh_timer_ = nullptr;
     QElapsedTimer last_refresh_;
     QPoint press_pos_;
     bool pressed_ = false;

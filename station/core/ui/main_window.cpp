@@ -1,4 +1,5 @@
 #include "core/ui/main_window.h"
+#include "core/ui/tab_layout_guard.h"
 
 #include "core/platform/command_line.h"
 #include "core/texts/message_texts.h"
@@ -87,6 +88,7 @@ void TForm1::build_controls()
         pages->addTab(sheet, QString::fromLatin1(caption));
     }
     layout->addWidget(pages, 1);
+    new TabLayoutGuard(pages);
     setCentralWidget(central);
     build_curve_controls();
 

@@ -146,20 +146,24 @@ void TForm1::show_link_state()
     QLabel *panel = status_panel(3);
     const LinkState state = timer1_enabled ? link.transmitter.link_state : LinkState::Off;
     panel->setText(link_state_text(state));
+    QString colour;
     switch (state) {
     case LinkState::Polling:
-        panel->setStyleSheet("background-color: #00ff00;");
+        colour = QStringLiteral("background-color: #00ff00;");
         break;
     case LinkState::Busy:
-        panel->setStyleSheet("background-color: #ffff00;");
+        colour = QStringLiteral("background-color: #ffff00;");
         break;
     case LinkState::Retry:
-        panel->setStyleSheet("background-color: #ff0000;");
+        colour = QStringLiteral("background-color: #ff0000;");
         break;
     case LinkState::Off:
-        panel->setStyleSheet(QString());
         break;
     }
+    // Shown twice per tick: a style sheet set again re-polishes the panel
+    // and repaints the status bar, so it is set only when the state changed.
+    if (panel->styleSheet() != colour)
+        panel->setStyleSheet(colour);
 }
 
 void TForm1::actions_after_connecting()

@@ -147,16 +147,31 @@ void TForm1::parse_results_cmd(QByteArrayView frame)
         ctx.chart_extremes = [this] { return chart_torque_extremes(); };
         live.apply(record, ctx);
 
-        for (const auto &[name, text] : live.labels) {
-            for (QLabel *label : findChildren<QLabel *>(name))
-                label->setText(text);
+        // One pass over the window's labels per record (a record names
+        // about 25 of them; a search per name would walk the tree each time).
+        QLabel *result = nullptr;
+        for (QLabel *label : findChildren<QLabel *>()) {
+            const QString name = label->objectName();
+            if (name.isEmpty())
+                continue;
+            if (const auto it = live.labels.find(name); it != live.labels.end())
+                label->setText(it->second);
+            if (!result && name == QLatin1String("xlb_result"))
+                result = label;
         }
-        if (auto *result = findChild<QLabel *>(QStringLiteral("xlb_result"))) {
+        if (result) {
             if (const QVariant size = result->property("designed_point_size"); size.isValid())
                 set_text_fitting(result, result->text(), size.toInt());
+            const QColor colour = rgb_color(live.result_rgb);
             QPalette p = result->palette();
-            p.setColor(QPalette::Window, rgb_color(live.result_rgb));
-            result->setPalette(p);
+            const bool shown = p.isBrushSet(QPalette::Active, QPalette::Window) &&
+                               p.isBrushSet(QPalette::Inactive, QPalette::Window) &&
+                               p.isBrushSet(QPalette::Disabled, QPalette::Window) &&
+                               p.color(QPalette::Window) == colour;
+            if (!shown) {
+                p.setColor(QPalette::Window, colour);
+                result->setPalette(p);
+            }
         }
         mirror_live_values_to_values_window();
         ext_tf = live.ext_tf;

@@ -1,6 +1,9 @@
 #include "core/curves/decimation.h"
 #include "core/curves/graph_bands.h"
 #include "core/ui/graph_view.h"
+#include "support/test_support.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -156,4 +159,26 @@ TEST(CurvesGraphView, PointAtFindsTheNearestVisibleTorquePoint)
     EXPECT_EQ(hit->first, 1);
     EXPECT_EQ(hit->second, 40);
     EXPECT_FALSE(view.point_at(QPointF(at.x(), at.y() + 100)));
+}
+
+TEST(CurvesGraphView, CoalescedRefreshesDrawTheLastSamplesAfterTheyStop)
+{
+    CurveChart model;
+    GraphView view(model);
+    view.resize(800, 500);
+    for (int n = 1; n <= 20; ++n)
+        view.set_series_visible(n, n == 2);
+    // Batches as the ticks bring them, with an immediate refresh (a unit
+    // change, say) in between: the request after it is not lost.
+    int added = 0;
+    for (int batch = 0; batch < 10; ++batch) {
+        for (int i = 0; i < 20; ++i, ++added)
+            model.series(2).add(0.0005 * added, added % 7);
+        view.schedule_refresh();
+        if (batch == 5)
+            view.refresh();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(added, 200);
+    EXPECT_TRUE(brisvane_test::wait_until([&] { return view.drawn_points(2) == 200; }, std::chrono::seconds(2)));
 }
