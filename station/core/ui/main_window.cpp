@@ -116,6 +116,7 @@ void TForm1::build_controls()
     setup_live_values();
     build_results_controls();
     build_parameter_pages();
+    build_export_controls();
     setMinimumSize(minimum_outer_width, minimum_client_height);
     resize(minimum_outer_width, 700);
 }

@@ -157,10 +157,11 @@ public:
 
     // Hand-offs of a result from the sensor that later work fills in. Each
     // runs after the receive step, so a dialog it opens never blocks the link.
-    std::function<void()> export_graph_after_result;                          // auto_export_graph set
-    // The results export of an export cycle; true when it ran, and only then
-    // is the grid cleared (until there is an export nothing is thrown away).
-    std::function<bool()> export_results_cycle;
+    // The graph export after a result (auto_export_graph set) and the results
+    // export of an export cycle (true when a workbook was written, and only
+    // then is the grid cleared): exports/ui/main_window_spreadsheet_exports.cpp.
+    void export_graph_after_result();
+    bool export_results_cycle();
 
     // A result dataset from the sensor (SO..SI): stamped now, handled after
     // the receive step.
@@ -394,7 +395,7 @@ public:
     bool error_dialog_open_ = false;
     QString scan_code; // part number set from outside (data-exchange folder)
     // Hand-offs other parts of the station fill in; empty until they exist.
-    std::function<void()> export_results_requested = [] {};
+    void export_results_requested(); // $A002 (exports/ui/main_window_spreadsheet_exports.cpp)
     std::function<void()> clear_results_and_long_term_file = [] {};
     std::function<void()> refresh_parameter_pages = [] {};
 
@@ -457,7 +458,7 @@ public:
     std::function<void(const QString &)> curves_message_box; // modal box with an empty caption
     std::function<void(const QString &)> curves_data_drop_banner; // non-modal blue banner
     std::function<bool()> curves_ask_reference;   // true: load as reference curve
-    std::function<void(bool multiple)> curves_open_graph_export;
+    void curves_open_graph_export(bool multiple); // exports/ui/main_window_spreadsheet_exports.cpp
     std::function<void(const SampleRecord &)> curves_pass_on; // sendgraphmessage
     // get_torque_string_value of the units code (value in base units -> text
     // in the selected unit with the sensor's decimals), used while connected.
@@ -521,6 +522,18 @@ public:
     void values_window_text(const QString &label, const QString &text);
     void mirror_live_values_to_values_window();
 
+    // ---- Exports (exports/ui/main_window_spreadsheet_exports.cpp) ----
+    // Results export to spreadsheet templates and PDF, graph export. The
+    // tolerance windows' targets and deviations (a fraction) are written by
+    // the parameter pages and handed to the results export's templates.
+    // Who asks for a results export: the Export button (and WM_EXPORT), the
+    // data-exchange command (no questions), an export cycle.
+    enum class ExportSender { btnexport, Timer1, comport_barcode };
+    // Runs the results export for `sender`; true when a workbook was written.
+    bool btnexportClick(ExportSender sender);
+    // The results export as if its button were pressed (WM_EXPORT).
+    void export_results_as_button();
+    void build_export_controls();
 public:
     // ---- Parameter and calibration editor (parameters/ui/main_window_params.cpp) ----
     // The "Parameters" and "Calibration" pages are built from the page table

@@ -778,9 +778,8 @@ void TForm1::btnsaveExcelClick()
                 curves_message_box(Messages[6]);
             return;
         }
-        if (curves_open_graph_export)
-            curves_open_graph_export(false);
-    } else if (curves_open_graph_export) {
+        curves_open_graph_export(false);
+    } else {
         curves_open_graph_export(true);
     }
 }

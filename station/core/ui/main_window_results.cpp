@@ -298,9 +298,9 @@ void TForm1::handle_sensor_result(const QByteArray &frame, double stamp)
     database_results.time = when.toString(QStringLiteral("HH:mm:ss"));
     if (results_database)
         write_results_database(database_results);
-    if (auto_export_graph && export_graph_after_result)
+    if (auto_export_graph)
         export_graph_after_result();
-    if (export_cycles > 0 && result_count() >= export_cycles && export_results_cycle && export_results_cycle())
+    if (export_cycles > 0 && result_count() >= export_cycles && export_results_cycle())
         clear_results();
     // Last: the raw frame under the same stamp as its grid row.
     if (use_cpk && !cpk_scan_code.trimmed().isEmpty())

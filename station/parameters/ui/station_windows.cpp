@@ -1,6 +1,8 @@
 #include "parameters/ui/station_windows.h"
 
 #include "core/ui/main_window.h"
+#include "exports/ui/form_export.h"
+#include "exports/ui/form_graph_export.h"
 #include "parameters/ui/form_about.h"
 #include "parameters/ui/form_confirm.h"
 #include "parameters/ui/form_dio.h"
@@ -19,10 +21,10 @@ Tform_progress *form_progress = nullptr;
 Tform_error *form_error = nullptr;
 Tform_dio *form_dio = nullptr;
 Tform_pin *form_pin = nullptr;
-QDialog *form_export = nullptr;
+Tform_export *form_export = nullptr;
 Tform_about *form_about = nullptr;
 Tform_confirm *form_confirm = nullptr;
-QDialog *Form_graph_export = nullptr;
+TForm_graph_export *Form_graph_export = nullptr;
 Tform_ip_sensors *form_ip_sensors = nullptr;
 Tform_cursor *form_cursor = nullptr;
 Tform_values *form_values = nullptr;
@@ -52,10 +54,10 @@ void create_station_windows()
     form_error = new Tform_error;
     form_dio = new Tform_dio;
     form_pin = new Tform_pin;
-    form_export = placeholder("form_export", "Export");
+    form_export = new Tform_export;
     form_about = new Tform_about;
     form_confirm = new Tform_confirm;
-    Form_graph_export = placeholder("Form_graph_export", "Graph Export");
+    Form_graph_export = new TForm_graph_export;
     form_ip_sensors = new Tform_ip_sensors;
     form_cursor = new Tform_cursor;
     form_values = new Tform_values;

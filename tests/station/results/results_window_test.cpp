@@ -3,6 +3,8 @@
 #include "core/ui/main_window.h"
 #include "core/ui/results_grid_model.h"
 #include "exports/database/results_database.h"
+#include "exports/ui/form_graph_export.h"
+#include "parameters/ui/station_windows.h"
 #include "sim_peripherals.h"
 #include "result_frames.h"
 #include "support/test_support.h"
@@ -198,29 +200,40 @@ TEST_F(ResultsWindow, FramesFromTheWireBecomeRowsWhileRecording)
 
 TEST_F(ResultsWindow, EveryResultReachesTheDailyFileAndTheHandOffsInOrder)
 {
+    create_station_windows();
+    const QString exports = folder + "/exports";
+    QDir().mkpath(exports);
     window->auto_save_results = 1;
     window->results_database = true;
     window->auto_export_graph = true;
+    window->fix_template_graph = true;
+    window->export_template_graph = brisvane_test::data_path("exports/graph_template.xlsx");
     window->export_cycles = 2;
+    window->fix_template = true;
+    window->export_template = brisvane_test::data_path("exports/results_template.xlsx");
+    window->bc_excel_path = exports;
     window->use_cpk = true;
     window->cpk_scan_code = "4711";
     // No database answers here: each row waits in the writer's queue.
     window->results_database_server = "127.0.0.1";
     window->results_database_port = 1;
     window->database_writer->retry_interval = 1h;
+    window->curve_chart.series(1).add(10, 1.5); // a curve on the chart for the graph export
+    window->curve_chart.series(2).add(0.01, 1.5);
+    // After each result: the rows the database writer holds and the workbooks written.
     QStringList steps;
-    window->export_graph_after_result = [&] {
-        steps << "database " + QString::number(window->database_writer->waiting_rows()) << "graph";
-    };
-    window->export_results_cycle = [&] {
-        steps << "export " + QString::number(window->result_count());
-        return true;
+    const auto step = [&] {
+        steps << QStringLiteral("database %1, %2 files")
+                     .arg(window->database_writer->waiting_rows())
+                     .arg(QDir(exports).entryList({"*.xlsx"}, QDir::Files).size());
     };
     window->btnresultsplayClick();
-    for (int i = 1; i <= 3; ++i)
+    for (int i = 1; i <= 3; ++i) {
         receive(frame_with_peak(i));
-    EXPECT_EQ(steps, (QStringList{"database 1", "graph", "database 2", "graph", "export 2", "database 3",
-                                  "graph"}));
+        step();
+    }
+    // Result 1: its graph; result 2: its graph and the cycle's export; result 3: its graph.
+    EXPECT_EQ(steps, (QStringList{"database 1, 1 files", "database 2, 3 files", "database 3, 4 files"}));
     EXPECT_EQ(window->result_count(), 1) << "the export cycle cleared the grid";
     EXPECT_EQ(brisvane_test::read_file(daily_file()).count("\r\n"), 3);
     EXPECT_EQ(window->long_term_file.restore_result_datasets("4711").size(), 3u);
@@ -229,9 +242,11 @@ TEST_F(ResultsWindow, EveryResultReachesTheDailyFileAndTheHandOffsInOrder)
     window->btnresultsstopClick();
     steps.clear();
     receive(frame_with_peak(4));
+    step();
     EXPECT_EQ(window->result_count(), 1);
-    EXPECT_EQ(steps, (QStringList{"database 4", "graph"}));
+    EXPECT_EQ(steps, (QStringList{"database 4, 5 files"}));
     EXPECT_EQ(brisvane_test::read_file(daily_file()).count("\r\n"), 4);
+    destroy_station_windows();
 }
 
 TEST_F(ResultsWindow, WithoutAnExportTheCycleThrowsNothingAway)
@@ -245,17 +260,21 @@ TEST_F(ResultsWindow, WithoutAnExportTheCycleThrowsNothingAway)
 
 TEST_F(ResultsWindow, DialogOfAHandOffLeavesTheReceiveStepRunning)
 {
+    // Automatic graph export without a fixed template: the export dialog
+    // opens after each result and waits for the operator.
+    create_station_windows();
     window->auto_export_graph = true;
     window->auto_save_results = 1;
+    window->curve_chart.series(1).add(10, 1.5);
     window->btnresultsplayClick();
-    int exports = 0;
+    int dialogs = 0;
     bool receive_step_ran_inside = false;
     int pending_inside = -1;
-    window->export_graph_after_result = [&] {
-        if (++exports > 1)
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget() != Form_graph_export || !Form_graph_export->isVisible())
             return;
-        QDialog dialog(window.get());
-        QTimer::singleShot(0, &dialog, [&] {
+        if (++dialogs == 1) {
             // A tick while the dialog is open: the receive part is free and
             // takes the next result off the line.
             window->inbuffer += frame_with_peak(2);
@@ -264,19 +283,20 @@ TEST_F(ResultsWindow, DialogOfAHandOffLeavesTheReceiveStepRunning)
             receive_step_ran_inside = window->inbuffer.isEmpty();
             QApplication::processEvents();
             pending_inside = window->pending_results();
-            dialog.accept();
-        });
-        dialog.exec();
-    };
+        }
+        Form_graph_export->Button3->click();
+    });
+    watch.start(5);
     receive(frame_with_peak(1));
-    ASSERT_TRUE(brisvane_test::wait_until([&] { return window->result_count() == 2; }, 5s));
+    ASSERT_TRUE(brisvane_test::wait_until([&] { return window->result_count() == 2 && dialogs == 2; }, 5s));
     EXPECT_TRUE(receive_step_ran_inside);
     EXPECT_EQ(pending_inside, 1) << "the second result waits for the first one's dialog";
-    EXPECT_EQ(exports, 2);
     EXPECT_EQ(cell(0, 3).left(2), "1.");
     EXPECT_EQ(cell(1, 3).left(2), "2.");
     EXPECT_LT(window->results_date(0), window->results_date(1));
     EXPECT_EQ(brisvane_test::read_file(daily_file()).count("\r\n"), 2);
+    watch.stop();
+    destroy_station_windows();
 }
 
 TEST_F(ResultsWindow, NewResultLeavesTheOperatorsSelectionAlone)

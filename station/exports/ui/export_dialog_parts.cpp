@@ -1,0 +1,128 @@
+#include "exports/ui/export_dialog_parts.h"
+
+#include "core/texts/message_texts.h"
+#include "core/ui/main_window.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QUrl>
+
+namespace export_dialog {
+
+std::function<bool(const QString &path)> open_with_system = [](const QString &path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+};
+
+void scan_templates(QComboBox *list, const QString &folder)
+{
+    const QDir dir(folder);
+    for (const char *pattern : {"*.xlsx", "*.xlsm"}) {
+        for (const QString &name : dir.entryList({QString::fromLatin1(pattern)}, QDir::Files, QDir::Name)) {
+            const QString path = dir.absoluteFilePath(name);
+            if (path.contains(QLatin1Char('~')))
+                continue;
+            bool listed = false;
+            for (int i = 0; i < list->count() && !listed; ++i)
+                listed = list->itemText(i).trimmed().compare(path.trimmed(), Qt::CaseInsensitive) == 0;
+            if (listed)
+                continue;
+            list->addItem(path);
+            list->setCurrentIndex(0);
+        }
+    }
+}
+
+void select_or_append(QComboBox *list, const QString &path)
+{
+    for (int i = list->count() - 1; i >= 0; --i)
+        if (list->itemText(i) == path) {
+            list->setCurrentIndex(i);
+            return;
+        }
+    list->addItem(path);
+    list->setCurrentIndex(list->count() - 1);
+}
+
+void load_list(QComboBox *list, const TemplateList &from)
+{
+    list->clear();
+    list->addItems(from.entries);
+    list->setCurrentIndex(from.selected < list->count() ? from.selected : -1);
+}
+
+void store_list(const QComboBox *list, TemplateList &to)
+{
+    to.entries.clear();
+    for (int i = 0; i < list->count(); ++i)
+        to.entries << list->itemText(i);
+    to.selected = list->currentIndex();
+}
+
+void fit_save_dialog_to(QFileDialog *dialog, const QString &template_path)
+{
+    const bool macro = template_path.endsWith(QLatin1Char('m'), Qt::CaseInsensitive);
+    dialog->setDefaultSuffix(macro ? QStringLiteral("xlsm") : QStringLiteral("xlsx"));
+    const QStringList filters = dialog->nameFilters();
+    if (filters.size() >= 2)
+        dialog->selectNameFilter(filters[macro ? 1 : 0]);
+}
+
+QString main_window_text(const char *name)
+{
+    if (!Form1)
+        return {};
+    if (const auto *edit = Form1->findChild<QLineEdit *>(QString::fromLatin1(name)))
+        return edit->text();
+    if (const auto *label = Form1->findChild<QLabel *>(QString::fromLatin1(name)))
+        return label->text();
+    return {};
+}
+
+void message(QWidget *owner, const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, owner);
+    box.setObjectName(QStringLiteral("export_message"));
+    box.exec();
+}
+
+bool ask(QWidget *owner, const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Yes | QMessageBox::No, owner);
+    box.setObjectName(QStringLiteral("export_question"));
+    return box.exec() == QMessageBox::Yes;
+}
+
+namespace {
+QPointer<QMessageBox> notice_box;
+}
+
+void notice(const QString &text)
+{
+    if (notice_box) {
+        notice_box->setText(text);
+        notice_box->raise();
+        return;
+    }
+    notice_box = new QMessageBox(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, Form1);
+    notice_box->setObjectName(QStringLiteral("export_notice"));
+    notice_box->setAttribute(Qt::WA_DeleteOnClose);
+    notice_box->setModal(false);
+    notice_box->setWindowModality(Qt::NonModal);
+    notice_box->show();
+}
+
+QWidget *open_notice() { return notice_box; }
+
+void open_file(QWidget *owner, const QString &path)
+{
+    if (!open_with_system || !open_with_system(path))
+        message(owner, Messages[8]);
+}
+
+} // namespace export_dialog

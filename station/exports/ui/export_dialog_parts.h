@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/settings/station_settings.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QComboBox;
+class QFileDialog;
+class QWidget;
+
+// What the results export and the graph export dialogs share: the template
+// list, the template picker, the message boxes and the system's "open".
+namespace export_dialog {
+
+// Appends the ".xlsx", then the ".xlsm" files of `folder` to the list:
+// paths holding "~" (lock files) and paths already listed (blanks trimmed,
+// without regard to case) are passed over; after each append the first entry
+// is selected.
+void scan_templates(QComboBox *list, const QString &folder);
+// Selects the last entry equal to `path`, or appends it and selects it.
+void select_or_append(QComboBox *list, const QString &path);
+// The combo box and the settings file's copy of a template list.
+void load_list(QComboBox *list, const TemplateList &from);
+void store_list(const QComboBox *list, TemplateList &to);
+
+// The save dialog's extension and filter after a template: ".xlsm" when its
+// name ends in "m" (any case), else ".xlsx".
+void fit_save_dialog_to(QFileDialog *dialog, const QString &template_path);
+
+// The text of a main-window edit or label (part data, sensor labels).
+QString main_window_text(const char *name);
+
+// Modal boxes with an empty caption, owned by `owner`.
+void message(QWidget *owner, const QString &text);
+bool ask(QWidget *owner, const QString &text);
+
+// A notice that does not wait for the operator (unattended exports): one box
+// at a time; a later failure replaces the text of one still open.
+void notice(const QString &text);
+QWidget *open_notice();
+
+// Opens a written file with the system's "open" action; Messages[8] when
+// that fails. Tests replace the action.
+extern std::function<bool(const QString &path)> open_with_system;
+void open_file(QWidget *owner, const QString &path);
+
+} // namespace export_dialog

@@ -1,0 +1,325 @@
+#include "exports/ui/form_export.h"
+
+#include "core/platform/pumped_wait.h"
+#include "core/texts/message_texts.h"
+#include "core/ui/main_window.h"
+#include "exports/export_file_names.h"
+#include "exports/pdf_queue.h"
+#include "exports/results/automatic_results_export.h"
+#include "exports/results/results_export_values.h"
+#include "exports/ui/export_dialog_parts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace {
+
+QString with_reason(const QString &message, const QString &reason)
+{
+    return reason.isEmpty() ? message : message + QLatin1Char('\n') + reason;
+}
+
+} // namespace
+
+Tform_export::Tform_export(QWidget *parent)
+    : StationDialog(QStringLiteral("form_export"), NoTitleButtons | CentreOnMain, parent)
+{
+    setWindowTitle(QStringLiteral("Export"));
+    QFont f = font();
+    f.setFamily(QStringLiteral("Tahoma"));
+    f.setPixelSize(11);
+    setFont(f);
+    resize(853, 163);
+
+    auto *grid = new QGridLayout(this);
+    Label1 = new QLabel(QStringLiteral("Template:"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    xComboBoxTemplate = new QComboBox(this);
+    xComboBoxTemplate->setObjectName(QStringLiteral("xComboBoxTemplate"));
+    xComboBoxTemplate->setEditable(true);
+    xComboBoxTemplate->setEditText(QStringLiteral("xComboBoxTemplate"));
+    xButton1 = new QPushButton(QStringLiteral("..."), this);
+    xButton1->setObjectName(QStringLiteral("xButton1"));
+    cb_invalidated = new QCheckBox(QStringLiteral("Export Invalidated Data"), this);
+    cb_invalidated->setObjectName(QStringLiteral("cb_invalidated"));
+    Button3 = new QPushButton(QStringLiteral("Close"), this);
+    Button3->setObjectName(QStringLiteral("Button3"));
+    Button2 = new QPushButton(QStringLiteral("Export"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    grid->addWidget(Label1, 0, 0);
+    grid->addWidget(xComboBoxTemplate, 0, 1, 1, 3);
+    grid->addWidget(xButton1, 0, 4);
+    grid->addWidget(cb_invalidated, 1, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button3);
+    buttons->addWidget(Button2);
+    grid->addLayout(buttons, 2, 1, 1, 4);
+    grid->setColumnStretch(1, 1);
+    setTabOrder(xComboBoxTemplate, xButton1);
+    setTabOrder(xButton1, Button2);
+    setTabOrder(Button2, Button3);
+    setTabOrder(Button3, cb_invalidated);
+
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    templates_folder = QCoreApplication::applicationDirPath() + QStringLiteral("/templates");
+    OpenDialogTemplate = new QFileDialog(this, QString(), templates_folder);
+    OpenDialogTemplate->setObjectName(QStringLiteral("OpenDialogTemplate"));
+    OpenDialogTemplate->setOption(QFileDialog::DontUseNativeDialog);
+    OpenDialogTemplate->setFileMode(QFileDialog::ExistingFile);
+    OpenDialogTemplate->setDefaultSuffix(QStringLiteral("xlsx"));
+    OpenDialogTemplate->setNameFilters({QStringLiteral("All Template Files (*.xlsx *.xlsm)"),
+                                        QStringLiteral("Excel Template File (*.xlsx)"),
+                                        QStringLiteral("Excel Template File Macro (*.xlsm)")});
+    SaveDialogExcel = new QFileDialog(this, QString(), documents);
+    SaveDialogExcel->setObjectName(QStringLiteral("SaveDialogExcel"));
+    SaveDialogExcel->setOption(QFileDialog::DontUseNativeDialog);
+    SaveDialogExcel->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialogExcel->setDefaultSuffix(QStringLiteral("xlsx"));
+    SaveDialogExcel->setNameFilters({QStringLiteral("Excel Reports (*.xlsx)"), QStringLiteral("Excel Reports Macro (*.xlsm)")});
+
+    connect(Button2, &QPushButton::clicked, this, &Tform_export::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &Tform_export::Button3Click);
+    connect(xButton1, &QPushButton::clicked, this, &Tform_export::xButton1Click);
+    connect(xComboBoxTemplate, &QComboBox::currentIndexChanged, this, [this] { store_template_list(); });
+}
+
+Tform_export::~Tform_export() = default;
+
+void Tform_export::showEvent(QShowEvent *e)
+{
+    StationDialog::showEvent(e);
+    // The export steps of the show run once the window is up, as the
+    // operator sees it.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible())
+            FormShow();
+    });
+}
+
+void Tform_export::FormShow()
+{
+    written_ = 0;
+    if (!Form1)
+        return;
+    cb_invalidated->setChecked(Form1->export_invalidate > 0);
+    if (xComboBoxTemplate->count() == 0 && !Form1->results_template_list.entries.isEmpty())
+        export_dialog::load_list(xComboBoxTemplate, Form1->results_template_list);
+    export_dialog::scan_templates(xComboBoxTemplate, templates_folder);
+    store_template_list();
+
+    if (autosave) {
+        export_automatically();
+        QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+    } else if (Form1->barcode_enable && Form1->bc_template && !Form1->scan_code.isEmpty()) {
+        barcode_mode_export();
+    }
+}
+
+void Tform_export::barcode_mode_export()
+{
+    const QString scan = Form1->scan_code;
+    const QString date = format_date_time(Form1->date_time_format, QDateTime::currentDateTime());
+    QString chosen_template;
+    QString suffix;
+    for (const char *extension : {".xlsx", ".xlsm"}) {
+        const QString t = scan_code_template(Form1->bc_template_path, scan, QString::fromLatin1(extension));
+        if (!t.isEmpty() && QFileInfo(t).isFile()) {
+            chosen_template = t;
+            suffix = QString::fromLatin1(extension).toUpper();
+            break;
+        }
+    }
+    if (chosen_template.isEmpty()) {
+        export_dialog::message(this, Messages[17]);
+        return; // the dialog stays open for an export by hand
+    }
+    SaveDialogExcel->setDirectory(Form1->bc_excel_path);
+    export_dialog::fit_save_dialog_to(SaveDialogExcel, chosen_template);
+    SaveDialogExcel->selectFile(scan + QLatin1Char('_') + date + suffix);
+    if (SaveDialogExcel->exec() == QDialog::Accepted && !SaveDialogExcel->selectedFiles().isEmpty()) {
+        const QString out = SaveDialogExcel->selectedFiles().first();
+        if (CreateList() && PrepareValues() && fill_into(chosen_template, out))
+            AskForFiles(out);
+        else
+            export_dialog::message(this, with_reason(Messages[list_failure_message_], error_));
+    }
+    QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+}
+
+void Tform_export::Button2Click()
+{
+    error_.clear();
+    list_failure_message_ = 9;
+    const QString template_path = xComboBoxTemplate->currentIndex() >= 0 ? xComboBoxTemplate->currentText() : QString();
+    if (template_path.trimmed().isEmpty()) {
+        export_dialog::message(this, Messages[9]);
+        return;
+    }
+    export_dialog::fit_save_dialog_to(SaveDialogExcel, template_path);
+    if (SaveDialogExcel->exec() != QDialog::Accepted || SaveDialogExcel->selectedFiles().isEmpty())
+        return;
+    const QString out = SaveDialogExcel->selectedFiles().first();
+    if (!CreateList() || !PrepareValues() || !fill_into(template_path, out)) {
+        export_dialog::message(this, with_reason(Messages[list_failure_message_], error_));
+        return;
+    }
+    AskForFiles(out);
+}
+
+void Tform_export::Button3Click() { reject(); }
+
+void Tform_export::xButton1Click()
+{
+    if (OpenDialogTemplate->exec() != QDialog::Accepted || OpenDialogTemplate->selectedFiles().isEmpty())
+        return;
+    export_dialog::select_or_append(xComboBoxTemplate, OpenDialogTemplate->selectedFiles().first());
+    store_template_list();
+}
+
+void Tform_export::store_template_list()
+{
+    if (Form1)
+        export_dialog::store_list(xComboBoxTemplate, Form1->results_template_list);
+}
+
+bool Tform_export::CreateList()
+{
+    report1 = std::make_unique<report::Report>();
+    table_.reset();
+    rows_ = build_results_export_rows(Form1->results.table, cb_invalidated->isChecked());
+    switch (rows_.failure) {
+    case ResultsExportRows::Failure::none: break;
+    case ResultsExportRows::Failure::nothing_to_export:
+        // Every row is invalidated: a workbook without rows would only hold
+        // formulas pointing at nothing.
+        list_failure_message_ = 6;
+        error_.clear();
+        return false;
+    case ResultsExportRows::Failure::cell_not_converted:
+        list_failure_message_ = 9;
+        error_ = QStringLiteral("Row %1, column %2 holds no value.").arg(rows_.bad_row).arg(rows_.bad_column);
+        return false;
+    }
+    std::vector<const ResultsExportRow *> pointers;
+    pointers.reserve(rows_.rows.size());
+    for (const ResultsExportRow &row : rows_.rows)
+        pointers.push_back(&row);
+    table_ = std::make_unique<report::RowObjectTable<ResultsExportRow>>(std::move(pointers));
+    return true;
+}
+
+bool Tform_export::PrepareValues()
+{
+    ResultsExportValues v;
+    v.username = login_user_name();
+    if (v.username.isEmpty()) {
+        list_failure_message_ = 9;
+        error_ = QStringLiteral("The user name cannot be read.");
+        return false;
+    }
+    report1->set_allow_overwrite(true);
+    report1->add_table(QStringLiteral("ExportValues"), table_.get());
+    v.language = Form1->program_language;
+    v.export_date = QDateTime::currentDateTime();
+    v.serial_number = export_dialog::main_window_text("xlb_serial");
+    v.sensor_type = export_dialog::main_window_text("xlb_sensor_type");
+    v.comment = export_dialog::main_window_text("ed_result_comment");
+    v.batch = export_dialog::main_window_text("ed_result_batch");
+    v.partno = export_dialog::main_window_text("ed_result_partno");
+    v.partname = export_dialog::main_window_text("ed_result_partname");
+    v.deviation1 = Form1->deviation1;
+    v.target1 = Form1->target1;
+    v.deviation2 = Form1->deviation2;
+    v.target2 = Form1->target2;
+    set_results_export_values(*report1, v);
+    return true;
+}
+
+bool Tform_export::fill_into(const QString &template_path, const QString &output_path)
+{
+    if (!report1->run(template_path, output_path)) {
+        list_failure_message_ = 9;
+        error_ = report1->error_text();
+        return false;
+    }
+    ++written_;
+    last_written_ = output_path;
+    return true;
+}
+
+void Tform_export::AskForFiles(const QString &file_name)
+{
+    if (Form1->excel_ask > 0 && export_dialog::ask(this, Messages[11]))
+        export_dialog::open_file(this, file_name);
+    if (Form1->pdf_create <= 0)
+        return;
+    // LibreOffice runs while the station goes on; the question follows once
+    // the PDF is there.
+    bool done = false, ok = false;
+    QString pdf, error;
+    station_pdf_queue().add(file_name, [&](bool success, const QString &path, const QString &why) {
+        done = true;
+        ok = success;
+        pdf = path;
+        error = why;
+    });
+    pumped_wait(PumpedWait{std::chrono::milliseconds(10), std::nullopt, true}, [&] { return done; });
+    if (!ok) {
+        export_dialog::message(this, with_reason(Messages[9], error));
+        return;
+    }
+    if (Form1->pdf_ask > 0 && export_dialog::ask(this, Messages[97]))
+        export_dialog::open_file(this, pdf);
+}
+
+bool Tform_export::export_automatically()
+{
+    error_.clear();
+    if (!Form1)
+        return false;
+    cb_invalidated->setChecked(Form1->export_invalidate > 0);
+    AutomaticResultsExportInputs in;
+    in.fixed_template = fix_template;
+    in.export_template = Form1->export_template;
+    in.bc_template_path = Form1->bc_template_path;
+    in.bc_excel_path = Form1->bc_excel_path;
+    in.scan_code = Form1->scan_code;
+    in.partno = export_dialog::main_window_text("ed_result_partno");
+    in.batch = export_dialog::main_window_text("ed_result_batch");
+    in.date_time_format = Form1->date_time_format;
+    in.now = QDateTime::currentDateTime();
+    const AutomaticResultsExportPlan plan = plan_automatic_results_export(in);
+    switch (plan.failure) {
+    case AutomaticResultsExportPlan::Failure::none: break;
+    case AutomaticResultsExportPlan::Failure::no_template:
+        export_dialog::notice(Messages[17]);
+        return false;
+    case AutomaticResultsExportPlan::Failure::not_a_plain_name:
+        export_dialog::notice(with_reason(
+            Messages[9], QStringLiteral("The scan code, part number or batch cannot be used in a file name.")));
+        return false;
+    }
+    if (!CreateList() || !PrepareValues() || !fill_into(plan.template_path, plan.output_path)) {
+        export_dialog::notice(with_reason(Messages[list_failure_message_], error_));
+        return false;
+    }
+    if (Form1->pdf_create > 0 && !plan.macro_output) {
+        station_pdf_queue().add(plan.output_path, [](bool ok, const QString &, const QString &error) {
+            if (!ok)
+                export_dialog::notice(with_reason(Messages[9], error));
+        });
+    }
+    return true;
+}

@@ -1,0 +1,96 @@
+#include "core/ui/main_window.h"
+
+#include "core/texts/message_texts.h"
+#include "exports/ui/export_dialog_parts.h"
+#include "exports/ui/form_export.h"
+#include "exports/ui/form_graph_export.h"
+#include "parameters/ui/station_windows.h"
+
+#include <QBoxLayout>
+#include <QPushButton>
+
+void TForm1::build_export_controls()
+{
+    auto *clear = findChild<QPushButton *>(QStringLiteral("btnclear"));
+    if (!clear || !clear->parentWidget())
+        return;
+    auto *button = new QPushButton(QStringLiteral("Export Results"), clear->parentWidget());
+    button->setObjectName(QStringLiteral("btnexport"));
+    button->setEnabled(false); // the connect command enables it
+    // Beside "Clear All Results" in the results page's button row.
+    const auto rows = clear->parentWidget()->findChildren<QBoxLayout *>();
+    for (QBoxLayout *row : rows) {
+        const int at = row->indexOf(clear);
+        if (at >= 0) {
+            row->insertWidget(at + 1, button);
+            break;
+        }
+    }
+    connect(button, &QPushButton::clicked, this, [this] { btnexportClick(ExportSender::btnexport); });
+}
+
+bool TForm1::btnexportClick(ExportSender sender)
+{
+    if (!form_export)
+        return false;
+    const bool fixed = fix_template && !export_template.isEmpty();
+    bool autosave = false;
+    if (sender == ExportSender::Timer1) {
+        autosave = true;
+    } else if (sender == ExportSender::comport_barcode && fixed) {
+        autosave = true;
+    }
+    form_export->autosave = autosave;
+    form_export->fix_template = autosave && fixed;
+
+    const bool unattended = sender != ExportSender::btnexport;
+    if (!results.table.holds_results() || results.table.row(0)[0].isEmpty()) {
+        if (unattended)
+            export_dialog::notice(Messages[6]);
+        else
+            export_dialog::message(this, Messages[6]);
+        return false;
+    }
+    // Without questions the export needs no window: nothing waits for the
+    // operator while results keep coming.
+    if (autosave)
+        return form_export->export_automatically();
+    form_export->exec();
+    return form_export->written_since_show() > 0;
+}
+
+void TForm1::export_results_as_button() { btnexportClick(ExportSender::btnexport); }
+
+bool TForm1::export_results_cycle() { return btnexportClick(ExportSender::comport_barcode); }
+
+void TForm1::export_results_requested()
+{
+    auto *button = findChild<QPushButton *>(QStringLiteral("btnexport"));
+    if (!button || !button->isEnabled())
+        return;
+    // Asked for from the data-exchange pass inside the tick: the export runs
+    // right after it.
+    QMetaObject::invokeMethod(this, [this] { btnexportClick(ExportSender::Timer1); }, Qt::QueuedConnection);
+}
+
+void TForm1::export_graph_after_result()
+{
+    if (!Form_graph_export || curve_chart.series(actual_numbers.torque_angle).empty())
+        return;
+    Form_graph_export->export_multiple = false;
+    Form_graph_export->fix_template = fix_template_graph ? export_template_graph : QString();
+    if (!Form_graph_export->fix_template.isEmpty()) {
+        Form_graph_export->export_unattended();
+        return;
+    }
+    Form_graph_export->exec();
+}
+
+void TForm1::curves_open_graph_export(bool multiple)
+{
+    if (!Form_graph_export)
+        return;
+    Form_graph_export->fix_template.clear();
+    Form_graph_export->export_multiple = multiple;
+    Form_graph_export->exec();
+}

@@ -1,0 +1,167 @@
+#pragma once
+
+// Shared by the export window tests: the station with its export dialogs,
+// a script that answers the modal windows an export opens, and LibreOffice
+// reading what was written.
+
+#include "core/texts/message_texts.h"
+#include "core/ui/main_window.h"
+#include "exports/pdf_queue.h"
+#include "exports/ui/export_dialog_parts.h"
+#include "parameters/ui/station_windows.h"
+#include "report_test_tools.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <deque>
+#include <functional>
+
+namespace export_test {
+
+// Answers the modal windows as they come, one step per window, in order.
+// Each step runs from the event loop once its window is the active modal one.
+class ModalScript {
+public:
+    using Wants = std::function<bool(QWidget *)>;
+    using Step = std::function<void(QWidget *)>;
+    ModalScript()
+    {
+        QObject::connect(&poll_, &QTimer::timeout, [this] { next(); });
+        poll_.start(5);
+    }
+    // `step` runs once `window` is the active modal window (and `ready` holds).
+    ModalScript &then(QWidget *window, Step step, std::function<bool()> ready = {})
+    {
+        steps_.push_back({[window, ready](QWidget *w) { return w == window && (!ready || ready()); }, std::move(step)});
+        return *this;
+    }
+    // A message box: its text is kept, `button` pressed.
+    ModalScript &box(QMessageBox::StandardButton button)
+    {
+        steps_.push_back({[](QWidget *w) { return qobject_cast<QMessageBox *>(w) != nullptr; },
+                          [this, button](QWidget *w) {
+                              auto *b = static_cast<QMessageBox *>(w);
+                              texts << b->text();
+                              b->button(button)->click();
+                          }});
+        return *this;
+    }
+    // A file dialog: `path` chosen (an empty path cancels it).
+    ModalScript &file(const QString &path, QStringList *suffixes = nullptr)
+    {
+        steps_.push_back({[](QWidget *w) { return qobject_cast<QFileDialog *>(w) != nullptr; },
+                          [path, suffixes](QWidget *w) {
+                              auto *d = static_cast<QFileDialog *>(w);
+                              if (suffixes)
+                                  *suffixes << d->defaultSuffix();
+                              if (path.isEmpty()) {
+                                  d->reject();
+                                  return;
+                              }
+                              // Typed into the name field, as an operator would.
+                              if (auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                                  name->setText(path);
+                              else
+                                  d->selectFile(path);
+                              static_cast<QDialog *>(d)->accept();
+                          }});
+        return *this;
+    }
+    bool done() const { return steps_.empty() && !running_; }
+    QStringList texts;
+
+private:
+    void next()
+    {
+        QWidget *w = QApplication::activeModalWidget();
+        if (running_ || steps_.empty() || !w || !w->isVisible() || w == last_ || !steps_.front().first(w))
+            return;
+        last_ = w;
+        Step step = std::move(steps_.front().second);
+        steps_.pop_front();
+        running_ = true;
+        // A step may open the next modal window; the poll goes on meanwhile.
+        QTimer::singleShot(0, [this, step, w] {
+            running_ = false;
+            step(w);
+        });
+    }
+    QTimer poll_;
+    std::deque<std::pair<Wants, Step>> steps_;
+    QPointer<QWidget> last_;
+    bool running_ = false;
+};
+
+// The station with its windows, as the program creates them; opening a
+// file with the system records the path and succeeds unless told otherwise.
+class StationWithExports : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        Messages.assign_defaults();
+        QDir().mkpath(folder);
+        window = std::make_unique<TForm1>();
+        Form1 = window.get();
+        create_station_windows();
+        window->bc_excel_path = folder;
+        window->bc_template_path = folder + "/scan-templates";
+        QDir().mkpath(window->bc_template_path);
+        window->excel_ask = 0;
+        window->pdf_ask = 0;
+        window->pdf_create = 0;
+        // LibreOffice shares the machine with other test programs here.
+        station_pdf_queue().time_limit = std::chrono::seconds(170);
+        export_dialog::open_with_system = [this](const QString &path) {
+            opened << path;
+            return open_succeeds;
+        };
+    }
+    void TearDown() override
+    {
+        ASSERT_TRUE(brisvane_test::wait_until([] { return station_pdf_queue().pending() == 0; }, std::chrono::seconds(120)));
+        if (QWidget *n = export_dialog::open_notice())
+            n->close();
+        QApplication::processEvents();
+        destroy_station_windows();
+        Form1 = nullptr;
+        window.reset();
+    }
+    QStringList files(const QString &pattern) const { return QDir(folder).entryList({pattern}, QDir::Files, QDir::Name); }
+    QString notice_text() const
+    {
+        auto *box = qobject_cast<QMessageBox *>(export_dialog::open_notice());
+        return box ? box->text() : QString();
+    }
+
+    std::unique_ptr<TForm1> window;
+    QString folder = brisvane_test::test_home() + "/exports-" + QString::number(++counter);
+    static inline int counter = 0;
+    QStringList opened;
+    bool open_succeeds = true;
+};
+
+// LibreOffice's CSV of each workbook (its first sheet), by file name.
+inline std::map<QString, QList<QStringList>> csv_of(const QStringList &workbooks)
+{
+    std::map<QString, QList<QStringList>> out;
+    const QString dir = report_test::scratch(QStringLiteral("csv-%1").arg(QDateTime::currentMSecsSinceEpoch()));
+    if (!report_test::office_convert(workbooks, QStringLiteral("csv"), dir))
+        return out;
+    for (const QString &w : workbooks)
+        out[QFileInfo(w).fileName()] = report_test::read_csv(dir + "/" + QFileInfo(w).completeBaseName() + ".csv");
+    return out;
+}
+
+inline QString at(const QList<QStringList> &csv, int row, int column)
+{
+    if (row < 1 || row > csv.size() || column < 1 || column > csv[row - 1].size())
+        return QStringLiteral("<missing>");
+    return csv[row - 1][column - 1];
+}
+
+} // namespace export_test

@@ -1,0 +1,129 @@
+// Exports while the simulated sensor keeps sending: export cycles and the
+// graph export with its PDF after every result.
+
+#include "export_test_tools.h"
+#include "exports/ui/form_graph_export.h"
+
+#include "sensor_sim.h"
+#include "support/simulated_usb_sensor.h"
+
+#include <QLineEdit>
+
+using namespace export_test;
+using brisvane_test::wait_until;
+using namespace std::chrono_literals;
+
+namespace {
+
+class ExportsWithSensor : public StationWithExports {
+public:
+    void SetUp() override
+    {
+        StationWithExports::SetUp();
+        sensor_sim::SimOptions o;
+        o.pty = true;
+        sim = std::make_unique<sensor_sim::SensorSim>(o);
+        QString error;
+        ASSERT_TRUE(sim->start(&error)) << error.toStdString();
+        brisvane_test::present_as_usb_sensor(sim->pty_path());
+        window->connect_type = ConnectType::usb;
+        window->connect_usb_serial = "SIM000000001";
+        window->auto_save_results = 1;
+        window->auto_save_results_path = folder + "/daily";
+        QDir().mkpath(window->auto_save_results_path);
+        window->heartbeat().start();
+        window->BtnConnectClick();
+        ASSERT_TRUE(wait_until([&] { return window->timer2_enabled && !window->link.sequence_running(); }, 15000ms));
+        ASSERT_TRUE(window->results_on);
+        window->findChild<QLineEdit *>("ed_result_partno")->setText("P-9");
+    }
+    void TearDown() override
+    {
+        if (window)
+            window->BtnDisconnectClick();
+        StationWithExports::TearDown();
+        sim.reset();
+        qunsetenv("BRISVANE_EXTRA_SERIAL_DEVICES");
+    }
+    int daily_lines() const
+    {
+        int lines = 0;
+        for (const QString &name : QDir(window->auto_save_results_path).entryList(QDir::Files))
+            lines += int(brisvane_test::read_file(window->auto_save_results_path + "/" + name).count("\r\n"));
+        return lines;
+    }
+    std::unique_ptr<sensor_sim::SensorSim> sim;
+};
+
+} // namespace
+
+TEST_F(ExportsWithSensor, ExportCyclesOfThreeLeaveTheSeventhResultInTheGrid)
+{
+    window->export_cycles = 3;
+    window->fix_template = true;
+    window->export_template = brisvane_test::data_path("exports/results_template.xlsx");
+    for (int i = 1; i <= 7; ++i) {
+        sensor_sim::Result r;
+        r.peak = i + 0.5;
+        r.average = i;
+        r.angle = 10 * i;
+        r.serial = "SIM000000001";
+        sim->send_result(r);
+        ASSERT_TRUE(wait_until([&] { return daily_lines() == i && window->pending_results() == 0; }, 5000ms)) << i;
+    }
+    const QStringList written = files("*.xlsx");
+    ASSERT_EQ(written.size(), 2) << written.join(", ").toStdString();
+    EXPECT_EQ(window->result_count(), 1);
+    EXPECT_EQ(window->results.table.row(0)[3].left(3), "7.5") << "the seventh result";
+
+    const auto csv = csv_of({folder + "/" + written[0], folder + "/" + written[1]});
+    ASSERT_EQ(csv.size(), 2u);
+    int first = 0;
+    for (const auto &[name, rows] : csv) {
+        EXPECT_EQ(at(rows, 6, 1), "3") << name.toStdString() << ": three rows";
+        first += at(rows, 4, 4) == "1.5" ? 1 : 0;
+        EXPECT_TRUE(at(rows, 4, 4) == "1.5" || at(rows, 4, 4) == "4.5") << name.toStdString();
+        EXPECT_EQ(at(rows, 1, 8), "P-9");
+    }
+    EXPECT_EQ(first, 1);
+}
+
+TEST_F(ExportsWithSensor, GraphExportWithPdfAfterEachResultLosesNoResultNorSample)
+{
+    window->auto_export_graph = true;
+    window->fix_template_graph = true;
+    window->export_template_graph = brisvane_test::data_path("exports/graph_template.xlsx");
+    window->pdf_create = 1;
+    window->btnplayClick();
+    // A start counts from its settling time; the sensor's first tightening
+    // comes after it, as an operator's would.
+    ASSERT_TRUE(wait_until([&] { return window->recording_started(); }, 2000ms));
+
+    constexpr int tightenings = 4;
+    for (int i = 1; i <= tightenings; ++i) {
+        sensor_sim::TighteningPlan plan;
+        plan.peak = 10 + i;
+        plan.samples = 300;
+        plan.interval_code = 1; // 1 ms
+        sim->tighten(plan);
+        // The next tightening starts as soon as this one's result is in,
+        // while LibreOffice is still making the PDFs of the earlier ones.
+        ASSERT_TRUE(wait_until([&] { return window->result_count() == i && window->pending_results() == 0; }, 15000ms))
+            << i;
+        EXPECT_EQ(window->curve_chart.series(2).count(), 300u) << "every sample of curve " << i;
+        EXPECT_EQ(window->recorder.err_count, 0);
+        EXPECT_EQ(files("*.xlsx").size(), i);
+    }
+    EXPECT_GT(station_pdf_queue().pending(), 0) << "PDFs were still being made while the sensor sent";
+    ASSERT_TRUE(wait_until([&] { return station_pdf_queue().pending() == 0; }, 600s));
+    EXPECT_EQ(files("*.pdf").size(), tightenings);
+    EXPECT_EQ(daily_lines(), tightenings);
+    EXPECT_EQ(notice_text(), QString());
+
+    const QStringList written = files("*.xlsx");
+    const auto csv = csv_of({folder + "/" + written.last()});
+    const auto &rows = csv.begin()->second;
+    EXPECT_EQ(at(rows, 1, 3), "Nm");
+    EXPECT_EQ(at(rows, 4 + 299, 3), "0.3") << "time of the 300th sample";
+    EXPECT_EQ(at(rows, 4 + 301, 1), "End");
+}
