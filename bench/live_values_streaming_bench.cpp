@@ -2,18 +2,28 @@
 // samples at 2,000 a second over a pseudo-terminal and the station records
 // and draws them, beside its share while it only polls status records. The
 // sensor runs on a thread of its own, whose CPU time is taken out, so the
-// figures are the station's alone. Goal: streaming at most 25 % of a core.
+// figures are the station's alone (medians of several rounds). Goal:
+// streaming at most 25 % of a core.
 #include "sensor_sim.h"
 #include "support/station_bench.h"
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <algorithm>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 namespace {
 
-constexpr int measure_ms = 3000;
+constexpr int measure_ms = 2000;
+constexpr int rounds = 5;
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
 
 double cpu_seconds(clockid_t clock)
 {
@@ -113,20 +123,28 @@ void BM_StationCpuShareStreaming2000SamplesPerSecond(benchmark::State &state)
                 pass_on(r);
         };
         for (auto _ : state) {
-            const double polling = station_share(sensor, measure_ms);
-            sensor_sim::TighteningPlan plan;
-            plan.interval_code = 0; // 0.5 ms per sample: 2,000 a second
-            plan.samples = 2 * (measure_ms + 1000);
-            sensor.tighten(plan);
-            run_events_for(300);
-            const int samples_before = samples;
-            const double streaming = station_share(sensor, measure_ms);
-            state.counters["samples_per_s"] = 1000.0 * (samples - samples_before) / measure_ms;
-            run_events_until([] { return false; }, 1500); // the curve ends
-            state.counters["cpu_share_polling"] = polling;
-            state.counters["cpu_share_streaming"] = streaming;
-            state.counters["ratio"] = polling > 0 ? streaming / polling : 0;
-            state.counters["goal_met"] = streaming <= 0.25 ? 1 : 0;
+            // Several rounds, each polling alone and then streaming one
+            // tightening; the medians stand against the machine's other load.
+            std::vector<double> polling, streaming, rates;
+            for (int round = 0; round < rounds; ++round) {
+                polling.push_back(station_share(sensor, measure_ms));
+                sensor_sim::TighteningPlan plan;
+                plan.interval_code = 0; // 0.5 ms per sample: 2,000 a second
+                plan.samples = 2 * (measure_ms + 1000);
+                sensor.tighten(plan);
+                run_events_for(300);
+                const int samples_before = samples;
+                streaming.push_back(station_share(sensor, measure_ms));
+                rates.push_back(1000.0 * (samples - samples_before) / measure_ms);
+                run_events_until([] { return false; }, 1500); // the curve ends
+            }
+            const double polling_share = median(polling), streaming_share = median(streaming);
+            state.counters["samples_per_s"] = median(rates);
+            state.counters["cpu_share_polling"] = polling_share;
+            state.counters["cpu_share_streaming"] = streaming_share;
+            state.counters["cpu_share_streaming_max"] = *std::max_element(streaming.begin(), streaming.end());
+            state.counters["ratio"] = polling_share > 0 ? streaming_share / polling_share : 0;
+            state.counters["goal_met"] = streaming_share <= 0.25 ? 1 : 0;
         }
     }
 }
