@@ -2,25 +2,28 @@
 // samples at 2,000 a second over a pseudo-terminal and the station records
 // and draws them, beside its share while it only polls status records. The
 // sensor runs on a thread of its own, whose CPU time is taken out, so the
-// figures are the station's alone. Goal: streaming at most 25 % of a core.
-#include "core/texts/message_texts.h"
-#include "core/ui/main_window.h"
-#include "parameters/ui/station_windows.h"
+// figures are the station's alone (medians of several rounds). Goal:
+// streaming at most 25 % of a core.
 #include "sensor_sim.h"
+#include "support/station_bench.h"
 
-#include <QApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QThread>
-#include <QTimer>
-#include <benchmark/benchmark.h>
+#include <algorithm>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 namespace {
 
-constexpr int measure_ms = 3000;
+constexpr int measure_ms = 2000;
+constexpr int rounds = 5;
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
 
 double cpu_seconds(clockid_t clock)
 {
@@ -29,21 +32,8 @@ double cpu_seconds(clockid_t clock)
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-// Runs the event loop (sleeping while there is nothing to do) for `ms`.
-void run_events_for(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool run_events_until(const std::function<bool()> &done, int limit_ms)
-{
-    QDeadlineTimer deadline(limit_ms);
-    while (!done() && !deadline.hasExpired())
-        run_events_for(10);
-    return done();
-}
+using station_bench::run_events_for;
+using station_bench::run_events_until;
 
 // The simulated sensor on its own thread.
 class SensorThread {
@@ -114,25 +104,15 @@ double station_share(SensorThread &sensor, int ms)
 
 void BM_StationCpuShareStreaming2000SamplesPerSecond(benchmark::State &state)
 {
-    Messages.assign_defaults();
     SensorThread sensor;
     QString error;
     if (!sensor.start(&error)) {
         state.SkipWithError(error.toStdString().c_str());
         return;
     }
-    const QByteArray id = QByteArray("USB\\VID_") + BRISVANE_USB_VENDOR_ID + "&PID_5454\\";
-    qputenv("BRISVANE_EXTRA_SERIAL_DEVICES",
-            sensor.pty_path().toLocal8Bit() + "|Brisvane Sensor|" + id + "S|" + id + "vq::TT50_::SIM000000001");
-    auto window = std::make_unique<TForm1>();
-    Form1 = window.get();
-    create_station_windows();
-    window->show(); // drawn, as on the operator's screen
-    window->heartbeat().start();
-    window->connect_type = ConnectType::usb;
-    window->connect_usb_serial = "SIM000000001";
-    window->BtnConnectClick();
-    if (!run_events_until([&] { return window->timer2_enabled && !window->link.sequence_running(); }, 15000)) {
+    station_bench::StationOnPty station(sensor.pty_path(), true);
+    TForm1 *window = &station.window();
+    if (!station.connect()) {
         state.SkipWithError("the station did not identify the simulated sensor");
     } else {
         window->btnplayClick(); // record and draw
@@ -143,39 +123,33 @@ void BM_StationCpuShareStreaming2000SamplesPerSecond(benchmark::State &state)
                 pass_on(r);
         };
         for (auto _ : state) {
-            const double polling = station_share(sensor, measure_ms);
-            sensor_sim::TighteningPlan plan;
-            plan.interval_code = 0; // 0.5 ms per sample: 2,000 a second
-            plan.samples = 2 * (measure_ms + 1000);
-            sensor.tighten(plan);
-            run_events_for(300);
-            const int samples_before = samples;
-            const double streaming = station_share(sensor, measure_ms);
-            state.counters["samples_per_s"] = 1000.0 * (samples - samples_before) / measure_ms;
-            run_events_until([] { return false; }, 1500); // the curve ends
-            state.counters["cpu_share_polling"] = polling;
-            state.counters["cpu_share_streaming"] = streaming;
-            state.counters["ratio"] = polling > 0 ? streaming / polling : 0;
-            state.counters["goal_met"] = streaming <= 0.25 ? 1 : 0;
+            // Several rounds, each polling alone and then streaming one
+            // tightening; the medians stand against the machine's other load.
+            std::vector<double> polling, streaming, rates;
+            for (int round = 0; round < rounds; ++round) {
+                polling.push_back(station_share(sensor, measure_ms));
+                sensor_sim::TighteningPlan plan;
+                plan.interval_code = 0; // 0.5 ms per sample: 2,000 a second
+                plan.samples = 2 * (measure_ms + 1000);
+                sensor.tighten(plan);
+                run_events_for(300);
+                const int samples_before = samples;
+                streaming.push_back(station_share(sensor, measure_ms));
+                rates.push_back(1000.0 * (samples - samples_before) / measure_ms);
+                run_events_until([] { return false; }, 1500); // the curve ends
+            }
+            const double polling_share = median(polling), streaming_share = median(streaming);
+            state.counters["samples_per_s"] = median(rates);
+            state.counters["cpu_share_polling"] = polling_share;
+            state.counters["cpu_share_streaming"] = streaming_share;
+            state.counters["cpu_share_streaming_max"] = *std::max_element(streaming.begin(), streaming.end());
+            state.counters["ratio"] = polling_share > 0 ? streaming_share / polling_share : 0;
+            state.counters["goal_met"] = streaming_share <= 0.25 ? 1 : 0;
         }
     }
-    window->BtnDisconnectClick();
-    destroy_station_windows();
-    Form1 = nullptr;
-    window.reset();
-    qunsetenv("BRISVANE_EXTRA_SERIAL_DEVICES");
 }
 BENCHMARK(BM_StationCpuShareStreaming2000SamplesPerSecond)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return station_bench::run_benchmarks(argc, argv); }

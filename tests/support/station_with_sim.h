@@ -9,6 +9,7 @@
 
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <memory>
 
 namespace brisvane_test {
@@ -18,20 +19,30 @@ namespace brisvane_test {
 // pseudo-terminal presented as a USB sensor, or its loopback TCP port.
 class StationWithSim : public ::testing::Test {
 protected:
-    // Starts the simulator with `options` and the window (with the
-    // station's other windows) and its tick. Check HasFatalFailure() after.
-    void start_station(const sensor_sim::SimOptions &options)
+    // Makes the simulator without starting it, so a test can set up its
+    // model (parameters, calibration) first.
+    void make_sim(const sensor_sim::SimOptions &options)
+    {
+        sim = std::make_unique<sensor_sim::SensorSim>(options);
+    }
+    // Starts the simulator made by make_sim, then the window with the
+    // station's other windows, and its tick. Check HasFatalFailure() after.
+    void start_station()
     {
         Messages.assign_defaults();
-        sim = std::make_unique<sensor_sim::SensorSim>(options);
         QString error;
         ASSERT_TRUE(sim->start(&error)) << error.toStdString();
-        if (options.pty)
+        if (!sim->pty_path().isEmpty())
             present_as_usb_sensor(sim->pty_path());
         window = std::make_unique<TForm1>();
         Form1 = window.get();
         create_station_windows();
         window->heartbeat().start();
+    }
+    void start_station(const sensor_sim::SimOptions &options)
+    {
+        make_sim(options);
+        start_station();
     }
     static sensor_sim::SimOptions on_pty()
     {
@@ -45,16 +56,14 @@ protected:
         o.tcp_port = 0; // any free port, read back from the simulator
         return o;
     }
-    // Connect over the pty / over TCP and wait until the connect sequence
-    // has identified the sensor.
-    void connect_serial()
+    // The settings of a connect over the pty / over TCP, in the window's
+    // own fields.
+    void choose_serial()
     {
         window->connect_type = ConnectType::usb;
         window->connect_usb_serial = "SIM000000001";
-        click_connect();
-        ASSERT_TRUE(wait_until([&] { return identified(); }, std::chrono::milliseconds(15000)));
     }
-    void connect_lan()
+    void choose_lan()
     {
         window->connect_type = ConnectType::lan;
         window->ip1 = 127;
@@ -62,6 +71,18 @@ protected:
         window->ip3 = 0;
         window->ip4 = 1;
         window->port = sim->tcp_port();
+    }
+    // Connect over the pty / over TCP and wait until the connect sequence
+    // has identified the sensor.
+    void connect_serial()
+    {
+        choose_serial();
+        click_connect();
+        ASSERT_TRUE(wait_until([&] { return identified(); }, std::chrono::milliseconds(15000)));
+    }
+    void connect_lan()
+    {
+        choose_lan();
         click_connect();
         ASSERT_TRUE(wait_until([&] { return identified(); }, std::chrono::milliseconds(15000)));
     }

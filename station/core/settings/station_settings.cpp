@@ -155,6 +155,9 @@ template <class... Ts>
 struct overloaded : Ts... {
     using Ts::operator()...;
 };
+// Spelled out for compilers without aggregate deduction (clang before 17).
+template <class... Ts>
+overloaded(Ts...) -> overloaded<Ts...>;
 
 // The key table as written out: one line per key, in file order.
 std::vector<SettingKey> build_setting_keys()

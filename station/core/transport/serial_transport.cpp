@@ -58,6 +58,11 @@ QByteArray SerialTransport::read_pending(qint64 max)
     return port_.read(max);
 }
 
+qint64 SerialTransport::bytes_waiting() const
+{
+    return port_.isOpen() ? port_.bytesAvailable() : 0;
+}
+
 bool SerialTransport::send(const QByteArray &bytes)
 {
     if (!port_.isOpen())

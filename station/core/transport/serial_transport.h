@@ -27,6 +27,8 @@ public:
     void raise_dtr();
     // What has arrived, at most `max` bytes; empty when nothing or closed.
     QByteArray read_pending(qint64 max = max_read_per_tick);
+    // How much the next reads can take; 0 when closed.
+    qint64 bytes_waiting() const;
 
     bool send(const QByteArray &bytes) override;
     bool is_open() const override;

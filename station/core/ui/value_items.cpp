@@ -128,8 +128,16 @@ int UnitButtons::show_buttons(int mask)
 void set_text_fitting(QLabel *label, const QString &text, int designed_point_size)
 {
     label->setText(text);
-    QFont f = label->font();
     const int room = label->contentsRect().width() - 2;
+    // Every status record fits its result text again; measuring it in each
+    // size costs text shaping, so a fit holds until text, room or font change.
+    const auto fit_key = [&] {
+        return label->font().key() + QLatin1Char('|') + QString::number(designed_point_size) + QLatin1Char('|') +
+               QString::number(room) + QLatin1Char('|') + text;
+    };
+    if (label->property("fitted_for").toString() == fit_key())
+        return;
+    QFont f = label->font();
     int size = designed_point_size;
     for (; size > 6; --size) {
         f.setPointSize(size);
@@ -139,4 +147,5 @@ void set_text_fitting(QLabel *label, const QString &text, int designed_point_siz
     f.setPointSize(size);
     if (f != label->font())
         label->setFont(f);
+    label->setProperty("fitted_for", fit_key());
 }

@@ -72,3 +72,15 @@ QString database_connection_string(int type, const QString &server, int port, co
            QStringLiteral(";database=") + v(database_name) + QStringLiteral(";uid=") + v(username) +
            QStringLiteral(";password=") + v(password);
 }
+
+QString database_time_limits(int type, int connect_seconds, int read_write_seconds)
+{
+    if (type != 0)
+        return {};
+    // Both spellings: the MariaDB driver reads CONN_TIMEOUT, READ_TIMEOUT and
+    // WRITE_TIMEOUT, the MySQL driver READTIMEOUT and WRITETIMEOUT; each
+    // passes over the other's keywords.
+    return QStringLiteral(";CONN_TIMEOUT=%1;READ_TIMEOUT=%2;WRITE_TIMEOUT=%2;READTIMEOUT=%2;WRITETIMEOUT=%2")
+        .arg(connect_seconds)
+        .arg(read_write_seconds);
+}

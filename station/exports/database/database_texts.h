@@ -28,3 +28,11 @@ constexpr int results_column_count_in_database = 21;
 QString database_connection_string(int type, const QString &server, int port, const QString &database_name,
                                    const QString &username, const QString &password);
 QString odbc_connection_value(const QString &value);
+
+// Attributes added to the connection string of database type 0 when it is
+// opened: time limits for connecting and for every read and write. The
+// MySQL and MariaDB drivers know no other way to bound a wait for a server
+// that takes the TCP connection but never answers (the login time-out covers
+// the TCP connect only). Empty for the other types, whose drivers apply the
+// ODBC login and connection time-outs.
+QString database_time_limits(int type, int connect_seconds, int read_write_seconds);

@@ -72,6 +72,7 @@ void Tform_database::init(int type, const QString &server, int port, const QStri
     std::lock_guard lock(mutex_);
     if (text != connection_string_) {
         connection_string_ = text;
+        type_ = type;
         ++generation_;
     }
 }
@@ -89,9 +90,18 @@ QString Tform_database::connect_options() const
         .arg(query_timeout_seconds);
 }
 
+QString Tform_database::opening_string(int read_write_seconds) const
+{
+    std::lock_guard lock(mutex_);
+    if (connection_string_.isEmpty())
+        return {};
+    return connection_string_ + database_time_limits(type_, login_timeout_seconds, read_write_seconds);
+}
+
 bool Tform_database::test_connection()
 {
-    const QString text = connection_string();
+    // "select 1;" answers at once: no read waits longer than the login.
+    const QString text = opening_string(login_timeout_seconds);
     if (text.isEmpty())
         return false;
     ScopedConnection connection(text, connect_options());
@@ -103,7 +113,7 @@ bool Tform_database::test_connection()
 
 void Tform_database::test_connection_later(QObject *context, std::function<void(bool)> done)
 {
-    const QString text = connection_string();
+    const QString text = opening_string(login_timeout_seconds);
     const QString options = connect_options();
     QThread *thread = QThread::create([text, options, context = QPointer<QObject>(context), done] {
         bool ok = false;
@@ -216,7 +226,6 @@ void Tform_database::run_worker()
     };
 
     for (;;) {
-        QString text;
         quint64 generation = 0;
         {
             std::unique_lock lock(mutex_);
@@ -227,12 +236,12 @@ void Tform_database::run_worker()
             }
             if (stopping_)
                 return;
-            text = connection_string_;
             generation = generation_;
         }
         if (connection && connected_generation != generation)
             connection.reset(); // the settings changed
         if (!connection) {
+            const QString text = opening_string(query_timeout_seconds);
             if (text.isEmpty()) {
                 fail(QStringLiteral("no database of this type"));
                 continue;

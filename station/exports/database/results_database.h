@@ -78,6 +78,8 @@ private:
     void run_worker();
     QString write_rows(QSqlDatabase db, size_t &count); // empty when written
     QString connect_options() const;
+    // The connection string with the driver's own time limits.
+    QString opening_string(int read_write_seconds) const;
 
     std::unique_ptr<DatabaseQueueFile> queue_;
     QThread *worker_ = nullptr;
@@ -86,5 +88,6 @@ private:
     bool stopping_ = false;
     bool work_ = false;
     QString connection_string_;
+    int type_ = 0;
     quint64 generation_ = 0;
 };

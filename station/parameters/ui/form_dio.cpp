@@ -24,9 +24,13 @@ QColor DioLamp::unlit_color() { return QColor(0xA0, 0xA0, 0xA4); }
 
 void DioLamp::set_lit(bool lit)
 {
+    // Every status record sets every lamp; the palette changes only with the lamp.
+    const QColor colour = lit ? lit_color() : unlit_color();
+    if (lit == lit_ && palette().color(QPalette::Window) == colour)
+        return;
     lit_ = lit;
     QPalette p = palette();
-    p.setColor(QPalette::Window, lit ? lit_color() : unlit_color());
+    p.setColor(QPalette::Window, colour);
     p.setColor(QPalette::WindowText, Qt::black);
     setPalette(p);
 }

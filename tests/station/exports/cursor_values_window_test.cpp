@@ -10,8 +10,7 @@
 #include "parameters/ui/station_windows.h"
 #include "station/curves/sample_frames.h"
 
-#include "sensor_sim.h"
-#include "support/simulated_usb_sensor.h"
+#include "support/station_with_sim.h"
 #include "support/test_support.h"
 
 #include <QCheckBox>
@@ -224,34 +223,8 @@ TEST_F(CursorWindow, OnlyAStoredCurveOpensOnIt)
 
 namespace {
 
-struct ValuesWindowWithSim : ::testing::Test {
-    std::unique_ptr<sensor_sim::SensorSim> sim;
-    std::unique_ptr<TForm1> window;
-
-    void SetUp() override
-    {
-        Messages.assign_defaults();
-        sensor_sim::SimOptions o;
-        o.pty = true;
-        sim = std::make_unique<sensor_sim::SensorSim>(o);
-        QString error;
-        ASSERT_TRUE(sim->start(&error)) << error.toStdString();
-        brisvane_test::present_as_usb_sensor(sim->pty_path());
-        window = std::make_unique<TForm1>();
-        Form1 = window.get();
-        create_station_windows();
-        window->heartbeat().start();
-    }
-    void TearDown() override
-    {
-        if (window)
-            window->BtnDisconnectClick();
-        destroy_station_windows();
-        Form1 = nullptr;
-        window.reset();
-        sim.reset();
-        qunsetenv("BRISVANE_EXTRA_SERIAL_DEVICES");
-    }
+struct ValuesWindowWithSim : brisvane_test::StationWithSim {
+    void SetUp() override { start_station(on_pty()); }
     QString value(const char *name) { return form_values->findChild<QLabel *>(name)->text(); }
 };
 
@@ -260,10 +233,7 @@ struct ValuesWindowWithSim : ::testing::Test {
 TEST_F(ValuesWindowWithSim, FollowsStatusRecordsAndLaysOutByTheMask)
 {
     window->visible_values_values = 0x0003;
-    window->connect_type = ConnectType::usb;
-    window->connect_usb_serial = "SIM000000001";
-    window->BtnConnectClick();
-    ASSERT_TRUE(wait_until([&] { return window->timer2_enabled && !window->link.sequence_running(); }, 15000ms));
+    connect_serial();
 
     window->findChild<QPushButton *>("btn_values")->click();
     ASSERT_TRUE(form_values->isVisible());

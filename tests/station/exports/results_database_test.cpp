@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 #include <optional>
 #include <gtest/gtest.h>
@@ -58,6 +59,10 @@ TEST(DatabaseTexts, ConnectionStrings)
     EXPECT_EQ(database_connection_string(0, "db1", 1, "vq", "a;Driver=x", "p}w{;"),
               "Driver={MySQL ODBC 8.0 Unicode Driver};Server=db1;Port=1;database=vq;uid={a;Driver=x};"
               "password={p}}w{;}");
+    // Only the MySQL/MariaDB driver gets time limits in the string; SQL
+    // Server's is opened as it stands.
+    EXPECT_TRUE(database_time_limits(0, 3, 10).contains("READ_TIMEOUT=10"));
+    EXPECT_EQ(database_time_limits(1, 3, 10), "");
 }
 
 class DatabaseQueue : public ::testing::Test {
@@ -193,6 +198,34 @@ TEST_F(ResultsDatabase, ConnectionTest)
     writer->test_connection_later(&context, [&](bool ok) { later = ok; });
     ASSERT_TRUE(brisvane_test::wait_until([&] { return later.has_value(); }, 30s));
     EXPECT_TRUE(*later);
+}
+
+// A host that takes the TCP connection but never sends the server's greeting
+// (a hung server, a wrong service on the port): the test reports failure
+// instead of waiting on the socket, alone and on its own thread, and a writer
+// with rows for it still stops.
+TEST(DatabaseSilentServer, ConnectionTestReportsFailure)
+{
+    ASSERT_TRUE(MariaDbServer::register_odbc_driver());
+    QTcpServer silent; // listening, so the kernel completes every handshake; nothing is ever sent
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    Tform_database writer;
+    writer.init(0, "127.0.0.1", silent.serverPort(), "vq", "station", "pw");
+    EXPECT_FALSE(writer.test_connection());
+
+    std::optional<bool> later;
+    QObject context;
+    writer.test_connection_later(&context, [&](bool ok) { later = ok; });
+    ASSERT_TRUE(brisvane_test::wait_until([&] { return later.has_value(); }, 120s));
+    EXPECT_FALSE(*later);
+
+    writer.queue_path = brisvane_test::test_home() + "/db/silent.txt";
+    QSignalSpy failed(&writer, &Tform_database::write_failed);
+    writer.add_result(result(1));
+    ASSERT_TRUE(brisvane_test::wait_until([&] { return failed.count() > 0; }, 120s));
+    writer.stop();
+    EXPECT_EQ(DatabaseQueueFile(writer.queue_path, results_column_count_in_database).size(), 1u)
+        << "the row waits for the server";
 }
 
 TEST_F(ResultsDatabase, ResultsBecomeRowsWithTheirTextsUnchanged)

@@ -6,8 +6,7 @@
 #include "core/ui/tick_scope.h"
 #include "parameters/ui/station_windows.h"
 
-#include "sensor_sim.h"
-#include "support/simulated_usb_sensor.h"
+#include "support/station_with_sim.h"
 #include "support/test_support.h"
 
 #include <QMessageBox>
@@ -28,29 +27,20 @@ QStringList open_curve_messages(const TForm1 &window)
     return texts;
 }
 
+using StationTick = brisvane_test::StationWithSim;
+
 } // namespace
 
-TEST(StationTick, FootSwitchWithoutCurveAndFailingAutomaticSaveKeepTheLink)
+TEST_F(StationTick, FootSwitchWithoutCurveAndFailingAutomaticSaveKeepTheLink)
 {
-    Messages.assign_defaults();
-    sensor_sim::SimOptions o;
-    o.pty = true;
-    sensor_sim::SensorSim sim(o);
-    QString error;
-    ASSERT_TRUE(sim.start(&error)) << error.toStdString();
-    brisvane_test::present_as_usb_sensor(sim.pty_path());
-    auto window = std::make_unique<TForm1>();
-    Form1 = window.get();
-    create_station_windows();
-    window->heartbeat().start();
-    window->connect_type = ConnectType::usb;
-    window->connect_usb_serial = "SIM000000001";
+    start_station(on_pty());
+    ASSERT_FALSE(HasFatalFailure());
     window->footswitch_mode = 2; // a press adds the curve to the export set
     window->auto_graph = 1;
     window->auto_save_graph = 1;
     window->auto_save_graph_path = brisvane_test::test_home() + "/no/such/folder";
-    window->findChild<QPushButton *>("BtnConnect")->click();
-    ASSERT_TRUE(wait_until([&] { return window->timer2_enabled && !window->link.sequence_running(); }, 15s));
+    connect_serial();
+    ASSERT_FALSE(HasFatalFailure());
 
     // No curve yet: the press says so.
     window->MidiInput1MidiInput({0xB0, 1, 0x7F});
@@ -61,20 +51,14 @@ TEST(StationTick, FootSwitchWithoutCurveAndFailingAutomaticSaveKeepTheLink)
     ASSERT_TRUE(wait_until([&] { return window->recording_started(); }, 2s));
     sensor_sim::TighteningPlan plan;
     plan.samples = 100;
-    sim.tighten(plan);
+    sim->tighten(plan);
     ASSERT_TRUE(wait_until([&] { return open_curve_messages(*window).contains(Messages[5]); }, 5s));
 
     // The link outlives the transmitter's six-second limit with both boxes open.
-    const int polled = sim.count_of("RR");
-    EXPECT_TRUE(wait_until([&] { return sim.count_of("RR") >= polled + 350; }, 20s)) << "the poll stalled";
+    const int polled = sim->count_of("RR");
+    EXPECT_TRUE(wait_until([&] { return sim->count_of("RR") >= polled + 350; }, 20s)) << "the poll stalled";
     EXPECT_TRUE(window->timer1_enabled);
     EXPECT_EQ(window->link_lost_messages_shown(), 0);
     EXPECT_EQ(open_curve_messages(*window).size(), 2);
     EXPECT_EQ(TickScope::refused_dialogs(), 0);
-
-    window->BtnDisconnectClick();
-    destroy_station_windows();
-    Form1 = nullptr;
-    window.reset();
-    qunsetenv("BRISVANE_EXTRA_SERIAL_DEVICES");
 }

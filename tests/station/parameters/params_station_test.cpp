@@ -7,8 +7,7 @@
 #include "parameters/ui/form_pin.h"
 #include "parameters/ui/station_windows.h"
 
-#include "sensor_sim.h"
-#include "support/simulated_usb_sensor.h"
+#include "support/station_with_sim.h"
 #include "support/test_support.h"
 
 #include <QAction>
@@ -33,27 +32,17 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct ParamsWithSim : ::testing::Test {
-    std::unique_ptr<sensor_sim::SensorSim> sim;
-    std::unique_ptr<TForm1> window;
-
+struct ParamsWithSim : brisvane_test::StationWithSim {
     void SetUp() override
     {
-        Messages.assign_defaults();
-        sensor_sim::SimOptions o;
-        o.pty = true;
-        sim = std::make_unique<sensor_sim::SensorSim>(o);
+        make_sim(on_pty());
         // Calibration parameter 0 as the offset percentages need it.
         sim->model().calib[0].value = 20000;
         sim->model().calib[0].max = 0xFFFF;
-        QString error;
-        ASSERT_TRUE(sim->start(&error)) << error.toStdString();
-        brisvane_test::present_as_usb_sensor(sim->pty_path());
-        window = std::make_unique<TForm1>();
-        Form1 = window.get();
-        create_station_windows();
+        start_station();
+        if (HasFatalFailure())
+            return;
         window->show();
-        window->heartbeat().start();
         window->pin_key = "firm key";
         window->service_code = hash_access_code("2222");
         window->supervisor_code = hash_access_code("3333");
@@ -61,21 +50,8 @@ struct ParamsWithSim : ::testing::Test {
     }
     void connect_sensor()
     {
-        window->connect_type = ConnectType::usb;
-        window->connect_usb_serial = "SIM000000001";
-        window->BtnConnectClick();
-        ASSERT_TRUE(wait_until([&] { return window->timer2_enabled && !window->link.sequence_running(); }, 15000ms));
+        connect_serial();
         ASSERT_TRUE(wait_until([&] { return !label("xlb_serial").isEmpty(); }, 5000ms));
-    }
-    void TearDown() override
-    {
-        if (window)
-            window->BtnDisconnectClick();
-        destroy_station_windows();
-        Form1 = nullptr;
-        window.reset();
-        sim.reset();
-        qunsetenv("BRISVANE_EXTRA_SERIAL_DEVICES");
     }
     template <typename T = QWidget>
     T *control(const char *name)

@@ -2,8 +2,7 @@
 #include "core/ui/main_window.h"
 #include "core/ui/results_grid_model.h"
 
-#include "sensor_sim.h"
-#include "support/simulated_usb_sensor.h"
+#include "support/station_with_sim.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -21,40 +20,26 @@ namespace {
 
 // The station with its tick running, connected over a pty to the simulated
 // sensor, automatic saving of results into a private folder.
-struct ResultsFromTheSensor : ::testing::Test {
-    std::unique_ptr<sensor_sim::SensorSim> sim;
-    std::unique_ptr<TForm1> window;
+struct ResultsFromTheSensor : brisvane_test::StationWithSim {
     QString folder = brisvane_test::test_home() + "/daily-" + QString::number(++counter);
     static inline int counter = 0;
 
     void SetUp() override
     {
         QDir().mkpath(folder);
-        Messages.assign_defaults();
-        sensor_sim::SimOptions o;
-        o.pty = true;
-        sim = std::make_unique<sensor_sim::SensorSim>(o);
-        QString error;
-        ASSERT_TRUE(sim->start(&error)) << error.toStdString();
-        brisvane_test::present_as_usb_sensor(sim->pty_path());
+        make_sim(on_pty());
         prepare_sensor(*sim);
-        window = std::make_unique<TForm1>();
+        start_station();
+        if (HasFatalFailure())
+            return;
         window->auto_save_results = 1;
         window->auto_save_results_path = folder;
-        window->heartbeat().start();
-        window->BtnConnectClick();
-        ASSERT_TRUE(wait_until([&] { return window->timer2_enabled && !window->link.sequence_running(); }, 15000ms));
+        connect_serial();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(window->results_on) << "auto_results starts recording after connecting";
     }
     virtual void prepare_sensor(sensor_sim::SensorSim &) {}
-    void TearDown() override
-    {
-        if (window)
-            window->BtnDisconnectClick();
-        window.reset();
-        sim.reset();
-        qunsetenv("BRISVANE_EXTRA_SERIAL_DEVICES");
-    }
     QByteArray daily_files() const
     {
         QByteArray all;

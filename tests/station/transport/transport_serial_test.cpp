@@ -2,13 +2,12 @@
 #include "core/transport/serial_transport.h"
 
 #include "sensor_sim.h"
+#include "support/serial_port_notifications.h"
 #include "support/test_support.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
-
-#include <ctime>
 
 using brisvane_test::wait_until;
 using namespace std::chrono_literals;
@@ -36,13 +35,6 @@ struct ProbeWatch {
         return seen.contains("\x02SG");
     }
 };
-
-double process_cpu_seconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
 
 QList<QByteArray> stx_texts(const QList<QByteArray> &frames)
 {
@@ -119,12 +111,11 @@ TEST(TransportSerial, PtyClosedMidRunReportsLostOnceWithoutBusyLoop)
     ASSERT_TRUE(wait_until([&] { return lost.count() > 0; }, 2000ms));
     EXPECT_FALSE(port.is_open());
 
-    // With the port closed nothing polls the dead device any more.
-    const double cpu_before = process_cpu_seconds();
-    wait_until([] { return false; }, 500ms);
-    const double cpu_used = process_cpu_seconds() - cpu_before;
+    // With the port closed nothing watches the dead device any more.
+    brisvane_test::SerialPortNotifications notifications;
+    brisvane_test::SerialPortNotifications::run_event_loop_passes(200);
     EXPECT_EQ(lost.count(), 1);
-    EXPECT_LT(cpu_used, 0.2) << "the event loop kept spinning after the line dropped";
+    EXPECT_EQ(notifications.count(), 0) << "the event loop kept waking for the dropped line";
     EXPECT_TRUE(port.read_pending().isEmpty());
     EXPECT_FALSE(port.send("\x02RRA4\x03"));
 }
@@ -137,7 +128,7 @@ TEST(TransportSerial, ReadTakesAtMostOneTickWorth)
     ASSERT_TRUE(port.open(sim->pty_path()));
     // 40,000 stray bytes from the sensor: the first read takes 32,768.
     sim->send_garbage(40000);
-    wait_until([] { return false; }, 300ms); // let every byte reach the port's buffer
+    ASSERT_TRUE(wait_until([&] { return port.bytes_waiting() >= 40000; }, 5000ms));
     QByteArray first = port.read_pending();
     EXPECT_EQ(first.size(), SerialTransport::max_read_per_tick);
     QByteArray rest;

@@ -1,8 +1,8 @@
 #include "core/texts/message_texts.h"
 #include "core/ui/main_window.h"
 
-#include "sensor_sim.h"
-#include "support/simulated_usb_sensor.h"
+#include "support/serial_port_notifications.h"
+#include "support/station_with_sim.h"
 #include "support/test_support.h"
 
 #include <QMessageBox>
@@ -10,19 +10,10 @@
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 
-#include <ctime>
-
 using brisvane_test::wait_until;
 using namespace std::chrono_literals;
 
 namespace {
-
-double process_cpu_seconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
 
 QList<QByteArray> stx_texts(const QList<QByteArray> &frames)
 {
@@ -39,33 +30,8 @@ quint16 free_udp_port()
     return s.localPort();
 }
 
-// The station's window with its tick running, connected to a simulated
-// sensor the way an operator connects it.
-struct StationWithSim : ::testing::Test {
-    std::unique_ptr<sensor_sim::SensorSim> sim;
-    std::unique_ptr<TForm1> window;
-
-    void start(sensor_sim::SimOptions o)
-    {
-        Messages.assign_defaults();
-        sim = std::make_unique<sensor_sim::SensorSim>(o);
-        QString error;
-        ASSERT_TRUE(sim->start(&error)) << error.toStdString();
-        if (o.pty) {
-            brisvane_test::present_as_usb_sensor(sim->pty_path());
-        }
-        window = std::make_unique<TForm1>();
-        window->heartbeat().start();
-    }
-    void TearDown() override
-    {
-        if (window)
-            window->BtnDisconnectClick();
-        window.reset();
-        sim.reset();
-        qunsetenv("BRISVANE_EXTRA_SERIAL_DEVICES");
-    }
-    bool identified() { return window->timer2_enabled && !window->link.sequence_running(); }
+struct StationWithSim : brisvane_test::StationWithSim {
+    void start(const sensor_sim::SimOptions &o) { start_station(o); }
 };
 
 } // namespace
@@ -117,9 +83,12 @@ TEST_F(StationWithSim, PtyClosedMidRunGivesOneLostMessageAndIdleCpu)
     EXPECT_FALSE(window->timer1_enabled);
     EXPECT_TRUE(window->findChild<QPushButton *>("BtnConnect")->isEnabled());
 
-    const double cpu_before = process_cpu_seconds();
-    wait_until([] { return false; }, 1000ms);
-    EXPECT_LT(process_cpu_seconds() - cpu_before, 0.3) << "only the 10 ms tick may run";
+    // Only the tick goes on: nothing watches the dropped line, and later
+    // ticks report nothing more.
+    brisvane_test::SerialPortNotifications notifications;
+    const quint64 ticks = window->ticks();
+    ASSERT_TRUE(wait_until([&] { return window->ticks() >= ticks + 50; }, 5000ms));
+    EXPECT_EQ(notifications.count(), 0) << "the event loop kept waking for the dropped line";
     EXPECT_EQ(window->link_lost_messages_shown(), 1);
 }
 
@@ -208,6 +177,7 @@ TEST_F(StationWithSim, SensorGoingSilentIsSentSixTimesThenReportedLostOnce)
     EXPECT_EQ(after.count(after.front()), 6);
     EXPECT_EQ(after.size(), 6);
     EXPECT_FALSE(window->commfile.is_open());
-    wait_until([] { return false; }, 300ms);
+    const quint64 ticks = window->ticks();
+    ASSERT_TRUE(wait_until([&] { return window->ticks() >= ticks + 30; }, 5000ms));
     EXPECT_EQ(window->link_lost_messages_shown(), 1);
 }

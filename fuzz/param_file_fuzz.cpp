@@ -1,0 +1,47 @@
+// A parameter file (.kqp) read and loaded into the sensor's tables, as the
+// parameter page's load command does, every question answered yes.
+#include "fuzz_input.h"
+#include "parameters/param_file.h"
+#include "parameters/param_load.h"
+
+namespace {
+
+// Every entry implemented with limits, so each value of the file is judged.
+ParamTable sensor_table(int32_t lo, int32_t hi)
+{
+    ParamTable t{};
+    for (int n = 0; n < param_list_number; ++n) {
+        t[size_t(n)].implemented = true;
+        t[size_t(n)].min = lo;
+        t[size_t(n)].max = hi;
+        if (is_text_param(n))
+            t[size_t(n)].text = t[size_t(n)].original_text = QStringLiteral("SIM-TT 50Nm     ");
+    }
+    return t;
+}
+
+struct AnswerYes final : ParamLoadTarget {
+    int waits = 0;
+    bool ask_other_sensor_type() override { return true; }
+    bool confirm_calibration_overwrite() override { return true; }
+    bool confirm_other_sensor(const QString &) override { return true; }
+    bool wait_sent(ParamTableKind, int) override { return ++waits < 400; }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    QByteArray input = fuzz::bytes(data, size);
+    const int choice = fuzz::take_choice(input, 4);
+    const ParamFileContent file = parse_param_file(input);
+    ParamTable params = sensor_table(-100000, 100000);
+    ParamTable calib = sensor_table(INT32_MIN, INT32_MAX);
+    AnswerYes target;
+    const ParamLoadPlan plan =
+        plan_param_load(file, calib, QStringLiteral("SIM000000001"), choice & 1, choice & 2, target);
+    load_param_values(file, plan, params, calib, target);
+    // The writer takes whatever texts a file held.
+    param_file_bytes(file);
+    return 0;
+}
