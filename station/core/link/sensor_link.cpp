@@ -102,8 +102,7 @@ void SensorLink::acknowledge()
         flushcomm();
         reset_request = false;
         reset_request_sent = false;
-        if (hooks.reset_acknowledged)
-            hooks.reset_acknowledged();
+        emit events.reset_acknowledged();
     }
     if (param_save_request && param_save_request_processed)
         param_save_request = param_save_request_processed = false;

@@ -3,6 +3,7 @@
 #include "core/platform/clock.h"
 #include "core/link/firmware_identity.h"
 #include "core/link/input_splitter.h"
+#include "core/link/link_events.h"
 #include "core/link/transmitter.h"
 #include "core/settings/connect_type.h"
 #include "parameters/param_tables.h"
@@ -14,11 +15,11 @@
 
 class ByteTransport;
 
-// What the link tells the station's windows. Every hook is optional; an
-// unset hook means nobody handles that event yet.
+// What the link tells the station's windows, one listener each (events with
+// more listeners are `LinkEvents`). Every hook is optional; an unset hook
+// means nobody handles that event yet.
 struct LinkHooks {
     // Answers.
-    std::function<void()> reset_acknowledged;                // the sensor cleared min/max/average
     std::function<void(const QString &)> serial_number;      // "SG" answer, the 12 characters
     std::function<void(const FirmwareIdentity &)> firmware;  // "VG"/"WG" answer
     std::function<void(QByteArrayView)> status_record;       // "R" answer, the whole frame
@@ -58,6 +59,7 @@ public:
     int connect_results_port = 9001;
 
     LinkHooks hooks;
+    LinkEvents events;
 
     // --- connection lifecycle ---
     // Before the transport opens: both tables reset, ring emptied, the store

@@ -197,12 +197,7 @@ void TForm1::build_curve_controls()
     };
     recorder.set_hooks(std::move(hooks));
     link.hooks.graph_sample = [this](QByteArrayView frame) { graph_sample_received(frame.toByteArray()); };
-    // Other code may listen to the reset acknowledgement as well.
-    link.hooks.reset_acknowledged = [this, earlier = link.hooks.reset_acknowledged] {
-        if (earlier)
-            earlier();
-        curves_reset_acknowledged();
-    };
+    connect(&link.events, &LinkEvents::reset_acknowledged, this, &TForm1::curves_reset_acknowledged);
 
     // Not modal: the automatic save and the foot switch reach it from the
     // tick, which must go on reading the sensor while the box is open.

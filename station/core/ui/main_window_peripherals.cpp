@@ -164,12 +164,10 @@ void TForm1::setup_peripherals()
         return std::array<bool, 4>{scanned_toolno, scanned_toolname, scanned_batch, scanned_comment};
     };
     // The sensor's reset also zeroes the external angle.
-    link.hooks.reset_acknowledged = [this, earlier = link.hooks.reset_acknowledged] {
-        if (earlier)
-            earlier();
+    connect(&link.events, &LinkEvents::reset_acknowledged, this, [this] {
         angle_encoder.zero_reset();
         sync_external_angle();
-    };
+    });
     peripheral_hooks.keyboard_values = [this] {
         KeyboardOutputValues v;
         v.values = all_values;

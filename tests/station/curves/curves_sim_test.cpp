@@ -68,3 +68,19 @@ TEST_F(CurvesWithSim, TighteningIsRecordedEvaluatedAndSavedAutomatically)
     EXPECT_TRUE(saved.file.samples[10].speed.has_value());
     EXPECT_TRUE(wait_until([&] { return window->recorder.graph_on; }, 2000ms)); // recording resumes
 }
+
+TEST_F(CurvesWithSim, ResetAcknowledgedByTheSensorReachesEveryListenerOnce)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    int acknowledgements = 0;
+    QObject::connect(&window->link.events, &LinkEvents::reset_acknowledged, window.get(), [&] { ++acknowledgements; });
+    auto *edit = window->findChild<QPushButton *>("bt_br_edit");
+    ASSERT_NE(edit, nullptr);
+    edit->setEnabled(true); // as after a curve with a snug point
+
+    window->findChild<QPushButton *>("btnreset")->click();
+    ASSERT_TRUE(wait_until([&] { return acknowledgements > 0; }, 5s));
+    EXPECT_FALSE(edit->isEnabled()) << "the curves heard the reset";
+    EXPECT_FALSE(window->link.reset_request);
+    EXPECT_EQ(acknowledgements, 1);
+}

@@ -16,7 +16,7 @@ TEST(LinkDispatch, AcknowledgementSettlesEveryRequestWhoseCommandWentOut)
 {
     SensorLink link;
     int resets_seen = 0;
-    link.hooks.reset_acknowledged = [&] { ++resets_seen; };
+    QObject::connect(&link.events, &LinkEvents::reset_acknowledged, [&] { ++resets_seen; });
     link.zero_request = true;         // not sent yet: stays pending
     link.reset_request = true;
     link.reset_request_sent = true;
