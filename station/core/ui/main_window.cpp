@@ -7,6 +7,7 @@
 #include "core/ui/tick_scope.h"
 #include "core/program_version.h"
 #include "core/platform/window_messages.h"
+#include "parameters/ui/link_state_panel.h"
 #include "parameters/ui/picture_box.h"
 
 #include <QCloseEvent>
@@ -47,7 +48,7 @@ void TForm1::build_controls()
 {
     auto *file = menuBar()->addMenu("File");
     file->setObjectName("File1");
-    connect(add_menu_item(file, "Settings1", "Settings"), &QAction::triggered, this, &TForm1::Settings1Click);
+    add_menu_item(file, "Settings1", "Settings");
     connect(add_menu_item(file, "Exit1", "Exit"), &QAction::triggered, this, &QWidget::close);
     auto *view = menuBar()->addMenu("View");
     view->setObjectName("View1");
@@ -95,7 +96,8 @@ void TForm1::build_controls()
     auto *bar = new QStatusBar(this);
     bar->setObjectName("StatusBar1");
     for (size_t i = 0; i < status_panels_.size(); ++i) {
-        auto *panel = new QLabel(bar);
+        // Panel 3 paints the link state's colour itself.
+        QLabel *panel = i == 3 ? new LinkStatePanel(bar) : new QLabel(bar);
         panel->setObjectName(QStringLiteral("StatusBar1_Panel%1").arg(i));
         panel->setFrameShape(QFrame::StyledPanel);
         // The last panel takes the rest of the bar (its width is a minimum).
@@ -110,13 +112,13 @@ void TForm1::build_controls()
     setStatusBar(bar);
     connect(findChild<QPushButton *>("BtnConnect"), &QPushButton::clicked, this, &TForm1::BtnConnectClick);
     connect(findChild<QPushButton *>("BtnDisconnect"), &QPushButton::clicked, this, &TForm1::BtnDisconnectClick);
-    connect(findChild<QPushButton *>("btn_set"), &QPushButton::clicked, this, &TForm1::btn_setClick);
     build_branding_controls();
     build_dialog_controls();
     setup_live_values();
     build_results_controls();
-    build_parameter_pages();
+    build_command_controls();
     build_export_controls();
+    build_parameter_pages();
     setMinimumSize(minimum_outer_width, minimum_client_height);
     resize(minimum_outer_width, 700);
 }
@@ -162,9 +164,8 @@ void TForm1::FormShow()
 
 void TForm1::hide_manual_without_file()
 {
-    const QDir program_folder(QCoreApplication::applicationDirPath());
     const bool manual_present =
-        !program_folder.entryList({QStringLiteral("manual_*.pdf")}, QDir::Files).isEmpty();
+        !QDir(program_folder).entryList({QStringLiteral("manual_*.pdf")}, QDir::Files).isEmpty();
     if (auto *manual = findChild<QAction *>(QStringLiteral("Manual1")))
         manual->setVisible(manual_present);
 }
@@ -210,6 +211,9 @@ bool TForm1::event(QEvent *e)
     }
     case WM_SETMAX:
         Maximize();
+        return true;
+    case WM_EXPORT:
+        OnExportReceive();
         return true;
     default:
         return QMainWindow::event(e);

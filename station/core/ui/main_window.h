@@ -23,6 +23,7 @@
 #include "core/transport/udp_stream.h"
 #include "parameters/access_codes.h"
 #include "parameters/device_listing.h"
+#include "parameters/firmware_update.h"
 #include "parameters/param_pages.h"
 
 #include <QColor>
@@ -321,14 +322,6 @@ public:
     void build_dialog_controls();
 
 
-    // ---- Settings dialog (parameters/ui/main_window_settings_dialog.cpp) ----
-    // The SET button and File > Settings: the settings dialog, then the
-    // main window follows what it changed.
-    void btn_setClick();
-    void Settings1Click();
-    // The access level again with the last entered password (the dialog may
-    // have changed the password settings).
-    void recheck_access_level();
 
     // ---- Sensor transports ----
     // Connection commands and the transports under the link
@@ -522,6 +515,21 @@ public:
     void values_window_text(const QString &label, const QString &text);
     void mirror_live_values_to_values_window();
 
+    // ---- Main-window commands (parameters/ui/main_window_commands.cpp) ----
+    // Menus, the SET button, file drops, the wheel on the snug-point control,
+    // the export request and the firmware update.
+    QString program_folder; // vqboot, page files and manuals; the program's own folder
+    void build_command_controls();
+    void Settings1Click();
+    void btn_setClick();
+    void Extendedview1Click();
+    void Manual1Click();
+    void Update1Click();
+    void OnExportReceive();
+    // The first of `files` only: a graph file opens, a parameter file loads.
+    void AcceptDrop(const QStringList &files);
+    void WMMouseWheel(int delta);
+    FirmwareUpdate &firmware_update() { return *firmware_update_; }
     // ---- Exports (exports/ui/main_window_spreadsheet_exports.cpp) ----
     // Results export to spreadsheet templates and PDF, graph export. The
     // tolerance windows' targets and deviations (a fraction) are written by
@@ -609,6 +617,9 @@ protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
+    void wheelEvent(QWheelEvent *e) override;
 
 private:
     Tform_cursor *cursor_window(); // attached to the curves on first use
@@ -695,6 +706,11 @@ private:
     void show_status_note(const QString &text);
     QString receive_overflow_note_;
     qint64 receive_overflow_note_until_ = 0;
+
+    // ---- Main-window commands (private) ----
+    std::unique_ptr<FirmwareUpdateStation> make_firmware_update_station();
+    std::unique_ptr<FirmwareUpdateStation> firmware_update_station_;
+    std::unique_ptr<FirmwareUpdate> firmware_update_;
 };
 
 extern TForm1 *Form1;

@@ -143,27 +143,13 @@ void TForm1::link_lost()
 
 void TForm1::show_link_state()
 {
-    QLabel *panel = status_panel(3);
+    // The panel paints the colour of its text (LinkStatePanel).
     const LinkState state = timer1_enabled ? link.transmitter.link_state : LinkState::Off;
-    panel->setText(link_state_text(state));
-    QString colour;
-    switch (state) {
-    case LinkState::Polling:
-        colour = QStringLiteral("background-color: #00ff00;");
-        break;
-    case LinkState::Busy:
-        colour = QStringLiteral("background-color: #ffff00;");
-        break;
-    case LinkState::Retry:
-        colour = QStringLiteral("background-color: #ff0000;");
-        break;
-    case LinkState::Off:
-        break;
-    }
-    // Shown twice per tick: a style sheet set again re-polishes the panel
-    // and repaints the status bar, so it is set only when the state changed.
-    if (panel->styleSheet() != colour)
-        panel->setStyleSheet(colour);
+    // Shown twice per tick: set only when the state changed, so the status
+    // bar is not repainted for nothing.
+    const QString text = link_state_text(state);
+    if (status_panel(3)->text() != text)
+        status_panel(3)->setText(text);
 }
 
 void TForm1::actions_after_connecting()

@@ -15,8 +15,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -40,33 +38,31 @@ Tform_export::Tform_export(QWidget *parent)
     f.setFamily(QStringLiteral("Tahoma"));
     f.setPixelSize(11);
     setFont(f);
-    resize(853, 163);
+    // A fixed dialog: the controls keep their places whatever the font.
+    setFixedSize(853, 163);
 
-    auto *grid = new QGridLayout(this);
     Label1 = new QLabel(QStringLiteral("Template:"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
+    // A label takes the width of its text in the font at hand.
+    Label1->move(24, 27);
+    Label1->adjustSize();
     xComboBoxTemplate = new QComboBox(this);
     xComboBoxTemplate->setObjectName(QStringLiteral("xComboBoxTemplate"));
     xComboBoxTemplate->setEditable(true);
     xComboBoxTemplate->setEditText(QStringLiteral("xComboBoxTemplate"));
+    xComboBoxTemplate->setGeometry(110, 24, 643, 21);
     xButton1 = new QPushButton(QStringLiteral("..."), this);
     xButton1->setObjectName(QStringLiteral("xButton1"));
+    xButton1->setGeometry(752, 22, 33, 25);
     cb_invalidated = new QCheckBox(QStringLiteral("Export Invalidated Data"), this);
     cb_invalidated->setObjectName(QStringLiteral("cb_invalidated"));
+    cb_invalidated->setGeometry(110, 64, 179, 17);
     Button3 = new QPushButton(QStringLiteral("Close"), this);
     Button3->setObjectName(QStringLiteral("Button3"));
+    Button3->setGeometry(616, 112, 75, 25);
     Button2 = new QPushButton(QStringLiteral("Export"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
-    grid->addWidget(Label1, 0, 0);
-    grid->addWidget(xComboBoxTemplate, 0, 1, 1, 3);
-    grid->addWidget(xButton1, 0, 4);
-    grid->addWidget(cb_invalidated, 1, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button3);
-    buttons->addWidget(Button2);
-    grid->addLayout(buttons, 2, 1, 1, 4);
-    grid->setColumnStretch(1, 1);
+    Button2->setGeometry(710, 112, 75, 25);
     setTabOrder(xComboBoxTemplate, xButton1);
     setTabOrder(xButton1, Button2);
     setTabOrder(Button2, Button3);

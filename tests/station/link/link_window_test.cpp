@@ -5,6 +5,7 @@
 #include "core/ui/main_window.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <gtest/gtest.h>
 
@@ -44,6 +45,13 @@ private:
     QByteArray &in_;
 };
 
+// The colour status panel 3 paints in its middle.
+QColor painted_colour(QLabel *panel)
+{
+    panel->resize(20, 20);
+    return panel->grab().toImage().pixelColor(10, 10);
+}
+
 struct LinkWindow : ::testing::Test {
     ManualClock clock;
     TForm1 window;
@@ -74,7 +82,7 @@ TEST_F(LinkWindow, PollingShowsTheGreenPanelAndTheFirmware)
     EXPECT_FALSE(window.link.sequence_running());
     EXPECT_EQ(window.status_panel(4)->text(), "Sensor firmware: V3.11.00        ");
     EXPECT_EQ(window.status_panel(3)->text(), " ");
-    EXPECT_TRUE(window.status_panel(3)->styleSheet().contains("#00ff00"));
+    EXPECT_EQ(painted_colour(window.status_panel(3)), QColor(0x00, 0xFF, 0x00));
     EXPECT_EQ(sensor.sent.back(), command_frame("RR"));
 }
 
@@ -84,7 +92,7 @@ TEST_F(LinkWindow, SilentSensorGivesOneLostMessageWithoutStoppingTheTick)
     sensor.silent = true;
     ticks(150);
     EXPECT_EQ(window.status_panel(3)->text(), "E");
-    EXPECT_TRUE(window.status_panel(3)->styleSheet().contains("#ff0000"));
+    EXPECT_EQ(painted_colour(window.status_panel(3)), QColor(0xFF, 0x00, 0x00));
     ticks(600);
     EXPECT_EQ(window.link_lost_messages_shown(), 1);
     auto *box = window.findChild<QMessageBox *>("link_lost_message");
@@ -92,6 +100,7 @@ TEST_F(LinkWindow, SilentSensorGivesOneLostMessageWithoutStoppingTheTick)
     EXPECT_EQ(box->text(), "Connection to Sensor lost!");
     EXPECT_TRUE(window.status_panel(4)->text().isEmpty());
     EXPECT_TRUE(window.status_panel(3)->text().isEmpty());
+    EXPECT_EQ(painted_colour(window.status_panel(3)), QApplication::palette().color(QPalette::Button));
     EXPECT_TRUE(window.link.firmware.firmware_version.isEmpty());
     // A second report of the same loss (the transport's) shows nothing more.
     window.link_lost();

@@ -1,0 +1,371 @@
+#include "parameters/firmware_update.h"
+
+#include "core/texts/message_texts.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+// While vqboot runs the bar creeps up one step a second, so the operator sees
+// the station is alive; the wait for the sensor then moves it on by one per
+// listing, as far as the maximum.
+constexpr int boot_loader_progress_span = 150;
+constexpr qint64 boot_loader_progress_step_ms = 1000;
+// After asking vqboot to close (time limit), it gets this long before it is killed.
+constexpr qint64 boot_loader_close_grace_ms = 10000;
+} // namespace
+
+FirmwareUpdate::FirmwareUpdate(FirmwareUpdateStation &station, const Clock &clock, QObject *parent)
+    : QObject(parent), station_(station), clock_(&clock)
+{
+    timer_.setInterval(step_ms);
+    connect(&timer_, &QTimer::timeout, this, &FirmwareUpdate::step);
+}
+
+FirmwareUpdate::~FirmwareUpdate()
+{
+    if (boot_loader_) {
+        boot_loader_->disconnect(this);
+        if (boot_loader_->state() != QProcess::NotRunning) {
+            boot_loader_->kill();
+            boot_loader_->waitForFinished(1000);
+        }
+    }
+}
+
+QString FirmwareUpdate::page_file_for(bool economy, bool highspeed)
+{
+    if (economy)
+        return QStringLiteral("update_economy.vq1");
+    if (highspeed)
+        return QStringLiteral("update.vq2");
+    return QStringLiteral("update.vq1");
+}
+
+QString FirmwareUpdate::exit_code_meaning(int exit_code)
+{
+    switch (exit_code) {
+    case 0:
+        return QStringLiteral("success");
+    case 1:
+        return QStringLiteral("programming failed");
+    case 2:
+        return QStringLiteral("no boot device found");
+    case 3:
+        return QStringLiteral("page file refused");
+    case 4:
+        return QStringLiteral("cancelled");
+    default:
+        return QStringLiteral("unknown exit code");
+    }
+}
+
+QString FirmwareUpdate::parameter_file() const
+{
+    return QDir(documents_).filePath(QString::fromLatin1(parameter_file_name));
+}
+
+void FirmwareUpdate::enter(State state)
+{
+    state_ = state;
+    state_since_ = clock_->now_ms();
+}
+
+void FirmwareUpdate::advance_progress(int position)
+{
+    progress_ = std::min(position, progress_maximum);
+    station_.show_progress(progress_);
+}
+
+void FirmwareUpdate::start()
+{
+    if (running())
+        return;
+    outcome_ = Outcome::None;
+    exit_code_ = 0;
+    boot_loader_close_requested_ = false;
+    sensor_serial_after_.clear();
+    missing_file_.clear();
+    program_.clear();
+    arguments_.clear();
+    // Only a connected sensor's values can be saved and put back.
+    if (!station_.sensor_connected()) {
+        outcome_ = Outcome::NotConnected;
+        station_.show_message(outcome_message());
+        emit finished(outcome_);
+        return;
+    }
+
+    station_.set_main_window_enabled(false);
+    station_.stop_graph_recording();
+    held_ = station_.held_settings();
+    station_.set_held_settings({0, 0, QStringLiteral("*")});
+    station_.set_error_autoclear(true);
+    enter(State::Preparing);
+
+    if (station_.usb_sensor_count() > 1) {
+        station_.stop_graph_recording();
+        finish(Outcome::MoreThanOneSensor);
+        return;
+    }
+    advance_progress(0);
+    documents_ = station_.documents_folder();
+    if (documents_.isEmpty()) {
+        finish(Outcome::NoDocumentsFolder);
+        return;
+    }
+    // The sensor's identity is forgotten at the disconnect: take it first.
+    serial_before_ = station_.sensor_serial().trimmed();
+    const QDir folder(station_.program_folder());
+    program_ = folder.absoluteFilePath(QStringLiteral("vqboot"));
+    arguments_ = {QStringLiteral("-a"),
+                  folder.absoluteFilePath(page_file_for(station_.economy_version(), station_.highspeed_version()))};
+    // vqboot started without its page file waits for an operator to choose
+    // one; an update that cannot run leaves the sensor connected instead.
+    for (const QString &needed : {program_, arguments_.last()}) {
+        if (!QFileInfo::exists(needed)) {
+            missing_file_ = needed;
+            finish(Outcome::NotInstalled);
+            return;
+        }
+    }
+    // Without the saved file the sensor's values would be lost with the old
+    // firmware: no update then.
+    if (!station_.save_params(parameter_file())) {
+        finish(Outcome::ParametersNotSaved);
+        return;
+    }
+    station_.disconnect_sensor();
+    advance_progress(progress_boot_loader_start);
+
+    delete boot_loader_;
+    boot_loader_ = new QProcess(this);
+    boot_loader_->setProgram(program_);
+    boot_loader_->setArguments(arguments_);
+    boot_loader_->setWorkingDirectory(folder.absolutePath());
+    boot_loader_->setProcessChannelMode(QProcess::ForwardedChannels);
+    connect(boot_loader_, &QProcess::finished, this, &FirmwareUpdate::boot_loader_finished);
+    connect(boot_loader_, &QProcess::errorOccurred, this, &FirmwareUpdate::boot_loader_error);
+    enter(State::BootLoaderRunning);
+    timer_.start();
+    boot_loader_->start();
+}
+
+void FirmwareUpdate::step()
+{
+    // The station's connect and file waits run the event loop; a step that
+    // fires inside them must not start the same work again.
+    if (stepping_)
+        return;
+    stepping_ = true;
+    switch (state_) {
+    case State::Idle:
+        timer_.stop();
+        break;
+    case State::Preparing:
+        break;
+    case State::BootLoaderRunning:
+        advance_progress(progress_boot_loader_start +
+                         int(std::min<qint64>(elapsed() / boot_loader_progress_step_ms, boot_loader_progress_span)));
+        if (boot_loader_ && elapsed() > boot_loader_limit_ms) {
+            if (elapsed() > boot_loader_limit_ms + boot_loader_close_grace_ms)
+                boot_loader_->kill();
+            else if (!boot_loader_close_requested_) {
+                boot_loader_close_requested_ = true;
+                boot_loader_->terminate(); // vqboot closes like its close box
+            }
+        }
+        break;
+    case State::WaitingForSensor:
+        wait_for_sensor();
+        break;
+    case State::Reconnecting:
+        wait_for_identification();
+        break;
+    case State::Restoring:
+        break;
+    case State::Storing:
+        wait_for_stores();
+        break;
+    }
+    stepping_ = false;
+}
+
+void FirmwareUpdate::boot_loader_error(QProcess::ProcessError error)
+{
+    if (state_ == State::BootLoaderRunning && error == QProcess::FailedToStart)
+        finish(Outcome::BootLoaderNotStarted);
+}
+
+void FirmwareUpdate::boot_loader_finished(int exit_code, QProcess::ExitStatus status)
+{
+    if (state_ != State::BootLoaderRunning)
+        return;
+    if (boot_loader_close_requested_) {
+        finish(Outcome::BootLoaderTimedOut);
+        return;
+    }
+    if (status == QProcess::CrashExit) {
+        finish(Outcome::BootLoaderCrashed);
+        return;
+    }
+    exit_code_ = exit_code;
+    if (exit_code != 0) {
+        // The flash may hold half a firmware: nothing is written back.
+        finish(Outcome::BootLoaderFailed);
+        return;
+    }
+    enter(State::WaitingForSensor);
+    last_listing_ = clock_->now_ms();
+}
+
+void FirmwareUpdate::wait_for_sensor()
+{
+    const qint64 now = clock_->now_ms();
+    if (now - last_listing_ < listing_interval_ms)
+        return;
+    last_listing_ = now;
+    const int sensors = station_.usb_sensor_count();
+    if (progress_ < progress_maximum)
+        advance_progress(progress_ + 1);
+    if (sensors == 1) {
+        reconnect();
+        return;
+    }
+    if (elapsed() > sensor_return_limit_ms) {
+        station_.stop_graph_recording();
+        finish(sensors == 0 ? Outcome::NoSensorReturned : Outcome::SeveralSensorsReturned);
+    }
+}
+
+void FirmwareUpdate::reconnect()
+{
+    enter(State::Reconnecting);
+    if (!station_.connect_sensor()) {
+        station_.stop_graph_recording();
+        finish(Outcome::ConnectFailed);
+    }
+}
+
+void FirmwareUpdate::wait_for_identification()
+{
+    if (!station_.sensor_connected()) {
+        finish(Outcome::NotIdentified);
+        return;
+    }
+    if (station_.connect_sequence_running()) {
+        if (elapsed() > identification_limit_ms)
+            finish(Outcome::NotIdentified);
+        return;
+    }
+    station_.stop_graph_recording();
+    if (station_.sensor_firmware_version().isEmpty()) {
+        finish(Outcome::NotIdentified);
+        return;
+    }
+    sensor_serial_after_ = station_.sensor_serial().trimmed();
+    if (serial_before_.isEmpty() || sensor_serial_after_ != serial_before_) {
+        // Calibration belongs to one sensor; another one gets none of it.
+        finish(Outcome::DifferentSensor);
+        return;
+    }
+    restore_and_store();
+}
+
+void FirmwareUpdate::restore_and_store()
+{
+    enter(State::Restoring);
+    const bool restored = station_.read_params(parameter_file());
+    if (state_ != State::Restoring)
+        return;
+    if (!restored) {
+        finish(Outcome::ParametersNotRestored);
+        return;
+    }
+    if (!station_.sensor_connected()) {
+        finish(Outcome::StoreNotAcknowledged);
+        return;
+    }
+    station_.request_stores();
+    enter(State::Storing);
+}
+
+void FirmwareUpdate::wait_for_stores()
+{
+    // A disconnect clears the requests too: only a link still up means the
+    // sensor acknowledged both.
+    if (!station_.sensor_connected()) {
+        finish(Outcome::StoreNotAcknowledged);
+        return;
+    }
+    if (!station_.stores_pending()) {
+        station_.stop_graph_recording();
+        finish(Outcome::Succeeded);
+        return;
+    }
+    if (elapsed() > store_limit_ms)
+        finish(Outcome::StoreNotAcknowledged);
+}
+
+void FirmwareUpdate::finish(Outcome outcome)
+{
+    timer_.stop();
+    const bool reconnected = state_ == State::Reconnecting || state_ == State::Restoring || state_ == State::Storing;
+    state_ = State::Idle;
+    outcome_ = outcome;
+    if (reconnected && station_.sensor_connected())
+        station_.disconnect_sensor();
+    station_.set_error_autoclear(false);
+    station_.set_held_settings(held_);
+    station_.close_progress();
+    station_.set_main_window_enabled(true);
+    station_.show_message(outcome_message());
+    emit finished(outcome);
+}
+
+QString FirmwareUpdate::outcome_message() const
+{
+    auto failed = [](const QString &cause) { return Messages[32] + QLatin1Char('\n') + cause; };
+    switch (outcome_) {
+    case Outcome::None:
+        return {};
+    case Outcome::Succeeded:
+        return Messages[33];
+    case Outcome::MoreThanOneSensor:
+        return Messages[30];
+    case Outcome::NotConnected:
+        return failed(QStringLiteral("No sensor is connected."));
+    case Outcome::NoDocumentsFolder:
+        return failed(QStringLiteral("The documents folder for the parameter file is unknown."));
+    case Outcome::NotInstalled:
+        return failed(QStringLiteral("%1 is missing.").arg(QDir::toNativeSeparators(missing_file_)));
+    case Outcome::BootLoaderNotStarted:
+        return failed(QStringLiteral("vqboot could not be started (%1).").arg(program_));
+    case Outcome::BootLoaderFailed:
+        return failed(QStringLiteral("vqboot ended with exit code %1: %2.").arg(exit_code_).arg(exit_code_meaning(exit_code_)));
+    case Outcome::BootLoaderCrashed:
+        return failed(QStringLiteral("vqboot crashed."));
+    case Outcome::BootLoaderTimedOut:
+        return failed(QStringLiteral("vqboot did not end within %1 minutes.").arg(boot_loader_limit_ms / 60000));
+    case Outcome::NoSensorReturned:
+        return failed(QStringLiteral("No sensor appeared within %1 minutes.").arg(sensor_return_limit_ms / 60000));
+    case Outcome::SeveralSensorsReturned:
+        return failed(QStringLiteral("More than one sensor is attached."));
+    case Outcome::ConnectFailed:
+        return failed(QStringLiteral("The sensor could not be connected."));
+    case Outcome::NotIdentified:
+        return failed(QStringLiteral("The sensor did not report its firmware version."));
+    case Outcome::DifferentSensor:
+        return failed(QStringLiteral("Another sensor (%1) came back; the values of sensor %2 were not written.")
+                          .arg(sensor_serial_after_, serial_before_));
+    case Outcome::StoreNotAcknowledged:
+        return failed(QStringLiteral("The sensor did not acknowledge storing its parameters and calibration."));
+    case Outcome::ParametersNotSaved:
+        return failed(QStringLiteral("The parameter file %1 could not be written; the sensor was left as it is.")
+                          .arg(QDir::toNativeSeparators(parameter_file())));
+    case Outcome::ParametersNotRestored:
+        return failed(QStringLiteral("The parameters and calibration could not be written back; they are kept in %1.")
+                          .arg(QDir::toNativeSeparators(parameter_file())));
+    }
+    return {};
+}

@@ -1,0 +1,169 @@
+#include "core/ui/main_window.h"
+
+#include "core/settings/station_settings.h"
+#include "exports/ui/form_values.h"
+#include "parameters/ui/form_settings.h"
+#include "parameters/ui/station_windows.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QUrl>
+#include <QWheelEvent>
+
+namespace {
+
+// Longest dropped file name kept.
+constexpr int drop_name_limit = 4096;
+
+QMessageBox *show_note(QWidget *owner, const QString &text, const char *name)
+{
+    auto *box = new QMessageBox(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, owner);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+    return box;
+}
+
+QStringList local_files(const QMimeData *data)
+{
+    QStringList files;
+    if (!data)
+        return files;
+    for (const QUrl &url : data->urls())
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    return files;
+}
+
+} // namespace
+
+void TForm1::build_command_controls()
+{
+    program_folder = QCoreApplication::applicationDirPath();
+    setAcceptDrops(true);
+    auto on = [this](const char *name, void (TForm1::*handler)()) {
+        if (auto *action = findChild<QAction *>(QString::fromLatin1(name)))
+            connect(action, &QAction::triggered, this, handler);
+    };
+    on("Settings1", &TForm1::Settings1Click);
+    on("Extendedview1", &TForm1::Extendedview1Click);
+    on("CreateMasterLanguageFile1", &TForm1::CreateMasterLanguageFile1Click);
+    on("Update1", &TForm1::Update1Click);
+    on("Manual1", &TForm1::Manual1Click);
+    if (auto *set = findChild<QPushButton *>(QStringLiteral("btn_set")))
+        connect(set, &QPushButton::clicked, this, &TForm1::btn_setClick);
+
+
+    firmware_update_station_ = make_firmware_update_station();
+    firmware_update_ = std::make_unique<FirmwareUpdate>(*firmware_update_station_);
+}
+
+void TForm1::Settings1Click() { btn_setClick(); }
+
+void TForm1::btn_setClick()
+{
+    if (form_settings)
+        form_settings->exec();
+    // The dialog may have changed the password settings.
+    check_password(password);
+    status_panel(1)->setText(connection_target_text(*this));
+    set_caption();
+    show_value_items();
+    show_unit_items();
+    // The values window lays out the chosen items only when it opens.
+    if (form_values && form_values->isVisible()) {
+        form_values->close();
+        lay_out_values_window();
+        form_values->show();
+    }
+    apply_results_menu_settings();
+}
+
+void TForm1::Extendedview1Click()
+{
+    extended_view();
+    // Only a connected USB sensor can be updated: its values are saved first
+    // and its serial number tells whether the same sensor came back.
+    if (auto *update = findChild<QAction *>(QStringLiteral("Update1")))
+        update->setEnabled(connect_type == ConnectType::usb && supervisor > 1 && timer1_enabled);
+}
+
+void TForm1::Manual1Click()
+{
+    const QDir folder(program_folder);
+    QString manual = folder.filePath(QStringLiteral("Manual_") + program_language + QStringLiteral(".pdf"));
+    if (!QFileInfo::exists(manual))
+        manual = folder.filePath(QStringLiteral("Manual_English.pdf"));
+    if (!QFileInfo::exists(manual) || !QDesktopServices::openUrl(QUrl::fromLocalFile(manual)))
+        show_note(this, QStringLiteral("Cannot open the manual %1").arg(QDir::toNativeSeparators(manual)),
+                  "manual_message");
+}
+
+void TForm1::Update1Click() { firmware_update_->start(); }
+
+void TForm1::OnExportReceive() { export_results_as_button(); }
+
+void TForm1::AcceptDrop(const QStringList &files)
+{
+    if (files.isEmpty())
+        return;
+    dropfilename = files.first().left(drop_name_limit);
+    const QString extension = QFileInfo(dropfilename).suffix().toUpper();
+    if (extension == QLatin1String("KQG")) {
+        BtnOpenClick(this); // takes the name from dropfilename
+    } else if (extension == QLatin1String("KQP")) {
+        // Loading waits for the poll to upload each value; without a sensor
+        // it would wait for ever.
+        if (!timer1_enabled) {
+            show_note(this, QStringLiteral("A parameter file can be loaded only while a sensor is connected."),
+                      "drop_refused_message");
+            return;
+        }
+        read_params(dropfilename, false, true);
+        btnParamSaveClick();
+    }
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent *e)
+{
+    if (!local_files(e->mimeData()).isEmpty())
+        e->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent *e)
+{
+    const QStringList files = local_files(e->mimeData());
+    if (files.isEmpty())
+        return;
+    e->acceptProposedAction();
+    AcceptDrop(files);
+}
+
+void TForm1::WMMouseWheel(int delta)
+{
+    const auto *edit = findChild<QPushButton *>(QStringLiteral("bt_br_edit"));
+    const auto *up = findChild<QPushButton *>(QStringLiteral("bt_br_up"));
+    if (!edit || !up || !edit->hasFocus() || !edit->isEnabled() || !up->isEnabled())
+        return;
+    // One step per turn, whatever its size.
+    if (delta > 0)
+        bt_br_upClick();
+    else if (delta < 0)
+        bt_br_downClick();
+}
+
+void TForm1::wheelEvent(QWheelEvent *e)
+{
+    WMMouseWheel(e->angleDelta().y());
+    e->accept();
+}
