@@ -1,4 +1,5 @@
 #include "parameters/param_pages.h"
+#include "core/hex_digit.h"
 
 namespace {
 
@@ -132,17 +133,6 @@ std::vector<ParamSubPageDescriptor> make_calibration_sub_pages()
     };
 }
 
-int hex_digit_value(QChar c)
-{
-    const ushort u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    return -1;
-}
 
 } // namespace
 
@@ -176,8 +166,8 @@ std::optional<ParamControlRef> parse_param_control_name(const QString &name)
         ref.table = ParamTableKind::calib;
     else
         return std::nullopt;
-    const int high = hex_digit_value(name[6]);
-    const int low = hex_digit_value(name[7]);
+    const int high = hex_digit_value(name[6].unicode());
+    const int low = hex_digit_value(name[7].unicode());
     if (high < 0 || low < 0)
         return std::nullopt;
     ref.kind = name.left(2);

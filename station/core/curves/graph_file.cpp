@@ -1,4 +1,5 @@
 #include "core/curves/graph_file.h"
+#include "core/platform/text_lines.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -15,27 +16,6 @@ namespace {
 
 // Field count of each version's sample lines; the last field takes the rest.
 constexpr int field_counts[6] = {3, 4, 5, 6, 7, 8};
-
-// Splits on CR LF, LF or CR alone, as the station reads text files.
-std::vector<std::string_view> split_lines(const QByteArray &bytes)
-{
-    std::vector<std::string_view> lines;
-    const char *data = bytes.constData();
-    const size_t n = size_t(bytes.size());
-    size_t start = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const char c = data[i];
-        if (c == '\r' || c == '\n') {
-            lines.emplace_back(data + start, i - start);
-            if (c == '\r' && i + 1 < n && data[i + 1] == '\n')
-                ++i;
-            start = i + 1;
-        }
-    }
-    if (start < n)
-        lines.emplace_back(data + start, n - start);
-    return lines;
-}
 
 // Any decimal number: leading blanks, a sign, "." and an optional exponent.
 // An empty field is 0; so is one that is no number (hand-edited files).
@@ -106,7 +86,7 @@ std::optional<int> GraphFile::peak_index() const
 GraphFileRead parse_graph_file(const QByteArray &bytes)
 {
     GraphFileRead r;
-    const std::vector<std::string_view> lines = split_lines(bytes);
+    const std::vector<std::string_view> lines = split_lines_any_break(bytes);
     if (lines.empty()) {
         r.error = GraphFileError::unreadable;
         return r;
@@ -188,8 +168,9 @@ GraphFileRead read_graph_file(const QString &path)
 bool graph_file_type_matches(const GraphFile &file, int unit_type)
 {
     if (file.version <= 2)
-        return unit_type == 0 ? file.type_line == "T" : file.type_line == "F";
-    return unit_type == 0 ? file.sensor_letter == 'T' : (unit_type == 1 && file.sensor_letter == 'F');
+        return unit_type == unit_type_torque ? file.type_line == "T" : file.type_line == "F";
+    return unit_type == unit_type_torque ? file.sensor_letter == 'T'
+                                         : (unit_type == unit_type_force && file.sensor_letter == 'F');
 }
 
 void load_graph_file_into(CurveChart &chart, SeriesSet target, const GraphFile &file)
@@ -280,7 +261,7 @@ QByteArray build_graph_file(const CurveChart &chart, int unit_type, char ext_tf)
     QByteArray out;
     out.reserve(qsizetype(over_angle.count()) * 110 + 32);
     out += "KQG V1.4\r\n";
-    out += unit_type == 0 ? 'T' : 'F';
+    out += unit_type == unit_type_torque ? 'T' : 'F';
     out += ext_tf == 'T' ? 'T' : 'F';
     out += "\r\n";
 

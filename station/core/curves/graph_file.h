@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/curves/chart_series.h"
+#include "core/values/units.h"
 
 #include <QByteArray>
 #include <QString>
@@ -72,14 +73,14 @@ bool write_graph_file(const QString &path, const QByteArray &text);
 // the file is parsed whole first; only an accepted file touches the chart.
 struct GraphOpenState {
     bool connected = false; // types come from the file only while disconnected
-    int unit_type = 0;      // 0 torque, 1 force
+    int unit_type = unit_type_torque;
     char ext_tf = 'T';      // external channel: 'T' torque, 'F' force
 };
 
 struct GraphOpenOutcome {
     int message = -1;      // Messages index to show (2, 3 or 4), -1 for none
     bool loaded = false;   // the target set now holds the file's curve
-    int unit_type = 0;     // the station's unit type afterwards
+    int unit_type = unit_type_torque; // the station's unit type afterwards
     char ext_tf = 'T';     // external channel type afterwards
     bool ext_from_file = false; // the external unit is to be taken from this letter
     std::optional<int> snug_index, peak_index;

@@ -1,4 +1,5 @@
 #include "core/curves/sample_frame.h"
+#include "core/hex_digit.h"
 
 #include "core/number_conversions.h"
 
@@ -42,13 +43,8 @@ int hex_field(const QByteArray &frame, Field f)
 
 int interval_code_of(char digit)
 {
-    if (digit >= '0' && digit <= '9')
-        return digit - '0';
-    if (digit >= 'A' && digit <= 'F')
-        return digit - 'A' + 10;
-    if (digit >= 'a' && digit <= 'f')
-        return digit - 'a' + 10;
-    return 0;
+    const int value = hex_digit_value(char16_t(static_cast<unsigned char>(digit)));
+    return value < 0 ? 0 : value;
 }
 
 SampleFrame decode_sample_frame(const QByteArray &frame)

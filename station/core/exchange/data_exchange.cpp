@@ -1,4 +1,5 @@
 #include "core/exchange/data_exchange.h"
+#include "core/platform/text_lines.h"
 
 #include "core/number_conversions.h"
 #include "core/platform/windows1252.h"
@@ -55,18 +56,6 @@ std::optional<QByteArray> read_regular_file(const QString &path, qint64 limit)
     }
     ::close(fd);
     return data;
-}
-
-QList<QByteArray> split_lines(const QByteArray &data)
-{
-    QList<QByteArray> lines = data.split('\n');
-    for (QByteArray &l : lines) {
-        if (l.endsWith('\r'))
-            l.chop(1);
-    }
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
 }
 
 } // namespace
@@ -134,7 +123,7 @@ void DataExchangeService::serve_inputs(const QString &folder, DataExchangeTarget
     const auto data = read_regular_file(path, max_inputs_size);
     if (!data)
         return;
-    const QList<QByteArray> lines = split_lines(*data);
+    const QList<QByteArray> lines = split_text_lines(*data);
     const int requested = lines.isEmpty() ? 0 : leading_int(lines.first());
     int pending = target.digital_in_changed();
     for (int bit = 0; bit < 8; ++bit) {
@@ -187,7 +176,7 @@ void DataExchangeService::serve_requests(const QString &folder, DataExchangeTarg
     QFile::remove(claimed);
     if (!data)
         return;
-    for (const QByteArray &line : split_lines(*data))
+    for (const QByteArray &line : split_text_lines(*data))
         carry_out_line(line, target);
     target.refresh_parameter_pages();
 }

@@ -37,16 +37,16 @@ void FootSwitch::midi_message(const std::vector<unsigned char> &m)
 void FootSwitch::press()
 {
     switch (settings.footswitch_mode) {
-    case 0:
-    case 1:
+    case footswitch_input_0:
+    case footswitch_input_1:
         if (actions.digital_input)
             actions.digital_input(uint16_t(1u << settings.footswitch_mode), true);
         break;
-    case 2:
+    case footswitch_add_curve:
         if (actions.add_curve)
             actions.add_curve();
         break;
-    case 3:
+    case footswitch_keyboard:
         if (actions.keyboard_output)
             actions.keyboard_output();
         break;
@@ -57,7 +57,8 @@ void FootSwitch::press()
 
 void FootSwitch::release()
 {
-    if ((settings.footswitch_mode == 0 || settings.footswitch_mode == 1) && actions.digital_input)
+    if ((settings.footswitch_mode == footswitch_input_0 || settings.footswitch_mode == footswitch_input_1) &&
+        actions.digital_input)
         actions.digital_input(uint16_t(1u << settings.footswitch_mode), false);
 }
 

@@ -14,10 +14,19 @@ enum class FootSwitchKind { None, Joystick, Midi };
 // "-" none, the joystick type name, any other text a MIDI device's name.
 FootSwitchKind foot_switch_kind(const QString &footswitch);
 
+// What a press does (`footswitch_mode`): sets digital input 0 or 1 while
+// held, adds the curve to the export set, or types the chosen value.
+enum FootSwitchMode : int {
+    footswitch_input_0 = 0,
+    footswitch_input_1 = 1,
+    footswitch_add_curve = 2,
+    footswitch_keyboard = 3,
+};
+
 // Foot-switch settings (ini sections options / Options).
 struct FootSwitchSettings {
     QString footswitch = QStringLiteral("-");
-    int footswitch_mode = 0;       // 0 input 0, 1 input 1, 2 add curve, 3 keyboard
+    int footswitch_mode = footswitch_input_0; // FootSwitchMode
     int footswitch_kb_item = 1;
     int footswitch_kb_decimal = 0; // 1: "," as decimal mark
 };

@@ -1,4 +1,5 @@
 #include "core/results/long_term_file.h"
+#include "core/platform/text_lines.h"
 
 #include "core/platform/plain_file_name.h"
 #include "core/results/datetime_stamp.h"
@@ -40,14 +41,7 @@ QList<QByteArray> read_lines(const QString &path, bool *ok)
     *ok = f.open(QIODevice::ReadOnly);
     if (!*ok)
         return {};
-    QList<QByteArray> lines = f.readAll().split('\n');
-    for (QByteArray &l : lines) {
-        if (l.endsWith('\r'))
-            l.chop(1);
-    }
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
+    return split_text_lines(f.readAll());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "core/results/result_dataset.h"
+#include "core/hex_digit.h"
 
 #include "core/number_conversions.h"
 
@@ -37,15 +38,8 @@ std::optional<int> read_result_code(const QString &code_text)
         return std::nullopt;
     int code = 0;
     for (int i = 2; i < 6; ++i) {
-        const char c = code_text.at(i).toLatin1();
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else
+        const int digit = hex_digit_value(code_text.at(i).unicode());
+        if (digit < 0)
             return std::nullopt;
         code = code * 16 + digit;
     }

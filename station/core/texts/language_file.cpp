@@ -1,4 +1,5 @@
 #include "core/texts/language_file.h"
+#include "core/values/units.h"
 
 #include "core/texts/message_texts.h"
 #include "core/number_conversions.h"
@@ -43,8 +44,8 @@ LanguageFileLine cut_language_line(const QString &line)
 
 bool language_variant_applies(const QString &variant, int unit_type)
 {
-    return variant == QLatin1String("X") || (variant == QLatin1String("T") && unit_type == 0) ||
-           (variant == QLatin1String("F") && unit_type == 1);
+    return variant == QLatin1String("X") || (variant == QLatin1String("T") && unit_type == unit_type_torque) ||
+           (variant == QLatin1String("F") && unit_type == unit_type_force);
 }
 
 QStringList split_language_texts(const QString &text)

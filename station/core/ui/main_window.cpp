@@ -119,8 +119,23 @@ void TForm1::build_controls()
     build_command_controls();
     build_export_controls();
     build_parameter_pages();
+    resolve_status_labels();
     setMinimumSize(minimum_outer_width, minimum_client_height);
     resize(minimum_outer_width, 700);
+}
+
+void TForm1::resolve_status_labels()
+{
+    for (QLabel *label : findChildren<QLabel *>()) {
+        const QString name = label->objectName();
+        if (name.startsWith(QLatin1String("xlb_")) || name.startsWith(QLatin1String("xLabel")))
+            status_labels_.insert(name, label);
+    }
+}
+
+QLabel *TForm1::status_label(const char *name) const
+{
+    return status_labels_.value(QString::fromLatin1(name));
 }
 
 void TForm1::showEvent(QShowEvent *e)

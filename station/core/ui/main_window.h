@@ -29,6 +29,7 @@
 #include <QColor>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMultiHash>
 #include <QPointer>
 #include <QString>
 #include <QDateTime>
@@ -73,7 +74,7 @@ public:
     bool timer1_enabled = false;
     bool timer2_enabled = false;
     bool init_done = false;
-    std::array<int, 101> col_widths{};
+    std::array<int, results_column_count> col_widths{};
 
     // Receive accumulators: command stream (serial or TCP), UDP curves, UDP results.
     QByteArray inbuffer;
@@ -86,6 +87,11 @@ public:
 
     // Status bar panel i (0..5).
     QLabel *status_panel(int i) const { return status_panels_.at(size_t(i)); }
+
+    // The window's value and identification labels ("xlb_…", "xLabel…"),
+    // found once after the pages are built; a status record sets about 25 of
+    // them, and a search per record would walk the whole widget tree.
+    QLabel *status_label(const char *name) const;
 
     // Ties the parts of the station together once each has set itself up
     // (main_window_parts.cpp).
@@ -128,7 +134,7 @@ public:
     // ---- Message texts and language files (main_window_language.cpp) ----
     // Kind of the connected sensor: 0 torque, 1 force. Language-file lines
     // marked "T" or "F" apply only to that kind.
-    int unit_type = 0;
+    int unit_type = unit_type_torque;
     // Reads "<language>.lan" and applies it to every window and to Messages;
     // reports its own failures; then refreshes the texts built from Messages.
     void loadlanguage(const QString &language);
@@ -634,6 +640,8 @@ private:
 
     std::unique_ptr<Heartbeat> heartbeat_;
     std::array<QLabel *, 6> status_panels_{};
+    void resolve_status_labels();
+    QMultiHash<QString, QPointer<QLabel>> status_labels_;
     bool shown_once_ = false;
     bool closed_ = false;
     quint64 ticks_ = 0;

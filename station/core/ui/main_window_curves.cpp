@@ -284,8 +284,9 @@ std::pair<double, double> TForm1::chart_torque_extremes() const
 
 bool TForm1::sensor_connected() const
 {
-    const auto *connect_button = child<QPushButton>(this, "BtnConnect");
-    return connect_button && !connect_button->isEnabled();
+    // The transmitter runs from the open link to its close or loss; the
+    // Connect button's look says nothing once a parent is disabled.
+    return timer1_enabled;
 }
 
 QString TForm1::chart_left_label(double value) const
@@ -362,8 +363,8 @@ void TForm1::curves_timer_step()
     sync_curve_inputs();
     if (recorder.save_graph_required) {
         recorder.save_graph_required = false;
-        const QLabel *scan = child<QLabel>(this, "xlb_scancode");
-        const QLabel *serial = child<QLabel>(this, "xlb_serial");
+        const QLabel *scan = status_label("xlb_scancode");
+        const QLabel *serial = status_label("xlb_serial");
         const AutomaticSaveName name = automatic_graph_file_name(
             curve_settings.auto_save_graph_path, curve_settings.start_graph_with_scancode > 0,
             scan ? scan->text() : QString(), serial ? serial->text() : QString(), QDateTime::currentDateTime(), {});
@@ -397,7 +398,7 @@ void TForm1::update_chart_decorations()
     sync_curve_inputs();
     const bool time_view = Chart1->series_visible(2) || Chart1->series_visible(4);
     Chart1->set_bottom_title(time_view ? Messages[42] : Messages[43]);
-    Chart1->set_left_title((unit_type == 0 ? Messages[44] : Messages[45]) + " [" + curve_units.unit_string + "]");
+    Chart1->set_left_title((unit_type == unit_type_torque ? Messages[44] : Messages[45]) + " [" + curve_units.unit_string + "]");
     GraphView::Bands bands;
     bands.tolerance =
         tolerance_windows(curve_settings.trigger_mode, curve_settings.window1_min, curve_settings.window1_max,

@@ -122,7 +122,7 @@ void TForm1::clear_identification()
 {
     link.clear_identification();
     status_panel(4)->clear();
-    if (auto *label = findChild<QLabel *>("xlb_serial"))
+    if (QLabel *label = status_label("xlb_serial"))
         label->clear();
 }
 

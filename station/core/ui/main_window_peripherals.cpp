@@ -1,4 +1,5 @@
 #include "core/ui/main_window.h"
+#include "core/ui/part_data_controls.h"
 #include "core/ui/message_box.h"
 
 #include "core/texts/message_texts.h"
@@ -16,9 +17,6 @@
 #include <QTimer>
 
 namespace {
-
-constexpr const char *part_data_edits[4] = {"ed_result_partno", "ed_result_partname", "ed_result_batch",
-                                            "ed_result_comment"};
 
 // The scanner's effects on the station, as the barcode handling asks for them.
 class ScanTarget final : public BarcodeScanTarget {
@@ -209,8 +207,8 @@ void TForm1::peripherals_connecting()
     ivrel_pairing.ivrel_wait = c.ivrel_wait;
     scan_code.clear();
     cpk_scan_code.clear();
-    for (const char *name : part_data_edits)
-        if (auto *edit = findChild<QLineEdit *>(QString::fromLatin1(name)))
+    for (const PartDataControl &control : part_data_controls)
+        if (auto *edit = findChild<QLineEdit *>(QString::fromLatin1(control.edit_name)))
             edit->clear();
     foot_switch.settings = c.foot;
 

@@ -1,4 +1,5 @@
 #include "core/ui/main_window.h"
+#include "core/ui/part_data_controls.h"
 #include "core/ui/message_box.h"
 #include "core/ui/tick_scope.h"
 
@@ -223,8 +224,8 @@ ResultContext TForm1::result_context()
 
 PartData TForm1::part_data() const
 {
-    return {text_of(this, "ed_result_partno"), text_of(this, "ed_result_partname"), text_of(this, "ed_result_batch"),
-            text_of(this, "ed_result_comment")};
+    return {text_of(this, part_data_controls[0].edit_name), text_of(this, part_data_controls[1].edit_name),
+            text_of(this, part_data_controls[2].edit_name), text_of(this, part_data_controls[3].edit_name)};
 }
 
 void TForm1::result_dataset_received(QByteArrayView frame)

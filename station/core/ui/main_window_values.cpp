@@ -85,7 +85,7 @@ void TForm1::update_torque_range()
 void TForm1::SelectUnit(int button_number)
 {
     const int before = unit_selected;
-    if (button_number >= 1 && button_number <= 8)
+    if (button_number >= 1 && button_number <= unit_count)
         unit_selected = button_number;
     unit_selected = valid_unit_index(unit_selected);
     if (unit_buttons)
@@ -147,19 +147,11 @@ void TForm1::parse_results_cmd(QByteArrayView frame)
         ctx.chart_extremes = [this] { return chart_torque_extremes(); };
         live.apply(record, ctx);
 
-        // One pass over the window's labels per record (a record names
-        // about 25 of them; a search per name would walk the tree each time).
-        QLabel *result = nullptr;
-        for (QLabel *label : findChildren<QLabel *>()) {
-            const QString name = label->objectName();
-            if (name.isEmpty())
-                continue;
-            if (const auto it = live.labels.find(name); it != live.labels.end())
-                label->setText(it->second);
-            if (!result && name == QLatin1String("xlb_result"))
-                result = label;
-        }
-        if (result) {
+        for (const auto &[name, text] : live.labels)
+            for (auto it = status_labels_.constFind(name); it != status_labels_.cend() && it.key() == name; ++it)
+                if (QLabel *label = it.value())
+                    label->setText(text);
+        if (QLabel *result = status_label("xlb_result")) {
             if (const QVariant size = result->property("designed_point_size"); size.isValid())
                 set_text_fitting(result, result->text(), size.toInt());
             const QColor colour = rgb_color(live.result_rgb);
@@ -186,7 +178,7 @@ void TForm1::parse_results_cmd(QByteArrayView frame)
         // The display message mirrors the main values on a LAN sensor.
         if (connect_type == ConnectType::lan) {
             auto label_text = [this](const char *name) {
-                const auto *l = findChild<QLabel *>(QString::fromLatin1(name));
+                const QLabel *l = status_label(name);
                 return l ? l->text() : QString();
             };
             DisplayMessageInputs in{live.labels["xLabel1"], live.labels["xLabel2"], live.result_rgb,

@@ -1,5 +1,6 @@
 #include "core/ui/value_items.h"
 
+#include "core/ui/live_value_boxes.h"
 #include "core/values/units.h"
 
 #include <QFontMetrics>
@@ -11,31 +12,8 @@
 
 namespace {
 
-struct BoxContent {
-    const char *title;
-    const char *label; // object name of the value label, or nullptr
-};
-
-// Box titles as designed; a language file may replace them.
-constexpr std::array<BoxContent, ValueItems::count> contents{{
-    {"Actual", "xLabel1"},
-    {"Peak", "xLabel2"},
-    {"Average", "xLabel3"},
-    {"Angle", "xLabel4"},
-    {"Result", "xlb_result"},
-    {"Speed", "xlb_cur_speed"},
-    {"Max. Speed", "xlb_max_speed"},
-    {"Min. Speed", "xlb_min_speed"},
-    {"Avg. Speed", "xlb_avg_speed"},
-    {"Power", "xlb_cur_power"},
-    {"Max. Power", "xlb_max_power"},
-    {"Min. Power", "xlb_min_power"},
-    {"Avg. Power", "xlb_avg_power"},
-    {"Trigger Angle", "xlb_trig_angle"},
-    {"Ext. Actual", "xlb_ext_torque"},
-    {"Ext. Max.", "xlb_ext_torque_max"},
-    {"Ext. Min.", "xlb_ext_torque_min"},
-    {"Ext. Average", "xlb_ext_torque_avg"},
+// The graph page's own boxes after the shared ones (gb18..gb23).
+constexpr std::array<ValueBoxContent, ValueItems::count - live_value_boxes.size()> own_boxes{{
     {"Snug Torque", nullptr},
     {"Snug Point", nullptr},
     {"Last Result", nullptr},
@@ -50,11 +28,11 @@ ValueItems::ValueItems(QWidget *parent)
 {
     auto *layout = parent->layout();
     for (int i = 0; i < count; ++i) {
-        auto *box = new QGroupBox(QString::fromLatin1(contents[size_t(i)].title), parent);
+        auto *box = new QGroupBox(QString::fromLatin1(value_box(own_boxes, size_t(i)).title), parent);
         box->setObjectName(QStringLiteral("gb%1").arg(i));
         auto *inner = new QVBoxLayout(box);
         inner->setContentsMargins(4, 2, 4, 2);
-        if (const char *name = contents[size_t(i)].label) {
+        if (const char *name = value_box(own_boxes, size_t(i)).label) {
             auto *label = new QLabel(box);
             label->setObjectName(QString::fromLatin1(name));
             label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

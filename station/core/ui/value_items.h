@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include "core/values/units.h"
 #include <array>
 
 class QGroupBox;
@@ -42,5 +43,5 @@ public:
     int show_buttons(int mask);
 
 private:
-    std::array<QPushButton *, 8> buttons_{};
+    std::array<QPushButton *, unit_count> buttons_{};
 };

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-int valid_unit_index(int index) { return (index >= 1 && index <= 8) ? index : default_unit_selected; }
+int valid_unit_index(int index) { return (index >= 1 && index <= unit_count) ? index : default_unit_selected; }
 
 QString unit_text(int unit_type, int index)
 {

@@ -12,7 +12,10 @@ struct UnitEntry {
     double factor;
 };
 
-inline constexpr std::array<UnitEntry, 9> unit_t{{{"", 0},
+// Units per type; the settings and the unit buttons count 1..unit_count.
+inline constexpr int unit_count = 8;
+
+inline constexpr std::array<UnitEntry, unit_count + 1> unit_t{{{"", 0},
                                                   {"mNm", 1000},
                                                   {"cNm", 100},
                                                   {"Nm", 1},
@@ -22,7 +25,7 @@ inline constexpr std::array<UnitEntry, 9> unit_t{{{"", 0},
                                                   {"kgf\u00B7cm", 10.19716},
                                                   {"kgf\u00B7m", 0.1019716}}};
 
-inline constexpr std::array<UnitEntry, 9> unit_f{{{"", 0},
+inline constexpr std::array<UnitEntry, unit_count + 1> unit_f{{{"", 0},
                                                   {"mN", 1000},
                                                   {"cN", 100},
                                                   {"N", 1},

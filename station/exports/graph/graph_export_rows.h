@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exports/report/report_value.h"
+#include "core/values/units.h"
 
 #include <QString>
 #include <QStringList>
@@ -45,7 +46,7 @@ struct ExportSetRows {
     enum class Failure { none, unreadable, incompatible };
     Failure failure = Failure::none;
     QString unreadable_path;
-    int unit_type = 0;  // 0 torque, 1 force: the type every file of the set has
+    int unit_type = unit_type_torque; // the type every file of the set has
     QString unit_string; // the unit the torque cells are in
     std::vector<GraphExportRow> rows;
     bool ok() const { return failure == Failure::none; }

@@ -1,36 +1,15 @@
 #include "exports/ui/form_values.h"
 
+#include "core/ui/live_value_boxes.h"
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace {
 
-struct ValuesBox {
-    const char *title;
-    const char *label;
-};
-
-// Box titles as designed; a language file may replace them.
-constexpr std::array<ValuesBox, ValuesWindowLayout::box_count> boxes{{
-    {"Actual", "xLabel1"},
-    {"Peak", "xLabel2"},
-    {"Average", "xLabel3"},
-    {"Angle", "xLabel4"},
-    {"Result", "xlb_result"},
-    {"Speed", "xlb_cur_speed"},
-    {"Max. Speed", "xlb_max_speed"},
-    {"Min. Speed", "xlb_min_speed"},
-    {"Avg. Speed", "xlb_avg_speed"},
-    {"Power", "xlb_cur_power"},
-    {"Max. Power", "xlb_max_power"},
-    {"Min. Power", "xlb_min_power"},
-    {"Avg. Power", "xlb_avg_power"},
-    {"Trigger Angle", "xlb_trig_angle"},
-    {"Ext. Actual", "xlb_ext_torque"},
-    {"Ext. Max.", "xlb_ext_torque_max"},
-    {"Ext. Min.", "xlb_ext_torque_min"},
-    {"Ext. Average", "xlb_ext_torque_avg"},
+// The values window's own boxes after the shared ones (gb18..gb21).
+constexpr std::array<ValueBoxContent, ValuesWindowLayout::box_count - live_value_boxes.size()> own_boxes{{
     {"Snug Torque", "xlb_snugtorque"},
     {"Target/Dev. Window 1", "xlb_tardev1"},
     {"Target/Dev. Window 2", "xlb_tardev2"},
@@ -46,7 +25,7 @@ Tform_values::Tform_values(QWidget *parent)
 {
     setObjectName(QStringLiteral("form_values"));
     for (int i = 0; i < ValuesWindowLayout::box_count; ++i) {
-        const ValuesBox &b = boxes[size_t(i)];
+        const ValueBoxContent &b = value_box(own_boxes, size_t(i));
         auto *box = new QGroupBox(QString::fromLatin1(b.title), this);
         box->setObjectName(QStringLiteral("gb%1").arg(i));
         box->setGeometry(0, 1, window_width, ValuesWindowLayout::box_height);

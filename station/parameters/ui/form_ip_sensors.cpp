@@ -26,16 +26,9 @@ Tform_ip_sensors::Tform_ip_sensors(QWidget *parent) : StationDialog(QStringLiter
     for (int c = 0; c < 4; ++c)
         StringGrid1->setColumnWidth(c, widths[c]);
     layout->addWidget(StringGrid1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    layout->addLayout(buttons);
+    const OkCancel ok_cancel = add_ok_cancel_buttons(layout);
+    Button1 = ok_cancel.ok;
+    Button2 = ok_cancel.cancel;
     connect(Button1, &QPushButton::clicked, this, &Tform_ip_sensors::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &Tform_ip_sensors::Button2Click);
     setFixedSize(500, 300);

@@ -95,7 +95,7 @@ void TForm1::Extendedview1Click()
     // Only a connected USB sensor can be updated: its values are saved first
     // and its serial number tells whether the same sensor came back.
     if (auto *update = findChild<QAction *>(QStringLiteral("Update1")))
-        update->setEnabled(connect_type == ConnectType::usb && supervisor > 1 && timer1_enabled);
+        update->setEnabled(connect_type == ConnectType::usb && supervisor > 1 && sensor_connected());
 }
 
 void TForm1::Manual1Click()
@@ -124,7 +124,7 @@ void TForm1::AcceptDrop(const QStringList &files)
     } else if (extension == QLatin1String("KQP")) {
         // Loading waits for the poll to upload each value; without a sensor
         // it would wait for ever.
-        if (!timer1_enabled) {
+        if (!sensor_connected()) {
             show_note(this, QStringLiteral("A parameter file can be loaded only while a sensor is connected."),
                       "drop_refused_message");
             return;

@@ -1,4 +1,5 @@
 #include "core/ui/main_window.h"
+#include "core/ui/part_data_controls.h"
 #include "parameters/ui/form_about.h"
 #include "parameters/ui/form_dio.h"
 #include "parameters/ui/station_windows.h"
@@ -9,27 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <array>
-
-namespace {
-
-struct PartDataControl {
-    const char *label_name;
-    const char *caption;
-    const char *edit_name;
-    int column; // 0 left half, 1 right half of the Results page
-    int line;
-};
-
-// The four part-data edits of the Results page and their captions: part
-// number and name in the left half, batch and comment in the right half.
-constexpr std::array<PartDataControl, 4> part_data_controls{{
-    {"lb_result_partno", "Part- / Tool-No.: ", "ed_result_partno", 0, 0},
-    {"lb_result_Partname", "Part-/Tool name: ", "ed_result_partname", 0, 1},
-    {"lb_result_batch", "Batch:", "ed_result_batch", 1, 0},
-    {"lb_result_comment", "Comment:", "ed_result_comment", 1, 1},
-}};
-
-} // namespace
 
 void TForm1::build_dialog_controls()
 {

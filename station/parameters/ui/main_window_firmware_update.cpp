@@ -73,7 +73,7 @@ public:
     }
     void stop_graph_recording() override { w_.BtnStopClick(); }
 
-    bool sensor_connected() const override { return w_.timer1_enabled; }
+    bool sensor_connected() const override { return w_.sensor_connected(); }
     QString sensor_serial() const override { return w_.link.serial_number; }
     QString sensor_firmware_version() const override { return w_.link.firmware.firmware_version; }
     int usb_sensor_count() override

@@ -1,4 +1,5 @@
 #include "core/ui/main_window.h"
+#include "core/ui/part_data_controls.h"
 
 #include "core/platform/plain_file_name.h"
 #include "core/texts/message_texts.h"
@@ -18,9 +19,6 @@
 #include <QTimer>
 
 namespace {
-
-constexpr const char *part_data_edits[4] = {"ed_result_partno", "ed_result_partname", "ed_result_batch",
-                                            "ed_result_comment"};
 
 // The operator's answers and the waits of a load, through the station's
 // dialogs and its poll.
@@ -95,10 +93,10 @@ void TForm1::save_connected_sensor_snapshot()
 bool TForm1::save_params(const QString &f)
 {
     ParamFileContent content;
-    content.part_no = edit_text(*this, part_data_edits[0]);
-    content.part_name = edit_text(*this, part_data_edits[1]);
-    content.part_batch = edit_text(*this, part_data_edits[2]);
-    content.part_comment = edit_text(*this, part_data_edits[3]);
+    content.part_no = edit_text(*this, part_data_controls[0].edit_name);
+    content.part_name = edit_text(*this, part_data_controls[1].edit_name);
+    content.part_batch = edit_text(*this, part_data_controls[2].edit_name);
+    content.part_comment = edit_text(*this, part_data_controls[3].edit_name);
     if (const auto *serial = findChild<QLabel *>(QStringLiteral("xlb_serial")))
         content.snr = serial->text();
     fill_param_sections(content, params, calib_params);
@@ -147,7 +145,7 @@ bool TForm1::read_params(const QString &f, bool read_calib, bool ask_update)
     for (size_t i = 0; i < std::size(part_data); ++i) {
         const auto &[option, value] = part_data[i];
         if (option > 0 && value->has_value())
-            if (auto *edit = findChild<QLineEdit *>(QString::fromLatin1(part_data_edits[i])))
+            if (auto *edit = findChild<QLineEdit *>(QString::fromLatin1(part_data_controls[i].edit_name)))
                 edit->setText(**value);
     }
 

@@ -47,3 +47,18 @@ QPushButton *StationDialog::add_centred_default_button(QBoxLayout *layout, const
     layout->addLayout(row);
     return button;
 }
+
+StationDialog::OkCancel StationDialog::add_ok_cancel_buttons(QBoxLayout *layout)
+{
+    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("Button1"));
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("Button2"));
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    layout->addLayout(row);
+    return {ok, cancel};
+}

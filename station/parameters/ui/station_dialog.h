@@ -18,6 +18,13 @@ protected:
     // A default push button named `name`, centred on a row of its own at the
     // end of `layout`.
     QPushButton *add_centred_default_button(QBoxLayout *layout, const QString &name, const QString &caption);
+    // OK (Button1, the default) and Cancel (Button2) at the right of a row of
+    // their own at the end of `layout`.
+    struct OkCancel {
+        QPushButton *ok;
+        QPushButton *cancel;
+    };
+    OkCancel add_ok_cancel_buttons(QBoxLayout *layout);
 
     void showEvent(QShowEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;

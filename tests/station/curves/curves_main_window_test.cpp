@@ -185,8 +185,9 @@ TEST_F(CurvesWindow, ExportSetTakesTwentyCurvesAndRightClickDeletesThem)
 TEST_F(CurvesWindow, ScanCodeThatIsNoFileNameSkipsTheAutomaticSave)
 {
     QTemporaryDir dir;
-    auto *scan = new QLabel("../../x", &form);
-    scan->setObjectName("xlb_scancode");
+    auto *scan = form.findChild<QLabel *>("xlb_scancode");
+    ASSERT_NE(scan, nullptr);
+    scan->setText("../../x");
     form.auto_save_graph = 1;
     form.start_graph_with_scancode = 1;
     form.auto_save_graph_path = dir.path();

@@ -181,3 +181,34 @@ TEST_F(StationWithSim, SensorGoingSilentIsSentSixTimesThenReportedLostOnce)
     ASSERT_TRUE(wait_until([&] { return window->ticks() >= ticks + 30; }, 5000ms));
     EXPECT_EQ(window->link_lost_messages_shown(), 1);
 }
+
+TEST_F(StationWithSim, ConnectionStateFollowsTheLinkNotTheLookOfConnect)
+{
+    start(on_pty());
+    ASSERT_FALSE(HasFatalFailure());
+    auto *time_view = window->findChild<QPushButton *>("btngraphtime");
+    ASSERT_NE(time_view, nullptr);
+
+    // Not connected while the buttons' panel is disabled (as under a window
+    // that takes the input): Wipe without a curve still locks the views.
+    window->findChild<QWidget *>("Panel7")->setEnabled(false);
+    time_view->setEnabled(true);
+    EXPECT_FALSE(window->sensor_connected());
+    window->btnWipeClick();
+    EXPECT_FALSE(time_view->isEnabledTo(window.get()));
+    window->findChild<QWidget *>("Panel7")->setEnabled(true);
+
+    connect_serial();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(window->sensor_connected());
+    // Connected whatever Connect looks like.
+    window->findChild<QPushButton *>("BtnConnect")->setEnabled(true);
+    EXPECT_TRUE(window->sensor_connected());
+    time_view->setEnabled(true);
+    window->btnWipeClick();
+    EXPECT_TRUE(time_view->isEnabledTo(window.get())) << "a connected sensor keeps its views";
+
+    window->findChild<QPushButton *>("BtnConnect")->setEnabled(false);
+    window->BtnDisconnectClick();
+    EXPECT_FALSE(window->sensor_connected());
+}
