@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+#include <functional>
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -18,14 +20,25 @@ int main(int argc, char **argv)
     TForm1 main_window;
     Form1 = &main_window;
     create_station_windows();
-    QObject::connect(&shutdown_signals, &ShutdownSignals::shutdown_requested, &main_window, [&main_window] {
-        // Closing runs FormClose (disconnect, settings stored), which then
-        // quits, also out of an open modal dialog. A connect in progress
-        // ends its waits first; the close follows at its end.
+    // Closing runs FormClose (disconnect, settings stored), which then quits,
+    // also out of an open modal dialog. A connect in progress ends its waits
+    // first; the close follows at its end.
+    const auto close_station = [&main_window] {
         main_window.quiet_close = true;
         main_window.quit_after_close = true;
         main_window.close();
-    });
+    };
+    // A stop request during start-up waits for the first show's steps
+    // (settings read, placement set, maximise requested) and then closes
+    // behind what they posted, so the settings stored are the ones read.
+    std::function<void()> stop_request = [&] {
+        if (!main_window.init_done) {
+            QMetaObject::invokeMethod(&main_window, stop_request, Qt::QueuedConnection);
+            return;
+        }
+        QMetaObject::invokeMethod(&main_window, close_station, Qt::QueuedConnection);
+    };
+    QObject::connect(&shutdown_signals, &ShutdownSignals::shutdown_requested, &main_window, [&] { stop_request(); });
     main_window.DEFAULT_VENDOR = 1;
     QMetaObject::invokeMethod(&main_window, &QWidget::show, Qt::QueuedConnection);
     const int rc = app.exec();

@@ -73,9 +73,8 @@ public:
             p.waitForFinished();
             return false;
         }
-        // The handler is in place before the window exists; give the message
-        // loop time to run what start-up posted (a maximise request) first.
-        brisvane_test::wait_until([] { return false; }, 500ms);
+        // The handler is in place before the window exists: the stop request
+        // arrives during start-up, as it can on a real machine.
         ::kill(pid_t(p.processId()), SIGTERM);
         if (!p.waitForFinished(30000)) {
             *failure = "station did not end after SIGTERM";

@@ -3,6 +3,7 @@
 #include "core/platform/com_port_aliases.h"
 #include "core/comport/com_port.h"
 #include "pty_peer.h"
+#include "support/serial_port_notifications.h"
 #include "support/test_support.h"
 
 #include <QSerialPort>
@@ -28,7 +29,14 @@ struct PortOnPty : ::testing::Test {
         port.Port = QStringLiteral("COM%1").arg(number);
         port.ReceiveCallBack = [this](const QByteArray &d) { deliveries.append(d); };
     }
-    void settle() { wait_until([] { return false; }, 80ms); }
+    // Every device looked at 200 times by the event loop; with the port
+    // closed none of them is the port's.
+    static int serial_notifications_over_event_loop_passes()
+    {
+        brisvane_test::SerialPortNotifications notifications;
+        brisvane_test::SerialPortNotifications::run_event_loop_passes(200);
+        return notifications.count();
+    }
 };
 
 TEST(ComPortTerminator, TextFormReadsBackAndParses)
@@ -105,7 +113,7 @@ TEST_F(PortOnPty, TerminatedLinesArriveWholeOnePerCall)
     port.SetTerminator("#13");
     port.Open();
     peer.write("AB");
-    settle();
+    ASSERT_TRUE(wait_until([&] { return port.RxBuf() == "AB"; }, 2s));
     EXPECT_TRUE(deliveries.isEmpty());
     peer.write("CD\r");
     ASSERT_TRUE(wait_until([&] { return !deliveries.isEmpty(); }, 2s));
@@ -162,7 +170,7 @@ TEST_F(PortOnPty, NothingArrivesAfterCloseAndAHalfLineIsDropped)
     port.Close();
     EXPECT_TRUE(port.RxBuf().isEmpty());
     peer.write("11\r");
-    settle();
+    EXPECT_EQ(serial_notifications_over_event_loop_passes(), 0);
     EXPECT_TRUE(deliveries.isEmpty());
     port.Open();
     peer.write("4711\r");
@@ -192,7 +200,7 @@ TEST_F(PortOnPty, AVanishedDeviceClosesThePortOnce)
     port.Open();
     peer.close();
     ASSERT_TRUE(wait_until([&] { return !port.IsOpen(); }, 3s));
-    settle();
+    EXPECT_EQ(serial_notifications_over_event_loop_passes(), 0);
     EXPECT_EQ(errors, 1);
 }
 
