@@ -1,4 +1,7 @@
 #include "core/ui/main_window.h"
+#include "core/transport/serial_transport.h"
+#include "core/transport/tcp_command_transport.h"
+#include "core/transport/udp_stream.h"
 #include "core/ui/tab_layout_guard.h"
 
 #include "core/platform/command_line.h"
@@ -32,7 +35,10 @@ QAction *add_menu_item(QMenu *menu, const char *name, const QString &caption)
 }
 } // namespace
 
-TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
+TForm1::TForm1(QWidget *parent)
+    : QMainWindow(parent), commfile(std::make_unique<SerialTransport>()),
+      cmdsocket(std::make_unique<TcpCommandTransport>()), graphsocket(std::make_unique<UdpStream>()),
+      resultsocket(std::make_unique<UdpStream>())
 {
     setObjectName("Form1");
     build_controls();

@@ -18,9 +18,6 @@
 #include "core/settings/station_settings.h"
 #include "core/values/units.h"
 #include "exports/qdas/qdas_file.h"
-#include "core/transport/serial_transport.h"
-#include "core/transport/tcp_command_transport.h"
-#include "core/transport/udp_stream.h"
 #include "parameters/access_codes.h"
 #include "parameters/device_listing.h"
 #include "parameters/firmware_update.h"
@@ -38,6 +35,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+class SerialTransport;
+class TcpCommandTransport;
+class UdpStream;
 
 class QMenu;
 class QAction;
@@ -333,11 +334,13 @@ public:
     // Connection commands and the transports under the link
     // (main_window_connection.cpp): the sensor's serial port `commfile` with
     // its COM number, the LAN command connection and the two UDP streams.
-    SerialTransport commfile;
+    // Held through pointers so that the windows including this header do not
+    // pull in the serial port and socket headers.
+    std::unique_ptr<SerialTransport> commfile;
     int connect_comport = 0;
-    TcpCommandTransport cmdsocket;
-    UdpStream graphsocket;
-    UdpStream resultsocket;
+    std::unique_ptr<TcpCommandTransport> cmdsocket;
+    std::unique_ptr<UdpStream> graphsocket;
+    std::unique_ptr<UdpStream> resultsocket;
     // The USB and COM device listing the connect command asks for the
     // sensor's port; the settings dialog, its home, shows the same tables.
     DeviceListing usb_listing;

@@ -1,4 +1,7 @@
 #include "core/ui/main_window.h"
+#include "core/transport/serial_transport.h"
+#include "core/transport/tcp_command_transport.h"
+#include "core/transport/udp_stream.h"
 #include "core/ui/message_box.h"
 
 #include "core/platform/com_port_aliases.h"
@@ -51,9 +54,9 @@ void TForm1::set_tab_visible(const char *name, bool visible)
 
 void TForm1::receive_serial_input()
 {
-    if (!commfile.is_open())
+    if (!commfile->is_open())
         return;
-    QByteArray bytes = commfile.read_pending(SerialTransport::max_read_per_tick);
+    QByteArray bytes = commfile->read_pending(SerialTransport::max_read_per_tick);
     // The splitter works on text frames; a NUL from the line reads as a blank.
     bytes.replace('\0', ' ');
     inbuffer += bytes;
@@ -68,14 +71,14 @@ bool TForm1::open_serial_link()
     const QString path = ComPortAliases::station().path_for(connect_comport);
     if (path.isEmpty())
         return false;
-    link.set_transport(&commfile);
+    link.set_transport(commfile.get());
     // The answer to a probe comes in through the tick (read, split, "SG"
     // answer), which runs inside the probe's pumped wait.
     const SerialConnectResult result = connect_serial_sensor(
-        commfile, path, [this] { link.sg_received = false; }, [this] { return link.sg_received; }, {},
+        *commfile, path, [this] { link.sg_received = false; }, [this] { return link.sg_received; }, {},
         [this] { return close_pending_; });
     if (result == SerialConnectResult::not_possible) {
-        commfile.close();
+        commfile->close();
         return false;
     }
     return true;
@@ -83,21 +86,21 @@ bool TForm1::open_serial_link()
 
 bool TForm1::open_lan_link()
 {
-    if (!cmdsocket.connect_to(sensor_address(), quint16(port)))
+    if (!cmdsocket->connect_to(sensor_address(), quint16(port)))
         return false;
-    link.set_transport(&cmdsocket);
+    link.set_transport(cmdsocket.get());
     QStringList socket_errors;
     if (connect_lan_graph > 0) {
-        graphsocket.set_sensor_address(sensor_address());
-        if (!graphsocket.open(quint16(connect_graph_port), graph_receive_buffer))
-            socket_errors << graphsocket.bind_error();
-        else if (!graphsocket.buffer_error().isEmpty())
-            socket_errors << graphsocket.buffer_error();
+        graphsocket->set_sensor_address(sensor_address());
+        if (!graphsocket->open(quint16(connect_graph_port), graph_receive_buffer))
+            socket_errors << graphsocket->bind_error();
+        else if (!graphsocket->buffer_error().isEmpty())
+            socket_errors << graphsocket->buffer_error();
     }
     if (connect_lan_results > 0) {
-        resultsocket.set_sensor_address(sensor_address());
-        if (!resultsocket.open(quint16(connect_results_port)))
-            socket_errors << resultsocket.bind_error();
+        resultsocket->set_sensor_address(sensor_address());
+        if (!resultsocket->open(quint16(connect_results_port)))
+            socket_errors << resultsocket->bind_error();
     }
     // A stream that cannot open is reported; the command connection stays.
     for (const QString &text : socket_errors)
@@ -110,10 +113,10 @@ void TForm1::BtnConnectClick()
     if (connecting_)
         return;
     connecting_ = true;
-    connect(&commfile, &SerialTransport::lost, this, &TForm1::on_serial_lost, Qt::UniqueConnection);
-    cmdsocket.deliver_to(this, WM_CMD_RECEIVE);
-    graphsocket.deliver_to(this, WM_GRAPH_RECEIVE);
-    resultsocket.deliver_to(this, WM_RESULT_RECEIVE);
+    connect(commfile.get(), &SerialTransport::lost, this, &TForm1::on_serial_lost, Qt::UniqueConnection);
+    cmdsocket->deliver_to(this, WM_CMD_RECEIVE);
+    graphsocket->deliver_to(this, WM_GRAPH_RECEIVE);
+    resultsocket->deliver_to(this, WM_RESULT_RECEIVE);
 
     clear_connection_messages();
     // Part data, scanner and tool controller: they work even when the sensor
@@ -130,8 +133,8 @@ void TForm1::BtnConnectClick()
     const bool link_up = connect_type == ConnectType::usb ? open_serial_link() : open_lan_link();
     if (!link_up || close_pending_) {
         // A close during the handshake ends the connect without a message.
-        commfile.close();
-        cmdsocket.close();
+        commfile->close();
+        cmdsocket->close();
         link.set_transport(nullptr);
         if (!close_pending_)
             show_connect_failed();
@@ -232,10 +235,10 @@ void TForm1::BtnDisconnectClick()
     peripherals_disconnect();
 
     timer1_enabled = false;
-    commfile.close();
-    cmdsocket.close();
-    graphsocket.close();
-    resultsocket.close();
+    commfile->close();
+    cmdsocket->close();
+    graphsocket->close();
+    resultsocket->close();
     link.set_transport(nullptr);
     // Transmitter stopped (queue counts as empty), store requests dropped,
     // sequence waits ended, firmware version and serial number forgotten,
@@ -294,19 +297,19 @@ void TForm1::OnCMDReceive(qintptr, qintptr event)
 {
     if (!is_socket_read_event(event))
         return;
-    inbuffer += cmdsocket.take_received();
+    inbuffer += cmdsocket->take_received();
 }
 
 void TForm1::OnGraphReceive(qintptr, qintptr event)
 {
     if (!is_socket_read_event(event))
         return;
-    graph_buffer += graphsocket.take_datagrams();
+    graph_buffer += graphsocket->take_datagrams();
 }
 
 void TForm1::OnResultReceive(qintptr, qintptr event)
 {
     if (!is_socket_read_event(event))
         return;
-    results_buffer += resultsocket.take_datagrams();
+    results_buffer += resultsocket->take_datagrams();
 }

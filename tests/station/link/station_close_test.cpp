@@ -3,6 +3,9 @@
 // once; a stop request (SIGTERM) ends the program within a second.
 #include "core/texts/message_texts.h"
 #include "core/ui/main_window.h"
+#include "core/transport/serial_transport.h"
+#include "core/transport/tcp_command_transport.h"
+#include "core/transport/udp_stream.h"
 #include "parameters/ui/station_windows.h"
 
 #include "sensor_sim.h"
@@ -61,7 +64,7 @@ TEST(StationClose, CloseDuringTheConnectWaitsForItsEndAndStoresTheSettingsOnce)
     EXPECT_LT(connect_time.elapsed(), 900) << "the probe's wait did not end for the close";
     EXPECT_EQ(window.settings_stores(), 0) << "closed in the middle of the connect";
     EXPECT_FALSE(window.timer1_enabled);
-    EXPECT_FALSE(window.commfile.is_open());
+    EXPECT_FALSE(window.commfile->is_open());
     EXPECT_EQ(window.connect_failed_messages_shown(), 0);
 
     ASSERT_TRUE(wait_until([&] { return window.settings_stores() == 1; }, 2s));

@@ -1,5 +1,8 @@
 #include "core/texts/message_texts.h"
 #include "core/ui/main_window.h"
+#include "core/transport/serial_transport.h"
+#include "core/transport/tcp_command_transport.h"
+#include "core/transport/udp_stream.h"
 
 #include "support/serial_port_notifications.h"
 #include "support/station_with_sim.h"
@@ -65,7 +68,7 @@ TEST_F(StationWithSim, SerialConnectProbesOnceAndIdentifiesTheSensor)
 
     // Disconnect closes the port and forgets the sensor.
     window->BtnDisconnectClick();
-    EXPECT_FALSE(window->commfile.is_open());
+    EXPECT_FALSE(window->commfile->is_open());
     EXPECT_FALSE(window->timer1_enabled);
     EXPECT_TRUE(window->status_panel(4)->text().isEmpty());
 }
@@ -79,7 +82,7 @@ TEST_F(StationWithSim, PtyClosedMidRunGivesOneLostMessageAndIdleCpu)
     ASSERT_TRUE(wait_until([&] { return identified(); }, 15000ms));
     sim->drop_line();
     ASSERT_TRUE(wait_until([&] { return window->link_lost_messages_shown() > 0; }, 3000ms));
-    EXPECT_FALSE(window->commfile.is_open());
+    EXPECT_FALSE(window->commfile->is_open());
     EXPECT_FALSE(window->timer1_enabled);
     EXPECT_TRUE(window->findChild<QPushButton *>("BtnConnect")->isEnabled());
 
@@ -120,8 +123,8 @@ TEST_F(StationWithSim, LanConnectSendsStreamSetUpThenIdentifiesAndTakesUdpResult
     window->connect_results_port = free_udp_port();
     window->BtnConnectClick();
     ASSERT_TRUE(window->timer1_enabled);
-    EXPECT_TRUE(window->resultsocket.is_open());
-    EXPECT_FALSE(window->graphsocket.is_open()) << "the curve stream is off";
+    EXPECT_TRUE(window->resultsocket->is_open());
+    EXPECT_FALSE(window->graphsocket->is_open()) << "the curve stream is off";
     ASSERT_TRUE(wait_until([&] { return identified(); }, 15000ms));
     const QList<QByteArray> &frames = sim->received();
     ASSERT_GE(frames.size(), 2);
@@ -141,7 +144,7 @@ TEST_F(StationWithSim, LanConnectSendsStreamSetUpThenIdentifiesAndTakesUdpResult
     plan.samples = 20;
     sim->tighten(plan);
     ASSERT_TRUE(wait_until([&] { return results == 1; }, 3000ms));
-    EXPECT_EQ(window->resultsocket.dropped_datagrams(), 0);
+    EXPECT_EQ(window->resultsocket->dropped_datagrams(), 0);
 }
 
 TEST_F(StationWithSim, LanConnectRefusedIsNotPossible)
@@ -176,7 +179,7 @@ TEST_F(StationWithSim, SensorGoingSilentIsSentSixTimesThenReportedLostOnce)
     ASSERT_FALSE(after.isEmpty());
     EXPECT_EQ(after.count(after.front()), 6);
     EXPECT_EQ(after.size(), 6);
-    EXPECT_FALSE(window->commfile.is_open());
+    EXPECT_FALSE(window->commfile->is_open());
     const quint64 ticks = window->ticks();
     ASSERT_TRUE(wait_until([&] { return window->ticks() >= ticks + 30; }, 5000ms));
     EXPECT_EQ(window->link_lost_messages_shown(), 1);
