@@ -20,12 +20,27 @@ protected:
         link.log = [this](const QString &line, bool) { log.append(line); };
     }
 
-    // Lets the device answer; pumps what arrived.
+    // Lets the device answer and pumps what arrived, until a whole reply
+    // with `delimiter` is in the link's accumulator (at most a few seconds).
+    void wait_for_reply(char delimiter)
+    {
+        QElapsedTimer t;
+        t.start();
+        for (;;) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            link.pump();
+            QByteArray whole = link.inbuffer();
+            if (boot_frame::cut_reply(whole, delimiter) || t.elapsed() > 5000)
+                return;
+        }
+    }
+
+    // Gives a device that should stay silent the time to answer anyway.
     void let_bytes_flow()
     {
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 20)
+        while (t.elapsed() < 50)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         link.pump();
     }
@@ -51,7 +66,7 @@ TEST_F(VqbootBootLink, ConnectReplyCarriesTheVersionAndNulBytesReadAsBlanks)
     ASSERT_TRUE(link.try_open(sim.slave_path()));
     EXPECT_EQ(log.last(), "Opened " + sim.slave_path());
     ASSERT_TRUE(link.begin_transaction(boot_frame::direct_delimiter, boot_frame::connect_command()));
-    let_bytes_flow();
+    wait_for_reply(boot_frame::direct_delimiter);
     EXPECT_TRUE(link.inbuffer().startsWith("  \x02")) << "NUL bytes in the accumulator become blanks";
     ASSERT_TRUE(link.poll_reply());
     EXPECT_EQ(link.reply(), QByteArray("\x02\x11VG041300\x11"));
@@ -84,7 +99,7 @@ TEST_F(VqbootBootLink, ThroughControllerTheReplyMustCarryDelimiter10)
     ASSERT_TRUE(sim.open());
     ASSERT_TRUE(link.try_open(sim.slave_path()));
     ASSERT_TRUE(link.begin_transaction(boot_frame::controller_delimiter, boot_frame::erase_command(0x40)));
-    let_bytes_flow();
+    wait_for_reply(boot_frame::controller_delimiter);
     ASSERT_TRUE(link.poll_reply()) << "the device answers with the delimiter it was sent";
     EXPECT_EQ(link.reply()[1], '\x10');
     EXPECT_EQ(sim.frames()[0], QByteArray("\x02\x10" "E004000\x10\x03"));
@@ -98,7 +113,7 @@ TEST_F(VqbootBootLink, LostLineClosesThePortAndEndsTheTransaction)
     bool lost = false;
     QObject::connect(&link, &BootLink::line_lost, [&] { lost = true; });
     ASSERT_TRUE(link.begin_transaction(boot_frame::direct_delimiter, boot_frame::erase_command(0x40)));
-    let_bytes_flow();
+    wait_for_reply(boot_frame::direct_delimiter);
     ASSERT_TRUE(link.poll_reply());
     sim.drop_line();
     link.send_raw(boot_frame::build(boot_frame::direct_delimiter, "E0041"));

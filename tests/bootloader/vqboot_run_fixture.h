@@ -94,13 +94,15 @@ protected:
         return drive([this] { return outcome.has_value(); }, simulated_limit_ms, step_ms);
     }
 
-    // Lets the device take in what was sent last (the exit frames).
+    // Lets the device take in what was sent last (the exit frames): events
+    // run until nothing sent waits unread on the line.
     void settle()
     {
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 30)
+        do
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (sim && sim->unread_bytes() > 0 && t.elapsed() < 10000);
     }
 
     // The flash must hold the file's pages in `pages`, erased pages in the

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -149,6 +150,14 @@ void BootSimDevice::set_boot_mode(bool on)
         write_flash(options_.flash_out);
     update_links();
     emit boot_mode_changed(on);
+}
+
+int BootSimDevice::unread_bytes() const
+{
+    int waiting = 0;
+    if (master_fd_ < 0 || ::ioctl(master_fd_, FIONREAD, &waiting) != 0)
+        return 0;
+    return waiting;
 }
 
 void BootSimDevice::on_readable()

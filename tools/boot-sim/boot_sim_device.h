@@ -52,6 +52,7 @@ public:
     bool write_flash(const QString &path) const;
 
     const QByteArray &received() const { return received_; } // every byte, as it came
+    int unread_bytes() const;                                 // sent to the device, not yet taken in
     const QList<QByteArray> &frames() const { return frames_; } // every complete frame
     int connects() const { return connects_; }
     int erases() const { return erases_; }

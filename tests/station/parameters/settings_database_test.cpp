@@ -110,7 +110,9 @@ TEST_F(SettingsDatabaseTest, DialogKeepsRunningWhileAServerDoesNotAnswer)
     });
     ticker.start(10);
     dialog->Button14->click();
-    EXPECT_GT(ticks_while_testing, 50);
+    // A blocked dialog would see no tick at all; a loaded machine still sees
+    // a good many of the 150 that fit in the second and a half.
+    EXPECT_GT(ticks_while_testing, 10);
     EXPECT_TRUE(buttons_locked);
     EXPECT_EQ(message_text(), Messages[514]);
     EXPECT_TRUE(dialog->Button1->isEnabled());
