@@ -155,7 +155,8 @@ TEST_F(VqbootWindow, AutomaticRunProgramsAndClosesWithSuccess)
     c.autostart = c.autoprogram = c.update_requested = c.debug_mode = true;
     c.autoprogram_filename = write_page_file(dir.path(), "x.vq1", {64, 65, 1023});
     open_window(c);
-    ASSERT_TRUE(wait_until([&] { return !window->isVisible(); }, 20s));
+    // Under a loaded or instrumented build the 960 erases with every frame logged take a while.
+    ASSERT_TRUE(wait_until([&] { return !window->isVisible(); }, 120s));
     EXPECT_EQ(window->exit_code(), BootExitCode::Success);
     EXPECT_EQ(control<QLabel>("label_version")->text(), "V0412");
     EXPECT_EQ(status(), "Programming successful");

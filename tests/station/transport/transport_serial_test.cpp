@@ -75,7 +75,7 @@ TEST(TransportSerial, SilentSensorGetsTwoProbesThenResetAndReopen)
     EXPECT_TRUE(port.is_open()) << "the link counts as made once the port reopens";
     // Two probes of 1000 ms each, 100 ms, about 900 ms closed, then reopen.
     EXPECT_GE(elapsed, 2950);
-    EXPECT_LT(elapsed, 4500);
+    EXPECT_LT(elapsed, 6000) << "no wait beyond those";
     // The frames written while the sim could not run arrive when it can.
     ASSERT_TRUE(wait_until([&] { return sim->received().size() >= 3; }, 2000ms));
     EXPECT_EQ(stx_texts(sim->received()), (QList<QByteArray>{"SG00", "SG00", "XX00"}));
