@@ -54,46 +54,56 @@ void TForm1::build_controls()
 {
     auto *file = menuBar()->addMenu("File");
     file->setObjectName("File1");
-    add_menu_item(file, "Settings1", "Settings");
+    ui.Settings1 = add_menu_item(file, "Settings1", "Settings");
     connect(add_menu_item(file, "Exit1", "Exit"), &QAction::triggered, this, &QWidget::close);
     auto *view = menuBar()->addMenu("View");
     view->setObjectName("View1");
-    add_menu_item(view, "IOStatus1", "I/O Status");
+    ui.IOStatus1 = add_menu_item(view, "IOStatus1", "I/O Status");
     auto *extras = menuBar()->addMenu("Extras");
     extras->setObjectName("Extras1");
-    add_menu_item(extras, "Extendedview1", "Extended view");
-    add_menu_item(extras, "CreateMasterLanguageFile1", "Create Master Language File")->setVisible(false);
-    add_menu_item(extras, "Update1", "Sensor Firmware Update")->setEnabled(false);
+    ui.Extendedview1 = add_menu_item(extras, "Extendedview1", "Extended view");
+    ui.CreateMasterLanguageFile1 = add_menu_item(extras, "CreateMasterLanguageFile1", "Create Master Language File");
+    ui.CreateMasterLanguageFile1->setVisible(false);
+    ui.Update1 = add_menu_item(extras, "Update1", "Sensor Firmware Update");
+    ui.Update1->setEnabled(false);
     auto *help = menuBar()->addMenu("Help");
     help->setObjectName("Help1");
-    add_menu_item(help, "Manual1", "Manual")->setShortcut(QKeySequence(Qt::Key_F1));
-    add_menu_item(help, "About1", "About Kestrix");
+    ui.Manual1 = add_menu_item(help, "Manual1", "Manual");
+    ui.Manual1->setShortcut(QKeySequence(Qt::Key_F1));
+    ui.About1 = add_menu_item(help, "About1", "About Kestrix");
 
     auto *central = new QWidget(this);
     central->setObjectName("central");
     auto *layout = new QVBoxLayout(central);
     auto *panel7 = new QWidget(central);
     panel7->setObjectName("Panel7");
+    ui.Panel7 = panel7;
     auto *panel7_layout = new QHBoxLayout(panel7);
-    const std::pair<const char *, const char *> header_buttons[] = {
-        {"BtnConnect", "Connect"}, {"BtnDisconnect", "Disconnect"}, {"btn_set", "SET"}};
-    for (const auto &[name, caption] : header_buttons) {
+    const auto header_button = [panel7, panel7_layout](const char *name, const char *caption) {
         auto *b = new QPushButton(QString::fromLatin1(caption), panel7);
         b->setObjectName(QString::fromLatin1(name));
         panel7_layout->addWidget(b);
-    }
+        return b;
+    };
+    ui.BtnConnect = header_button("BtnConnect", "Connect");
+    ui.BtnDisconnect = header_button("BtnDisconnect", "Disconnect");
+    ui.btn_set = header_button("btn_set", "SET");
     panel7_layout->addStretch();
     layout->addWidget(panel7);
 
     auto *pages = new QTabWidget(central);
     pages->setObjectName("PageControl1");
-    const std::array<std::pair<const char *, const char *>, 4> tabs{{
-        {"TabSheet1", "Graph"}, {"TabSheet2", "Results"}, {"TabSheet3", "Parameters"}, {"TabSheet4", "Calibration"}}};
-    for (const auto &[name, caption] : tabs) {
+    ui.PageControl1 = pages;
+    const auto add_tab = [pages](const char *name, const char *caption) {
         auto *sheet = new QWidget(pages);
         sheet->setObjectName(QString::fromLatin1(name));
         pages->addTab(sheet, QString::fromLatin1(caption));
-    }
+        return sheet;
+    };
+    ui.TabSheet1 = add_tab("TabSheet1", "Graph");
+    ui.TabSheet2 = add_tab("TabSheet2", "Results");
+    ui.TabSheet3 = add_tab("TabSheet3", "Parameters");
+    ui.TabSheet4 = add_tab("TabSheet4", "Calibration");
     layout->addWidget(pages, 1);
     new TabLayoutGuard(pages);
     setCentralWidget(central);
@@ -101,6 +111,7 @@ void TForm1::build_controls()
 
     auto *bar = new QStatusBar(this);
     bar->setObjectName("StatusBar1");
+    ui.StatusBar1 = bar;
     for (size_t i = 0; i < status_panels_.size(); ++i) {
         // Panel 3 paints the link state's colour itself.
         QLabel *panel = i == 3 ? new LinkStatePanel(bar) : new QLabel(bar);
@@ -116,8 +127,8 @@ void TForm1::build_controls()
         status_panels_[i] = panel;
     }
     setStatusBar(bar);
-    connect(findChild<QPushButton *>("BtnConnect"), &QPushButton::clicked, this, &TForm1::BtnConnectClick);
-    connect(findChild<QPushButton *>("BtnDisconnect"), &QPushButton::clicked, this, &TForm1::BtnDisconnectClick);
+    connect(ui.BtnConnect, &QPushButton::clicked, this, &TForm1::BtnConnectClick);
+    connect(ui.BtnDisconnect, &QPushButton::clicked, this, &TForm1::BtnDisconnectClick);
     build_branding_controls();
     build_dialog_controls();
     setup_live_values();
@@ -187,8 +198,7 @@ void TForm1::hide_manual_without_file()
 {
     const bool manual_present =
         !QDir(program_folder).entryList({QStringLiteral("manual_*.pdf")}, QDir::Files).isEmpty();
-    if (auto *manual = findChild<QAction *>(QStringLiteral("Manual1")))
-        manual->setVisible(manual_present);
+    ui.Manual1->setVisible(manual_present);
 }
 
 void TForm1::load_custom_logo()
@@ -196,7 +206,7 @@ void TForm1::load_custom_logo()
     // A customer's logo beside the program; an edition's own second logo
     // replaces it (set_color).
     const QPixmap logo(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("custom_logo.bmp")));
-    auto *image2 = findChild<PictureBox *>(QStringLiteral("Image2"));
+    PictureBox *image2 = ui.Image2;
     if (logo.isNull() || !image2)
         return;
     image2->setPixmap(logo);

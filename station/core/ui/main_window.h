@@ -6,6 +6,7 @@
 #include "core/exchange/data_exchange.h"
 #include "core/exchange/receiver_channel.h"
 #include "core/heartbeat.h"
+#include "core/ui/main_window_controls.h"
 #include "core/ui/value_items.h"
 #include "core/values/live_status.h"
 #include "core/values/sensor_feedback.h"
@@ -93,6 +94,13 @@ public:
     // found once after the pages are built; a status record sets about 25 of
     // them, and a search per record would walk the whole widget tree.
     QLabel *status_label(const char *name) const;
+
+    // ---- Controls (core/ui/main_window_controls.h) ----
+    // The controls the window's code works with, kept where they are built.
+    MainWindowControls ui;
+    // A control of the parameter pages by kind ("gb", "ed", ...), table and
+    // number; null when the pages have none.
+    QWidget *param_control(const char *kind, ParamTableKind table, int number) const;
 
     // Ties the parts of the station together once each has set itself up
     // (main_window_parts.cpp).
@@ -613,8 +621,8 @@ public:
 
 private:
     void build_parameter_pages();
-    void set_tab_visible_in(const char *pages_name, const char *sheet_name, bool visible);
-    void set_tab_enabled_in(const char *pages_name, const char *sheet_name, bool enabled);
+    void set_tab_visible_in(QTabWidget *pages, const char *sheet_name, bool visible);
+    void set_tab_enabled_in(QTabWidget *pages, const char *sheet_name, bool enabled);
     void connect_parameter_controls();
     void param_message(const QString &text, const char *name);
     bool wait_for_sensor(const std::function<bool()> &done);
@@ -692,8 +700,8 @@ private:
     void show_first_page();
     void show_connected_controls();
     void show_disconnected_controls();
-    void set_control_enabled(const char *name, bool enabled);
-    void set_tab_visible(const char *name, bool visible);
+    static void set_controls_enabled(std::initializer_list<QWidget *> controls, bool enabled);
+    void set_tab_visible(QWidget *sheet, bool visible);
     void on_serial_lost();
     bool connecting_ = false; // a click during the connect's own waits is ignored
     bool close_pending_ = false;

@@ -31,25 +31,20 @@ QHostAddress TForm1::sensor_address() const
     return QHostAddress(QStringLiteral("%1.%2.%3.%4").arg(ip1).arg(ip2).arg(ip3).arg(ip4));
 }
 
-void TForm1::set_control_enabled(const char *name, bool enabled)
+void TForm1::set_controls_enabled(std::initializer_list<QWidget *> controls, bool enabled)
 {
     // Controls of other concerns may not exist (yet); their state is skipped.
-    const QString object_name = QString::fromLatin1(name);
-    if (auto *w = findChild<QWidget *>(object_name))
-        w->setEnabled(enabled);
-    else if (auto *a = findChild<QAction *>(object_name))
-        a->setEnabled(enabled);
+    for (QWidget *w : controls) {
+        if (w)
+            w->setEnabled(enabled);
+    }
 }
 
-void TForm1::set_tab_visible(const char *name, bool visible)
+void TForm1::set_tab_visible(QWidget *sheet, bool visible)
 {
-    auto *pages = findChild<QTabWidget *>(QStringLiteral("PageControl1"));
-    auto *sheet = findChild<QWidget *>(QString::fromLatin1(name));
-    if (!pages || !sheet)
-        return;
-    const int index = pages->indexOf(sheet);
+    const int index = ui.PageControl1->indexOf(sheet);
     if (index >= 0)
-        pages->setTabVisible(index, visible);
+        ui.PageControl1->setTabVisible(index, visible);
 }
 
 void TForm1::receive_serial_input()
@@ -152,7 +147,7 @@ void TForm1::BtnConnectClick()
     // Re-applies the external-channel view for its button's state.
     btnGraphmerivalClick();
     btnGraphmerivalClick();
-    set_control_enabled("Update1", connect_type == ConnectType::usb && supervisor > 1);
+    ui.Update1->setEnabled(connect_type == ConnectType::usb && supervisor > 1);
     // MIDI foot switch, then the angle encoder once the sequence has read calibration parameter 4.
     peripherals_link_up();
     connecting_ = false;
@@ -169,7 +164,7 @@ void TForm1::clear_connection_messages()
 
 void TForm1::clear_result_view()
 {
-    if (auto *result = findChild<QLabel *>(QStringLiteral("xlb_result"))) {
+    if (QLabel *result = status_label("xlb_result")) {
         result->setText(QString());
         QPalette p = result->palette();
         p.setColor(QPalette::Window, palette().color(QPalette::Button));
@@ -195,28 +190,27 @@ void TForm1::show_connect_failed()
 
 void TForm1::show_first_page()
 {
-    if (auto *pages = findChild<QTabWidget *>(QStringLiteral("PageControl1")))
-        pages->setCurrentIndex(0);
+    ui.PageControl1->setCurrentIndex(0);
 }
 
 void TForm1::show_connected_controls()
 {
-    set_control_enabled("btn_set", false);
-    set_control_enabled("Settings1", false);
-    set_control_enabled("BtnConnect", false);
-    set_control_enabled("BtnDisconnect", true);
+    set_controls_enabled({ui.btn_set}, false);
+    ui.Settings1->setEnabled(false);
+    set_controls_enabled({ui.BtnConnect}, false);
+    set_controls_enabled({ui.BtnDisconnect}, true);
     close_cursor_window();
-    set_tab_visible("TabSheet3", true);
+    set_tab_visible(ui.TabSheet3, true);
     show_first_page();
     BtnStopClick();
     // The cursor measures against a reference curve only.
-    set_control_enabled("btnCursor", !curve_chart.series(4).empty());
-    set_control_enabled("btnplay", true);
-    set_control_enabled("BtnStop", false);
-    for (const char *name : {"BtnSave", "btnsaveExcel", "BtnOpen", "btnWipe", "btnexport", "btnqdas", "btnclear",
-                             "btnresultsplay", "btnzero", "btnreset"})
-        set_control_enabled(name, true);
-    set_control_enabled("btnresultsstop", false);
+    set_controls_enabled({ui.btnCursor}, !curve_chart.series(4).empty());
+    set_controls_enabled({ui.btnplay}, true);
+    set_controls_enabled({ui.BtnStop}, false);
+    set_controls_enabled({ui.BtnSave, ui.btnsaveExcel, ui.BtnOpen, ui.btnWipe, ui.btnexport, ui.btnqdas, ui.btnclear,
+                          ui.btnresultsplay, ui.btnzero, ui.btnreset},
+                         true);
+    set_controls_enabled({ui.btnresultsstop}, false);
 }
 
 void TForm1::BtnDisconnectClick()
@@ -224,14 +218,14 @@ void TForm1::BtnDisconnectClick()
     // The view the operator last used, for the next connect. At start-up and
     // close (init_done false) the stored value stays.
     if (init_done) {
-        if (auto *angle_view = findChild<QWidget *>(QStringLiteral("btngraphangle")))
-            last_angle_selected = !angle_view->isHidden() && !angle_view->isEnabled() ? 1 : 0;
+        const QWidget *angle_view = ui.btngraphangle;
+        last_angle_selected = !angle_view->isHidden() && !angle_view->isEnabled() ? 1 : 0;
     }
-    set_control_enabled("Update1", false);
+    ui.Update1->setEnabled(false);
     status_panel(4)->clear();
     timer2_enabled = false;
-    set_control_enabled("BtnConnect", true);
-    set_control_enabled("BtnDisconnect", false);
+    set_controls_enabled({ui.BtnConnect}, true);
+    set_controls_enabled({ui.BtnDisconnect}, false);
     peripherals_disconnect();
 
     timer1_enabled = false;
@@ -258,32 +252,25 @@ void TForm1::BtnDisconnectClick()
 void TForm1::show_disconnected_controls()
 {
     const bool set_locked = supervisor == 0 && enable_set_password > 0;
-    set_control_enabled("btn_set", !set_locked);
-    set_control_enabled("Settings1", !set_locked);
-    set_tab_visible("TabSheet3", false);
-    set_tab_visible("TabSheet4", false);
+    set_controls_enabled({ui.btn_set}, !set_locked);
+    ui.Settings1->setEnabled(!set_locked);
+    set_tab_visible(ui.TabSheet3, false);
+    set_tab_visible(ui.TabSheet4, false);
     BtnStopClick();
-    set_control_enabled("btnCursor", false);
+    set_controls_enabled({ui.btnCursor}, false);
     close_cursor_window();
-    set_control_enabled("btnplay", false);
-    set_control_enabled("BtnStop", false);
-    set_control_enabled("BtnOpen", true);
+    set_controls_enabled({ui.btnplay, ui.BtnStop}, false);
+    set_controls_enabled({ui.BtnOpen}, true);
     // What is on the chart and in the grid can still be saved and exported.
     if (curve_chart.series(1).empty())
-        set_control_enabled("BtnSave", false);
-    set_control_enabled("btnWipe", true);
-    if (!results.table.holds_results()) {
-        for (const char *name : {"btnexport", "btnqdas", "btnclear"})
-            set_control_enabled(name, false);
-    }
-    for (const char *name : {"btnzero", "btnreset"})
-        set_control_enabled(name, false);
-    if (curve_chart.series(3).empty() && curve_chart.series(1).empty()) {
-        for (const char *name : {"btngraphtime", "btngraphangle", "btngraphspeed", "btngraphpower"})
-            set_control_enabled(name, false);
-    }
-    for (const char *name : {"btnresultsplay", "btnresultsstop"})
-        set_control_enabled(name, false);
+        set_controls_enabled({ui.BtnSave}, false);
+    set_controls_enabled({ui.btnWipe}, true);
+    if (!results.table.holds_results())
+        set_controls_enabled({ui.btnexport, ui.btnqdas, ui.btnclear}, false);
+    set_controls_enabled({ui.btnzero, ui.btnreset}, false);
+    if (curve_chart.series(3).empty() && curve_chart.series(1).empty())
+        set_controls_enabled({ui.btngraphtime, ui.btngraphangle, ui.btngraphspeed, ui.btngraphpower}, false);
+    set_controls_enabled({ui.btnresultsplay, ui.btnresultsstop}, false);
 }
 
 void TForm1::on_serial_lost()

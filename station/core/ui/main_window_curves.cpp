@@ -72,14 +72,14 @@ QString loaded_value_text(double v, double factor)
 
 } // namespace
 
-template <typename T> static T *child(const QObject *o, const char *name)
-{
-    return o->findChild<T *>(QString::fromLatin1(name));
-}
+// The value boxes "Snug Torque" (gb18) and "Snug Point" (gb19); null while
+// the window has no value boxes.
+static QWidget *snug_torque_box(const TForm1 &form) { return form.value_items ? form.value_items->box(18) : nullptr; }
+static QWidget *snug_point_box(const TForm1 &form) { return form.value_items ? form.value_items->box(19) : nullptr; }
 
 void TForm1::build_curve_controls()
 {
-    auto *sheet = child<QWidget>(this, "TabSheet1");
+    QWidget *sheet = ui.TabSheet1;
     if (!sheet || Chart1)
         return;
     auto *layout = new QVBoxLayout(sheet);
@@ -94,14 +94,16 @@ void TForm1::build_curve_controls()
     p4->addWidget(Chart1, 1);
     auto *side = new QWidget(panel4);
     side->setObjectName("curves_side");
+    ui.curves_side = side;
     auto *sl = new QVBoxLayout(side);
     auto *snug_label = new QLabel(side);
     snug_label->setObjectName("xlb_snugtorque");
+    ui.xlb_snugtorque = snug_label;
     sl->addWidget(snug_label);
     auto *snug_row = new QHBoxLayout();
-    make_button(side, snug_row, "bt_br_down", "<");
-    make_button(side, snug_row, "bt_br_edit", "Edit");
-    make_button(side, snug_row, "bt_br_up", ">");
+    ui.bt_br_down = make_button(side, snug_row, "bt_br_down", "<");
+    ui.bt_br_edit = make_button(side, snug_row, "bt_br_edit", "Edit");
+    ui.bt_br_up = make_button(side, snug_row, "bt_br_up", ">");
     sl->addLayout(snug_row);
     sl->addStretch();
     p4->addWidget(side);
@@ -117,56 +119,56 @@ void TForm1::build_curve_controls()
     auto *p2_files = new QHBoxLayout();
     rows->addLayout(p2);
     rows->addLayout(p2_files);
-    make_button(panel2, p2, "btnplay", "Start");
-    make_button(panel2, p2, "BtnStop", "Stop")->setEnabled(false);
-    make_button(panel2, p2, "btngraphtime", "Time");
-    make_button(panel2, p2, "btngraphangle", "Angle");
-    make_button(panel2, p2, "btngraphspeed", "Speed", true);
-    make_button(panel2, p2, "btngraphpower", "Power", true);
-    make_button(panel2, p2, "btnGraphmerival", "Ext.", true);
-    make_button(panel2, p2, "btnWipe", "Wipe");
+    ui.btnplay = make_button(panel2, p2, "btnplay", "Start");
+    ui.BtnStop = make_button(panel2, p2, "BtnStop", "Stop");
+    ui.BtnStop->setEnabled(false);
+    ui.btngraphtime = make_button(panel2, p2, "btngraphtime", "Time");
+    ui.btngraphangle = make_button(panel2, p2, "btngraphangle", "Angle");
+    ui.btngraphspeed = make_button(panel2, p2, "btngraphspeed", "Speed", true);
+    ui.btngraphpower = make_button(panel2, p2, "btngraphpower", "Power", true);
+    ui.btnGraphmerival = make_button(panel2, p2, "btnGraphmerival", "Ext.", true);
+    ui.btnWipe = make_button(panel2, p2, "btnWipe", "Wipe");
     p2->addStretch();
-    make_button(panel2, p2_files, "BtnOpen", "Open Graph File");
-    make_button(panel2, p2_files, "BtnSave", "Save Graph File");
+    ui.BtnOpen = make_button(panel2, p2_files, "BtnOpen", "Open Graph File");
+    ui.BtnSave = make_button(panel2, p2_files, "BtnSave", "Save Graph File");
     auto *series = new SeriesSetButton(panel2, [this](Qt::MouseButton b) { btnseriesMouseDown(b); });
     series->setObjectName("btnseries");
+    ui.btnseries = series;
     series->setText("0");
     series->setToolTip("Add Excel Export to Clipboard. Right click to delete Clipboard.");
     p2_files->addWidget(series);
-    make_button(panel2, p2_files, "btnsaveExcel", "Export Graph");
-    make_button(panel2, p2_files, "btnCursor", "Cursor");
-    make_button(panel2, p2_files, "btn_values", "Show additional values");
+    ui.btnsaveExcel = make_button(panel2, p2_files, "btnsaveExcel", "Export Graph");
+    ui.btnCursor = make_button(panel2, p2_files, "btnCursor", "Cursor");
+    ui.btn_values = make_button(panel2, p2_files, "btn_values", "Show additional values");
     p2_files->addStretch();
-    make_button(panel2, p2, "btnzero", "Zero");
-    make_button(panel2, p2, "btnreset", "Reset");
+    ui.btnzero = make_button(panel2, p2, "btnzero", "Zero");
+    ui.btnreset = make_button(panel2, p2, "btnreset", "Reset");
     layout->addWidget(panel2);
 
-    const auto on = [this](const char *name, void (TForm1::*handler)()) {
-        connect(child<QPushButton>(this, name), &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+    const auto on = [this](QPushButton *button, void (TForm1::*handler)()) {
+        connect(button, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
     };
-    on("btnplay", &TForm1::btnplayClick);
-    on("BtnStop", &TForm1::BtnStopClick);
-    on("btngraphtime", &TForm1::btngraphtimeClick);
-    on("btngraphangle", &TForm1::btngraphangleClick);
-    on("btngraphspeed", &TForm1::btngraphspeedClick);
-    on("btngraphpower", &TForm1::btngraphpowerClick);
-    on("btnGraphmerival", &TForm1::btnGraphmerivalClick);
-    on("btnWipe", &TForm1::btnWipeClick);
-    on("BtnSave", &TForm1::BtnSaveClick);
-    on("btnsaveExcel", &TForm1::btnsaveExcelClick);
-    on("btnCursor", &TForm1::btnCursorClick);
-    on("btn_values", &TForm1::btn_valuesClick);
-    on("btnzero", &TForm1::btnzeroClick);
-    on("btnreset", &TForm1::btnresetClick);
-    on("bt_br_edit", &TForm1::bt_br_editClick);
-    on("bt_br_down", &TForm1::bt_br_downClick);
-    on("bt_br_up", &TForm1::bt_br_upClick);
-    connect(child<QPushButton>(this, "BtnOpen"), &QPushButton::clicked, this,
-            [this] { BtnOpenClick(child<QPushButton>(this, "BtnOpen")); });
+    on(ui.btnplay, &TForm1::btnplayClick);
+    on(ui.BtnStop, &TForm1::BtnStopClick);
+    on(ui.btngraphtime, &TForm1::btngraphtimeClick);
+    on(ui.btngraphangle, &TForm1::btngraphangleClick);
+    on(ui.btngraphspeed, &TForm1::btngraphspeedClick);
+    on(ui.btngraphpower, &TForm1::btngraphpowerClick);
+    on(ui.btnGraphmerival, &TForm1::btnGraphmerivalClick);
+    on(ui.btnWipe, &TForm1::btnWipeClick);
+    on(ui.BtnSave, &TForm1::BtnSaveClick);
+    on(ui.btnsaveExcel, &TForm1::btnsaveExcelClick);
+    on(ui.btnCursor, &TForm1::btnCursorClick);
+    on(ui.btn_values, &TForm1::btn_valuesClick);
+    on(ui.btnzero, &TForm1::btnzeroClick);
+    on(ui.btnreset, &TForm1::btnresetClick);
+    on(ui.bt_br_edit, &TForm1::bt_br_editClick);
+    on(ui.bt_br_down, &TForm1::bt_br_downClick);
+    on(ui.bt_br_up, &TForm1::bt_br_upClick);
+    connect(ui.BtnOpen, &QPushButton::clicked, this, [this] { BtnOpenClick(ui.BtnOpen); });
     connect(Chart1, &GraphView::series_clicked, this, &TForm1::Chart1ClickSeries);
     connect(Chart1, &GraphView::zoom_changed, this, &TForm1::repaint_chart);
-    for (const char *name : {"bt_br_edit", "bt_br_down", "bt_br_up"})
-        child<QPushButton>(this, name)->setEnabled(false);
+    set_controls_enabled({ui.bt_br_edit, ui.bt_br_down, ui.bt_br_up}, false);
 
     Chart1->left_label = [this](double v) { return chart_left_label(v); };
     Chart1->before_refresh = [this] { update_chart_decorations(); };
@@ -184,8 +186,7 @@ void TForm1::build_curve_controls()
 
     RecorderHooks hooks;
     hooks.curve_started = [this] {
-        for (const char *name : {"bt_br_edit", "bt_br_down", "bt_br_up"})
-            child<QPushButton>(this, name)->setEnabled(false);
+        set_controls_enabled({ui.bt_br_edit, ui.bt_br_down, ui.bt_br_up}, false);
         snug.reset();
         Chart1->set_border_visible(false);
     };
@@ -299,33 +300,30 @@ QString TForm1::chart_left_label(double value) const
 // "Snug Point" (gb19) once those exist; until then they stand beside the chart.
 static void move_snug_controls_into_value_boxes(TForm1 *form)
 {
-    const auto move = [form](const char *box_name, std::initializer_list<const char *> names) {
-        auto *box = child<QWidget>(form, box_name);
+    const auto move = [](QWidget *box, std::initializer_list<QWidget *> controls) {
         if (!box || !box->layout())
             return;
         QLayout *target = box->layout();
-        if (names.size() > 1) {
+        if (controls.size() > 1) {
             auto *row = new QHBoxLayout();
-            for (const char *name : names)
-                if (auto *w = child<QWidget>(form, name))
-                    row->addWidget(w);
+            for (QWidget *w : controls)
+                row->addWidget(w);
             if (auto *inner = qobject_cast<QBoxLayout *>(target))
                 inner->addLayout(row);
             return;
         }
-        for (const char *name : names)
-            if (auto *w = child<QWidget>(form, name))
-                target->addWidget(w);
+        for (QWidget *w : controls)
+            target->addWidget(w);
     };
-    move("gb18", {"xlb_snugtorque"});
-    move("gb19", {"bt_br_down", "bt_br_edit", "bt_br_up"});
+    move(snug_torque_box(*form), {form->ui.xlb_snugtorque});
+    move(snug_point_box(*form), {form->ui.bt_br_down, form->ui.bt_br_edit, form->ui.bt_br_up});
 }
 
 void TForm1::curves_form_show()
 {
     move_snug_controls_into_value_boxes(this);
     export_num = curve_export_set::count_at_start_up();
-    child<QPushButton>(this, "btnseries")->setText(QString::number(export_num));
+    ui.btnseries->setText(QString::number(export_num));
     recorder.graph_on = false;
     btngraphtimeClick();
     Chart1->set_title(Messages[80]);
@@ -358,8 +356,8 @@ void TForm1::curves_timer_step()
     sync_curve_inputs();
     if (recorder.save_graph_required) {
         recorder.save_graph_required = false;
-        const QLabel *scan = status_label("xlb_scancode");
-        const QLabel *serial = status_label("xlb_serial");
+        const QLabel *scan = ui.xlb_scancode;
+        const QLabel *serial = ui.xlb_serial;
         const AutomaticSaveName name = automatic_graph_file_name(
             curve_settings.auto_save_graph_path, curve_settings.start_graph_with_scancode > 0,
             scan ? scan->text() : QString(), serial ? serial->text() : QString(), QDateTime::currentDateTime(), {});
@@ -416,11 +414,7 @@ void show_series(GraphView *chart, std::initializer_list<int> numbers, bool visi
         chart->set_series_visible(n, visible);
 }
 
-bool button_down(const QObject *o, const char *name)
-{
-    const auto *b = o->findChild<QPushButton *>(QString::fromLatin1(name));
-    return b && b->isChecked();
-}
+bool button_down(const QPushButton *b) { return b && b->isChecked(); }
 } // namespace
 
 void TForm1::btngraphtimeClick()
@@ -428,13 +422,13 @@ void TForm1::btngraphtimeClick()
     Chart1->set_title(Messages[80]);
     show_series(Chart1, {2, 4}, true);
     show_series(Chart1, {1, 3}, false);
-    show_series(Chart1, {5, 6}, button_down(this, "btngraphspeed"));
-    show_series(Chart1, {9, 10}, button_down(this, "btngraphpower"));
-    show_series(Chart1, {14, 16}, button_down(this, "btnGraphmerival"));
+    show_series(Chart1, {5, 6}, button_down(ui.btngraphspeed));
+    show_series(Chart1, {9, 10}, button_down(ui.btngraphpower));
+    show_series(Chart1, {14, 16}, button_down(ui.btnGraphmerival));
     show_series(Chart1, {7, 8, 11, 12, 13, 15, 17, 19}, false);
     show_series(Chart1, {18, 20}, true);
-    child<QPushButton>(this, "btngraphtime")->setEnabled(false);
-    child<QPushButton>(this, "btngraphangle")->setEnabled(true);
+    ui.btngraphtime->setEnabled(false);
+    ui.btngraphangle->setEnabled(true);
     refresh_cursor_window();
     repaint_chart();
 }
@@ -454,21 +448,21 @@ void TForm1::btngraphangleClick()
     if (curve_settings.sensor_measures_angle || reference_has_angles(curve_chart) || curve_settings.external_angle) {
         show_series(Chart1, {1, 3, 17, 19}, true);
         show_series(Chart1, {2, 4, 18, 20}, false);
-        show_series(Chart1, {7, 8}, button_down(this, "btngraphspeed"));
-        show_series(Chart1, {11, 12}, button_down(this, "btngraphpower"));
-        show_series(Chart1, {13, 15}, button_down(this, "btnGraphmerival"));
+        show_series(Chart1, {7, 8}, button_down(ui.btngraphspeed));
+        show_series(Chart1, {11, 12}, button_down(ui.btngraphpower));
+        show_series(Chart1, {13, 15}, button_down(ui.btnGraphmerival));
         show_series(Chart1, {5, 6, 9, 10, 14, 16}, false);
     }
-    child<QPushButton>(this, "btngraphangle")->setEnabled(false);
-    child<QPushButton>(this, "btngraphtime")->setEnabled(true);
+    ui.btngraphangle->setEnabled(false);
+    ui.btngraphtime->setEnabled(true);
     refresh_cursor_window();
     repaint_chart();
 }
 
 namespace {
-void set_up(QObject *o, const char *name)
+void set_up(QPushButton *b)
 {
-    if (auto *b = o->findChild<QPushButton *>(QString::fromLatin1(name)))
+    if (b)
         b->setChecked(false);
 }
 } // namespace
@@ -477,13 +471,13 @@ void TForm1::btngraphspeedClick()
 {
     sync_curve_inputs();
     const bool time_view = Chart1->series_visible(2);
-    if (button_down(this, "btngraphspeed")) {
+    if (button_down(ui.btngraphspeed)) {
         if (curve_settings.sensor_measures_angle || reference_has_angles(curve_chart)) {
             show_series(Chart1, {5, 6}, time_view);
             show_series(Chart1, {7, 8}, !time_view);
             Chart1->set_right_title(Messages[40]);
-            set_up(this, "btngraphpower");
-            set_up(this, "btnGraphmerival");
+            set_up(ui.btngraphpower);
+            set_up(ui.btnGraphmerival);
             btngraphpowerClick();
             btnGraphmerivalClick();
         }
@@ -498,14 +492,14 @@ void TForm1::btngraphpowerClick()
 {
     sync_curve_inputs();
     const bool time_view = Chart1->series_visible(2);
-    if (button_down(this, "btngraphpower")) {
+    if (button_down(ui.btngraphpower)) {
         if (curve_settings.sensor_measures_angle || reference_has_angles(curve_chart)) {
             show_series(Chart1, {9, 10}, time_view);
             show_series(Chart1, {11, 12}, !time_view);
             Chart1->set_right_title(Messages[41]);
         }
-        set_up(this, "btngraphspeed");
-        set_up(this, "btnGraphmerival");
+        set_up(ui.btngraphspeed);
+        set_up(ui.btnGraphmerival);
         btngraphspeedClick();
         btnGraphmerivalClick();
     } else {
@@ -519,13 +513,13 @@ void TForm1::btnGraphmerivalClick()
 {
     sync_curve_inputs();
     const bool time_view = Chart1->series_visible(2);
-    if (button_down(this, "btnGraphmerival")) {
+    if (button_down(ui.btnGraphmerival)) {
         show_series(Chart1, {14, 16}, time_view);
         show_series(Chart1, {13, 15}, !time_view);
         Chart1->set_right_title((curve_units.ext_tf == 'T' ? Messages[46] : Messages[47]) + " [" +
                                 curve_units.ext_unit_string + "]");
-        set_up(this, "btngraphspeed");
-        set_up(this, "btngraphpower");
+        set_up(ui.btngraphspeed);
+        set_up(ui.btngraphpower);
         btngraphspeedClick();
         btngraphpowerClick();
     } else {
@@ -545,14 +539,13 @@ void TForm1::ClearDiagram()
 void TForm1::btnplayClick()
 {
     ClearDiagram();
-    for (const char *name : {"bt_br_edit", "bt_br_down", "bt_br_up"})
-        child<QPushButton>(this, name)->setEnabled(false);
+    set_controls_enabled({ui.bt_br_edit, ui.bt_br_down, ui.bt_br_up}, false);
     snug.reset();
     Chart1->set_border_visible(false);
     recorder.prepare_start();
-    child<QPushButton>(this, "btnplay")->setEnabled(false);
-    child<QPushButton>(this, "BtnStop")->setEnabled(true);
-    child<QPushButton>(this, "btnCursor")->setEnabled(false);
+    ui.btnplay->setEnabled(false);
+    ui.BtnStop->setEnabled(true);
+    ui.btnCursor->setEnabled(false);
     close_cursor_window();
     repaint_chart();
     // Samples arriving in the next 100 ms are not recorded (checked per
@@ -564,9 +557,9 @@ void TForm1::btnplayClick()
 void TForm1::BtnStopClick()
 {
     recorder.graph_on = false;
-    child<QPushButton>(this, "btnplay")->setEnabled(true);
-    child<QPushButton>(this, "BtnStop")->setEnabled(false);
-    child<QPushButton>(this, "btnCursor")->setEnabled(true);
+    ui.btnplay->setEnabled(true);
+    ui.BtnStop->setEnabled(false);
+    ui.btnCursor->setEnabled(true);
 }
 
 void TForm1::btnWipeClick()
@@ -575,8 +568,8 @@ void TForm1::btnWipeClick()
     curve_chart.clear_set(SeriesSet::reference);
     repaint_chart();
     if (!sensor_connected() && curve_chart.series(2).empty())
-        for (const char *name : {"btngraphtime", "btngraphangle", "btngraphspeed", "btngraphpower", "btnCursor"})
-            child<QPushButton>(this, name)->setEnabled(false);
+        set_controls_enabled({ui.btngraphtime, ui.btngraphangle, ui.btngraphspeed, ui.btngraphpower, ui.btnCursor},
+                             false);
 }
 
 void TForm1::btnzeroClick() { link.zero_request = true; }
@@ -593,8 +586,7 @@ void TForm1::curves_reset_acknowledged()
     close_live_cursor_window();
     recorder.external_angle_value = 0;
     curve_chart.clear_set(SeriesSet::actual);
-    for (const char *name : {"bt_br_edit", "bt_br_down", "bt_br_up"})
-        child<QPushButton>(this, name)->setEnabled(false);
+    set_controls_enabled({ui.bt_br_edit, ui.bt_br_down, ui.bt_br_up}, false);
     snug.reset();
     recorder.angle_triggered = false;
     recorder.tim1 = 0;
@@ -605,35 +597,34 @@ void TForm1::curves_reset_acknowledged()
 void TForm1::auswertung()
 {
     sync_curve_inputs();
-    const QWidget *gb18 = child<QWidget>(this, "gb18");
-    const QWidget *gb19 = child<QWidget>(this, "gb19");
+    const QWidget *gb18 = snug_torque_box(*this);
+    const QWidget *gb19 = snug_point_box(*this);
     // Until the value boxes exist the snug controls stand on the graph tab.
     const bool markers_shown = (!gb18 && !gb19) || (gb18 && !gb18->isHidden()) || (gb19 && !gb19->isHidden());
     const auto r = snug.evaluate(markers_shown);
     if (!r)
         return;
     snug_torque = r->snug_torque;
-    child<QLabel>(this, "xlb_snugtorque")->setText(chart_left_label(snug_torque) + " " + curve_units.unit_string);
-    values_window_text(QStringLiteral("xlb_snugtorque"), child<QLabel>(this, "xlb_snugtorque")->text());
+    ui.xlb_snugtorque->setText(chart_left_label(snug_torque) + " " + curve_units.unit_string);
+    values_window_text(QStringLiteral("xlb_snugtorque"), ui.xlb_snugtorque->text());
     if (markers_shown)
-        child<QPushButton>(this, "bt_br_edit")->setEnabled(true);
+        ui.bt_br_edit->setEnabled(true);
     Chart1->schedule_refresh();
 }
 
 void TForm1::bt_br_editClick()
 {
     if (snug.start_editing()) {
-        child<QPushButton>(this, "bt_br_up")->setEnabled(true);
-        child<QPushButton>(this, "bt_br_down")->setEnabled(true);
+        ui.bt_br_up->setEnabled(true);
+        ui.bt_br_down->setEnabled(true);
     }
 }
 
 static void show_snug(TForm1 *form)
 {
     form->snug_torque = form->snug.snug_torque();
-    child<QLabel>(form, "xlb_snugtorque")
-        ->setText(form->chart_left_label(form->snug_torque) + " " + form->curve_units.unit_string);
-    form->values_window_text(QStringLiteral("xlb_snugtorque"), child<QLabel>(form, "xlb_snugtorque")->text());
+    form->ui.xlb_snugtorque->setText(form->chart_left_label(form->snug_torque) + " " + form->curve_units.unit_string);
+    form->values_window_text(QStringLiteral("xlb_snugtorque"), form->ui.xlb_snugtorque->text());
     form->Chart1->schedule_refresh();
 }
 
@@ -704,14 +695,12 @@ bool TForm1::open_graph_file_into(const QString &path, SeriesSet target)
             // The old snug indexes belong to a curve that is gone.
             snug.adopt_loaded(o.snug_index, o.peak_index);
             snug_torque = snug.snug_torque();
-            for (const char *name : {"bt_br_edit", "bt_br_down", "bt_br_up"})
-                child<QPushButton>(this, name)->setEnabled(false);
+            set_controls_enabled({ui.bt_br_edit, ui.bt_br_down, ui.bt_br_up}, false);
         }
         // A loaded curve makes the view buttons useful also without a sensor.
-        for (const char *name : {"btngraphtime", "btngraphangle", "btngraphspeed", "btngraphpower", "btnCursor"})
-            child<QPushButton>(this, name)->setEnabled(true);
-        child<QPushButton>(this, Chart1->series_visible(2) || Chart1->series_visible(4) ? "btngraphtime"
-                                                                                        : "btngraphangle")
+        set_controls_enabled({ui.btngraphtime, ui.btngraphangle, ui.btngraphspeed, ui.btngraphpower, ui.btnCursor},
+                             true);
+        (Chart1->series_visible(2) || Chart1->series_visible(4) ? ui.btngraphtime : ui.btngraphangle)
             ->setEnabled(false);
     }
     repaint_chart();
@@ -763,7 +752,7 @@ void TForm1::btnseriesMouseDown(Qt::MouseButton button)
         curve_export_set::delete_all();
         export_num = 0;
     }
-    child<QPushButton>(this, "btnseries")->setText(QString::number(export_num));
+    ui.btnseries->setText(QString::number(export_num));
 }
 
 void TForm1::btnsaveExcelClick()

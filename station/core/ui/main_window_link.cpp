@@ -11,11 +11,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QGroupBox>
 #include <QKeyEvent>
 #include <QWindow>
 #include <QMessageBox>
-#include <QRegularExpression>
 
 namespace {
 // How long the note about dropped receive bytes stays in status panel 0.
@@ -30,7 +28,7 @@ void TForm1::setup_link()
     track_last_active_popup();
     LinkHooks &h = link.hooks;
     h.serial_number = [this](const QString &serial) {
-        if (auto *label = findChild<QLabel *>("xlb_serial"))
+        if (QLabel *label = ui.xlb_serial)
             label->setText(serial);
     };
     h.firmware = [this](const FirmwareIdentity &id) {
@@ -38,9 +36,7 @@ void TForm1::setup_link()
     };
     h.scanned_code = [this](const QString &text) { handle_sensor_scan(text); };
     h.parameter_listed = [this](char table, int number, bool implemented) {
-        const QString control = QStringLiteral("gb_%1_").arg(table == 'P' ? "pp" : "cp") +
-                                QString::number(number, 16).rightJustified(2, '0').toUpper();
-        if (auto *box = findChild<QWidget *>(control))
+        if (QWidget *box = param_control("gb", table == 'P' ? ParamTableKind::params : ParamTableKind::calib, number))
             box->setVisible(implemented);
     };
     h.sequence_started = [this] { show_connect_progress(); };
@@ -122,7 +118,7 @@ void TForm1::clear_identification()
 {
     link.clear_identification();
     status_panel(4)->clear();
-    if (QLabel *label = status_label("xlb_serial"))
+    if (QLabel *label = ui.xlb_serial)
         label->clear();
 }
 
@@ -192,13 +188,12 @@ void TForm1::firmware_check()
 namespace {
 // The parameter and calibration group boxes gb_pp_01..gb_pp_FE and
 // gb_cp_01..gb_cp_FE the window has: each gets a share of the progress bar.
-int parameter_box_count(const QWidget *window)
+int parameter_box_count(const QHash<QString, QWidget *> &param_controls)
 {
-    static const QRegularExpression box_name(QStringLiteral("^gb_(pp|cp)_([0-9A-F]{2})$"));
     int count = 0;
-    for (const QGroupBox *box : window->findChildren<QGroupBox *>(box_name)) {
-        const int number = box_name.match(box->objectName()).captured(2).toInt(nullptr, 16);
-        if (number >= 0x01 && number <= 0xFE)
+    for (auto it = param_controls.cbegin(); it != param_controls.cend(); ++it) {
+        const std::optional<ParamControlRef> ref = parse_param_control_name(it.key());
+        if (ref && ref->kind == QLatin1String("gb") && ref->number >= 0x01 && ref->number <= 0xFE)
             ++count;
     }
     return count;
@@ -211,7 +206,7 @@ void TForm1::show_connect_progress()
         return;
     QProgressBar *bar = form_progress->Progressbar1;
     bar->setMinimum(0);
-    bar->setMaximum(67 + parameter_box_count(this));
+    bar->setMaximum(67 + parameter_box_count(ui.param_controls));
     bar->setValue(0);
     form_progress->show();
 }

@@ -1,5 +1,4 @@
 #include "core/ui/main_window.h"
-#include "core/ui/part_data_controls.h"
 #include "core/ui/message_box.h"
 
 #include "core/texts/message_texts.h"
@@ -50,12 +49,11 @@ public:
     }
     void show_page(int page) override
     {
-        if (auto *pages = w_.findChild<QTabWidget *>(QStringLiteral("PageControl1")))
-            pages->setCurrentIndex(page);
+        w_.ui.PageControl1->setCurrentIndex(page);
     }
     void set_part_number(const QString &text) override
     {
-        if (auto *edit = w_.findChild<QLineEdit *>(QStringLiteral("ed_result_partno")))
+        if (QLineEdit *edit = w_.ui.ed_result_partno())
             edit->setText(text);
     }
     void set_scan_code(const QString &code) override
@@ -205,8 +203,8 @@ void TForm1::peripherals_connecting()
     ivrel_pairing.ivrel_wait = c.ivrel_wait;
     scan_code.clear();
     cpk_scan_code.clear();
-    for (const PartDataControl &control : part_data_controls)
-        if (auto *edit = findChild<QLineEdit *>(QString::fromLatin1(control.edit_name)))
+    for (QLineEdit *edit : ui.part_data_edits)
+        if (edit)
             edit->clear();
     foot_switch.settings = c.foot;
 
@@ -383,7 +381,7 @@ void TForm1::handle_ivrel_bytes(const QByteArray &bytes)
     ivrel_pairing.ivrel_wait = ivrel_wait;
     for (const IvrelTelegram &t : ivrel_framer.append(bytes)) {
         if (t.partno) {
-            if (auto *edit = findChild<QLineEdit *>(QStringLiteral("ed_result_partno")))
+            if (QLineEdit *edit = ui.ed_result_partno())
                 edit->setText(*t.partno);
         }
         ResultsTable *table = peripheral_hooks.results_table ? peripheral_hooks.results_table() : nullptr;

@@ -39,14 +39,8 @@ bool ask_yes_no(QWidget *owner, const QString &text, const char *name)
     return exec_modal(box) == QMessageBox::Yes;
 }
 
-QString text_of(const QObject *window, const char *name)
-{
-    if (const auto *edit = window->findChild<QLineEdit *>(QString::fromLatin1(name)))
-        return edit->text();
-    if (const auto *label = window->findChild<QLabel *>(QString::fromLatin1(name)))
-        return label->text();
-    return {};
-}
+// The text of a part-data edit or a label; empty when the window has none.
+template <typename Control> QString text_of(const Control *control) { return control ? control->text() : QString(); }
 
 QList<double> stamps_of(const QStringList &stamp_texts)
 {
@@ -69,7 +63,7 @@ void TForm1::build_results_controls()
     for (size_t c = 0; c < default_column_widths.size(); ++c)
         col_widths[c] = default_column_widths[c];
 
-    auto *page = findChild<QWidget *>(QStringLiteral("TabSheet2"));
+    QWidget *page = ui.TabSheet2;
     if (!page)
         return;
     auto *layout = qobject_cast<QBoxLayout *>(page->layout());
@@ -83,25 +77,21 @@ void TForm1::build_results_controls()
     }
 
     auto *buttons = new QHBoxLayout;
-    const std::array<std::pair<const char *, const char *>, 3> button_captions{{
-        {"btnresultsplay", "Start Recording Results"},
-        {"btnresultsstop", "Stop Recording Results"},
-        {"btnclear", "Clear All Results"},
-    }};
-    for (const auto &[name, caption] : button_captions) {
+    const auto add_button = [page, buttons](const char *name, const char *caption) {
         auto *b = new QPushButton(QString::fromLatin1(caption), page);
         b->setObjectName(QString::fromLatin1(name));
         buttons->addWidget(b);
-    }
+        return b;
+    };
+    ui.btnresultsplay = add_button("btnresultsplay", "Start Recording Results");
+    ui.btnresultsstop = add_button("btnresultsstop", "Stop Recording Results");
+    ui.btnclear = add_button("btnclear", "Clear All Results");
     buttons->addStretch(1);
     // The button "Invalidate Last Result" is one of the main page's value
     // items; a window built without them gets it here.
-    auto *invalidate_last = findChild<QPushButton *>(QStringLiteral("Button2"));
-    if (!invalidate_last) {
-        invalidate_last = new QPushButton(QStringLiteral("Invalidate Last Result"), page);
-        invalidate_last->setObjectName(QStringLiteral("Button2"));
-        buttons->addWidget(invalidate_last);
-    }
+    ui.Button2 = value_items ? value_items->invalidate_last_button() : nullptr;
+    if (!ui.Button2)
+        ui.Button2 = add_button("Button2", "Invalidate Last Result");
 
     StringGrid_results = new QTableView(page);
     StringGrid_results->setObjectName(QStringLiteral("StringGrid_results"));
@@ -121,8 +111,10 @@ void TForm1::build_results_controls()
     popup->setObjectName(QStringLiteral("PopupMenuResults"));
     QAction *delete_selection = popup->addAction(QStringLiteral("Delete selection"));
     delete_selection->setObjectName(QStringLiteral("Deleteselection1"));
+    ui.Deleteselection1 = delete_selection;
     QAction *invalidate_selection = popup->addAction(QStringLiteral("Invalidate selection"));
     invalidate_selection->setObjectName(QStringLiteral("Invalidateselection1"));
+    ui.Invalidateselection1 = invalidate_selection;
     connect(delete_selection, &QAction::triggered, this, &TForm1::Deleteselection1Click);
     connect(invalidate_selection, &QAction::triggered, this, &TForm1::Invalidateselection1Click);
     connect(StringGrid_results, &QWidget::customContextMenuRequested, this, [this, popup](const QPoint &at) {
@@ -133,16 +125,13 @@ void TForm1::build_results_controls()
     layout->insertLayout(0, buttons);
     layout->insertWidget(1, StringGrid_results, 1);
 
-    connect(findChild<QPushButton *>(QStringLiteral("btnresultsplay")), &QPushButton::clicked, this,
-            &TForm1::btnresultsplayClick);
-    auto *stop = findChild<QPushButton *>(QStringLiteral("btnresultsstop"));
-    stop->setEnabled(false);
-    connect(stop, &QPushButton::clicked, this, &TForm1::btnresultsstopClick);
-    connect(findChild<QPushButton *>(QStringLiteral("btnclear")), &QPushButton::clicked, this,
-            &TForm1::btnclearClick);
-    connect(invalidate_last, &QPushButton::clicked, this, &TForm1::Button2Click);
-    for (const char *name : {"ed_result_partno", "ed_result_comment"}) {
-        if (auto *edit = findChild<QLineEdit *>(QString::fromLatin1(name)))
+    connect(ui.btnresultsplay, &QPushButton::clicked, this, &TForm1::btnresultsplayClick);
+    ui.btnresultsstop->setEnabled(false);
+    connect(ui.btnresultsstop, &QPushButton::clicked, this, &TForm1::btnresultsstopClick);
+    connect(ui.btnclear, &QPushButton::clicked, this, &TForm1::btnclearClick);
+    connect(ui.Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    for (QLineEdit *edit : {ui.ed_result_partno(), ui.ed_result_comment()}) {
+        if (edit)
             connect(edit, &QLineEdit::textChanged, this, &TForm1::ed_result_partnoChange);
     }
     ed_result_partnoChange();
@@ -196,10 +185,8 @@ void TForm1::set_stringgrid_header()
 
 void TForm1::apply_results_menu_settings()
 {
-    if (auto *a = findChild<QAction *>(QStringLiteral("Deleteselection1")))
-        a->setEnabled(enable_delete > 0);
-    if (auto *a = findChild<QAction *>(QStringLiteral("Invalidateselection1")))
-        a->setEnabled(enable_invalidate > 0);
+    ui.Deleteselection1->setEnabled(enable_delete > 0);
+    ui.Invalidateselection1->setEnabled(enable_invalidate > 0);
 }
 
 ResultContext TForm1::result_context()
@@ -218,14 +205,14 @@ ResultContext TForm1::result_context()
     ctx.ext_unit_factor = ext_unit_factor;
     ctx.ext_unit_string = ext_unit_string;
     ctx.ext_digits = live.ext_digits;
-    ctx.scan_code_label = text_of(this, "xlb_scancode");
+    ctx.scan_code_label = text_of(ui.xlb_scancode);
     return ctx;
 }
 
 PartData TForm1::part_data() const
 {
-    return {text_of(this, part_data_controls[0].edit_name), text_of(this, part_data_controls[1].edit_name),
-            text_of(this, part_data_controls[2].edit_name), text_of(this, part_data_controls[3].edit_name)};
+    const auto &edits = ui.part_data_edits;
+    return {text_of(edits[0]), text_of(edits[1]), text_of(edits[2]), text_of(edits[3])};
 }
 
 void TForm1::result_dataset_received(QByteArrayView frame)
@@ -284,12 +271,12 @@ void TForm1::handle_sensor_result(const QByteArray &frame, double stamp)
     if (auto_save_results > 0) {
         const ResultTextFile::Settings file_settings{auto_save_results_path, start_result_with_scancode > 0};
         const auto written = result_text_file.append(
-            file_settings, text_of(this, "xlb_scancode"), text_of(this, "xlb_serial"), results_now(), out.row,
-            unit_string, text_of(this, "ed_result_comment"));
+            file_settings, text_of(ui.xlb_scancode), text_of(ui.xlb_serial), results_now(), out.row,
+            unit_string, text_of(ui.ed_result_comment()));
         // Told once per file; the next result tries again.
         if (written == ResultTextFile::Outcome::failed) {
-            const auto name = ResultTextFile::file_name(file_settings, text_of(this, "xlb_scancode"),
-                                                        text_of(this, "xlb_serial"), results_now().date());
+            const auto name = ResultTextFile::file_name(file_settings, text_of(ui.xlb_scancode),
+                                                        text_of(ui.xlb_serial), results_now().date());
             open_message_box(this, Messages[5] + "\n" + QDir(auto_save_results_path).filePath(name.value_or(QString())),
                              "result_file_message");
         }
@@ -313,8 +300,9 @@ void TForm1::show_result_count()
     // The number-of-results value item of the main window and of the values
     // window.
     const QString count = QString::number(result_count());
-    for (QLabel *label : findChildren<QLabel *>(QStringLiteral("xlb_num_of_results")))
-        label->setText(count);
+    for (const QPointer<QLabel> &label : status_labels_.values(QStringLiteral("xlb_num_of_results")))
+        if (label)
+            label->setText(count);
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (top != this && top->objectName() == QLatin1String("form_values")) {
             for (QLabel *label : top->findChildren<QLabel *>(QStringLiteral("xlb_num_of_results")))
@@ -391,19 +379,15 @@ bool TForm1::delete_result_file() { return long_term_file.delete_result_file(cpk
 void TForm1::btnresultsplayClick()
 {
     results_on = true;
-    if (auto *b = findChild<QPushButton *>(QStringLiteral("btnresultsplay")))
-        b->setEnabled(false);
-    if (auto *b = findChild<QPushButton *>(QStringLiteral("btnresultsstop")))
-        b->setEnabled(true);
+    ui.btnresultsplay->setEnabled(false);
+    ui.btnresultsstop->setEnabled(true);
 }
 
 void TForm1::btnresultsstopClick()
 {
     results_on = false;
-    if (auto *b = findChild<QPushButton *>(QStringLiteral("btnresultsplay")))
-        b->setEnabled(true);
-    if (auto *b = findChild<QPushButton *>(QStringLiteral("btnresultsstop")))
-        b->setEnabled(false);
+    ui.btnresultsplay->setEnabled(true);
+    ui.btnresultsstop->setEnabled(false);
 }
 
 void TForm1::btnclearClick()
@@ -466,11 +450,11 @@ void TForm1::Button2Click()
 
 void TForm1::ed_result_partnoChange()
 {
-    const QString partno = text_of(this, "ed_result_partno");
-    const bool empty = partno.isEmpty() && text_of(this, "ed_result_comment").isEmpty();
-    if (auto *caption = findChild<QLabel *>(QStringLiteral("xlb_result_comment")))
+    const QString partno = text_of(ui.ed_result_partno());
+    const bool empty = partno.isEmpty() && text_of(ui.ed_result_comment()).isEmpty();
+    if (QLabel *caption = ui.xlb_result_comment)
         caption->setVisible(!empty);
-    if (auto *scan_label = findChild<QLabel *>(QStringLiteral("xlb_scancode")))
+    if (QLabel *scan_label = ui.xlb_scancode)
         scan_label->setText(empty ? QString() : partno);
 }
 

@@ -23,7 +23,7 @@ void TForm1::setup_live_values()
     sound_player = new SoundPlayer(this);
 
     // Unit buttons in a column beside the page control.
-    auto *pages = findChild<QWidget *>(QStringLiteral("PageControl1"));
+    QWidget *pages = ui.PageControl1;
     auto *central_layout = pages ? qobject_cast<QBoxLayout *>(pages->parentWidget()->layout()) : nullptr;
     if (central_layout) {
         auto *row = new QWidget(pages->parentWidget());
@@ -35,11 +35,9 @@ void TForm1::setup_live_values()
         auto *panel8_layout = new QVBoxLayout(panel8);
         panel8_layout->setContentsMargins(3, 3, 3, 3);
         unit_buttons = std::make_unique<UnitButtons>(panel8);
-        if (auto *set = findChild<QPushButton *>(QStringLiteral("btn_set"))) {
-            set->setText(QStringLiteral("SET"));
-            set->setParent(panel8);
-            panel8_layout->addWidget(set);
-        }
+        ui.btn_set->setText(QStringLiteral("SET"));
+        ui.btn_set->setParent(panel8);
+        panel8_layout->addWidget(ui.btn_set);
         panel8_layout->addStretch();
         // The layout hands back the item that held the page control; it is ours.
         delete central_layout->replaceWidget(pages, row);
@@ -51,12 +49,12 @@ void TForm1::setup_live_values()
 
     // Value boxes in the graph page's side column (the curve view's when it
     // exists), stacked from the top.
-    QWidget *side = findChild<QWidget *>(QStringLiteral("curves_side"));
+    QWidget *side = ui.curves_side;
     QWidget *holder = nullptr;
     if (side && qobject_cast<QBoxLayout *>(side->layout())) {
         holder = new QWidget(side);
         qobject_cast<QBoxLayout *>(side->layout())->insertWidget(0, holder);
-    } else if (auto *sheet = findChild<QWidget *>(QStringLiteral("TabSheet1")); sheet && !sheet->layout()) {
+    } else if (QWidget *sheet = ui.TabSheet1; sheet && !sheet->layout()) {
         auto *sheet_layout = new QHBoxLayout(sheet);
         sheet_layout->addStretch(1);
         holder = new QWidget(sheet);
@@ -109,8 +107,7 @@ void TForm1::show_unit_items()
     if (!unit_buttons)
         return;
     unit_buttons->show_buttons(unit_type == unit_type_torque ? visible_torque_units : visible_force_units);
-    if (auto *set = findChild<QPushButton *>(QStringLiteral("btn_set")))
-        set->setVisible(disable_set_button == 0);
+    ui.btn_set->setVisible(disable_set_button == 0);
 }
 
 void TForm1::show_value_items()
@@ -177,13 +174,10 @@ void TForm1::parse_results_cmd(QByteArrayView frame)
 
         // The display message mirrors the main values on a LAN sensor.
         if (connect_type == ConnectType::lan) {
-            auto label_text = [this](const char *name) {
-                const QLabel *l = status_label(name);
-                return l ? l->text() : QString();
-            };
+            auto label_text = [](const QLabel *l) { return l ? l->text() : QString(); };
             DisplayMessageInputs in{live.labels["xLabel1"], live.labels["xLabel2"], live.result_rgb,
-                                    live.labels["xlb_result"],  label_text("xlb_scancode"),
-                                    label_text("xlb_num_of_results"), disp_message};
+                                    live.labels["xlb_result"],  label_text(ui.xlb_scancode),
+                                    label_text(status_label("xlb_num_of_results")), disp_message};
             link.transmitter.disp_command = display_frame_bytes(build_display_message(in));
         }
 

@@ -19,21 +19,21 @@ void StationExchangeTarget::request_parameter(int number, int32_t value)
     p.Value = value;
 }
 
-void StationExchangeTarget::set_edit(const char *name, const QString &text)
+void StationExchangeTarget::set_edit(QLineEdit *edit, const QString &text)
 {
-    if (auto *edit = form_.findChild<QLineEdit *>(QString::fromLatin1(name)))
+    if (edit)
         edit->setText(text);
 }
 
 void StationExchangeTarget::set_part_number(const QString &text)
 {
-    set_edit("ed_result_partno", text);
+    set_edit(form_.ui.ed_result_partno(), text);
     form_.scan_code = text;
 }
 
-void StationExchangeTarget::set_batch(const QString &text) { set_edit("ed_result_batch", text); }
-void StationExchangeTarget::set_part_name(const QString &text) { set_edit("ed_result_partname", text); }
-void StationExchangeTarget::set_comment(const QString &text) { set_edit("ed_result_comment", text); }
+void StationExchangeTarget::set_batch(const QString &text) { set_edit(form_.ui.ed_result_batch(), text); }
+void StationExchangeTarget::set_part_name(const QString &text) { set_edit(form_.ui.ed_result_partname(), text); }
+void StationExchangeTarget::set_comment(const QString &text) { set_edit(form_.ui.ed_result_comment(), text); }
 
 void StationExchangeTarget::register_value_receiver(uint32_t handle)
 {
@@ -42,18 +42,17 @@ void StationExchangeTarget::register_value_receiver(uint32_t handle)
 
 void StationExchangeTarget::register_graph_receiver(uint32_t handle) { form_.receivers.register_graph(handle); }
 
-void StationExchangeTarget::click_if_enabled(const char *name)
+void StationExchangeTarget::click_if_enabled(QPushButton *button)
 {
-    auto *button = form_.findChild<QPushButton *>(QString::fromLatin1(name));
     if (button && button->isEnabled())
         button->click();
 }
 
-void StationExchangeTarget::graph_recording(bool start) { click_if_enabled(start ? "btnplay" : "BtnStop"); }
+void StationExchangeTarget::graph_recording(bool start) { click_if_enabled(start ? form_.ui.btnplay : form_.ui.BtnStop); }
 
 void StationExchangeTarget::results_recording(bool start)
 {
-    click_if_enabled(start ? "btnresultsplay" : "btnresultsstop");
+    click_if_enabled(start ? form_.ui.btnresultsplay : form_.ui.btnresultsstop);
 }
 
 void StationExchangeTarget::export_results_automatically() { form_.export_results_requested(); }

@@ -2,6 +2,8 @@
 
 #include "core/exchange/data_exchange.h"
 
+class QLineEdit;
+class QPushButton;
 class TForm1;
 
 // What requests from the data-exchange folder do to the station: each one
@@ -30,8 +32,8 @@ public:
     int digital_out() const override;
 
 private:
-    void set_edit(const char *name, const QString &text);
-    void click_if_enabled(const char *name);
+    static void set_edit(QLineEdit *edit, const QString &text);
+    static void click_if_enabled(QPushButton *button);
 
     TForm1 &form_;
 };

@@ -52,6 +52,7 @@ ValueItems::ValueItems(QWidget *parent)
             auto *button = new QPushButton(QStringLiteral("Invalidate Last Result"), box);
             button->setObjectName(QStringLiteral("Button2"));
             inner->addWidget(button);
+            invalidate_last_ = button;
         }
         box->setFixedWidth(260);
         box->setVisible(false);

@@ -19,6 +19,8 @@ public:
     explicit ValueItems(QWidget *parent);
 
     QGroupBox *box(int i) const { return boxes_.at(size_t(i)); }
+    // "Invalidate Last Result" (Button2) in the box of the number of results.
+    QPushButton *invalidate_last_button() const { return invalidate_last_; }
     // Shows the boxes marked in `shown`; hidden ones leave no gap.
     void show_boxes(const std::array<bool, 24> &shown);
 
@@ -26,6 +28,7 @@ public:
 
 private:
     std::array<QGroupBox *, count> boxes_{};
+    QPushButton *invalidate_last_ = nullptr;
 };
 
 // Writes `text` into a label whose box has a fixed width: the font shrinks

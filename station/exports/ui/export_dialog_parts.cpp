@@ -73,15 +73,16 @@ void fit_save_dialog_to(QFileDialog *dialog, const QString &template_path)
         dialog->selectNameFilter(filters[macro ? 1 : 0]);
 }
 
-QString main_window_text(const char *name)
+QString main_window_text(QLabel *MainWindowControls::*label)
 {
-    if (!Form1)
-        return {};
-    if (const auto *edit = Form1->findChild<QLineEdit *>(QString::fromLatin1(name)))
-        return edit->text();
-    if (const auto *label = Form1->findChild<QLabel *>(QString::fromLatin1(name)))
-        return label->text();
-    return {};
+    const QLabel *control = Form1 ? Form1->ui.*label : nullptr;
+    return control ? control->text() : QString();
+}
+
+QString main_window_text(QLineEdit *(MainWindowControls::*edit)() const)
+{
+    const QLineEdit *control = Form1 ? (Form1->ui.*edit)() : nullptr;
+    return control ? control->text() : QString();
 }
 
 void message(QWidget *owner, const QString &text)

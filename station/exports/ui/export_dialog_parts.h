@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/settings/station_settings.h"
+#include "core/ui/main_window_controls.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,8 +30,10 @@ void store_list(const QComboBox *list, TemplateList &to);
 // name ends in "m" (any case), else ".xlsx".
 void fit_save_dialog_to(QFileDialog *dialog, const QString &template_path);
 
-// The text of a main-window edit or label (part data, sensor labels).
-QString main_window_text(const char *name);
+// The text of a main-window label (sensor labels) or part-data edit; empty
+// without the window.
+QString main_window_text(QLabel *MainWindowControls::*label);
+QString main_window_text(QLineEdit *(MainWindowControls::*edit)() const);
 
 // Modal boxes with an empty caption, owned by `owner`.
 void message(QWidget *owner, const QString &text);

@@ -145,14 +145,16 @@ bool TForm_graph_export::run_report(const QString &template_path, const QString 
     report1->set_allow_overwrite(true);
     report1->add_table(QStringLiteral("ExportValues"), table_.get());
     report1->set_value(QStringLiteral("ExportDate"), Value::date_time(QDateTime::currentDateTime()));
-    report1->set_value(QStringLiteral("SerialNumber"), Value::text(export_dialog::main_window_text("xlb_serial")));
+    using export_dialog::main_window_text;
+    using C = MainWindowControls;
+    report1->set_value(QStringLiteral("SerialNumber"), Value::text(main_window_text(&C::xlb_serial)));
     report1->set_value(QStringLiteral("Unit"), Value::text(unit_string_));
     report1->set_value(QStringLiteral("ostralUnit"), Value::text(Form1->curve_units.ext_unit_string));
-    report1->set_value(QStringLiteral("SensorType"), Value::text(export_dialog::main_window_text("xlb_sensor_type")));
-    report1->set_value(QStringLiteral("Comment"), Value::text(export_dialog::main_window_text("ed_result_comment")));
-    report1->set_value(QStringLiteral("Batch"), Value::text(export_dialog::main_window_text("ed_result_batch")));
-    report1->set_value(QStringLiteral("Partno"), Value::text(export_dialog::main_window_text("ed_result_partno")));
-    report1->set_value(QStringLiteral("Partname"), Value::text(export_dialog::main_window_text("ed_result_partname")));
+    report1->set_value(QStringLiteral("SensorType"), Value::text(main_window_text(&C::xlb_sensor_type)));
+    report1->set_value(QStringLiteral("Comment"), Value::text(main_window_text(&C::ed_result_comment)));
+    report1->set_value(QStringLiteral("Batch"), Value::text(main_window_text(&C::ed_result_batch)));
+    report1->set_value(QStringLiteral("Partno"), Value::text(main_window_text(&C::ed_result_partno)));
+    report1->set_value(QStringLiteral("Partname"), Value::text(main_window_text(&C::ed_result_partname)));
     if (template_path.trimmed().isEmpty() || !QFileInfo(template_path).isFile()) {
         error = QStringLiteral("The template \"%1\" does not exist.").arg(template_path);
         return false;
@@ -167,8 +169,9 @@ bool TForm_graph_export::run_report(const QString &template_path, const QString 
 
 QString TForm_graph_export::automatic_output_path() const
 {
-    const auto name = automatic_export_name(Form1->scan_code, export_dialog::main_window_text("ed_result_partno"),
-                                            export_dialog::main_window_text("ed_result_batch"),
+    using export_dialog::main_window_text;
+    const auto name = automatic_export_name(Form1->scan_code, main_window_text(&MainWindowControls::ed_result_partno),
+                                            main_window_text(&MainWindowControls::ed_result_batch),
                                             format_date_time(QStringLiteral("YYYY-MM-DD_HH-NN-SS"), QDateTime::currentDateTime()));
     if (!name)
         return {};

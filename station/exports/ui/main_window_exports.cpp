@@ -25,9 +25,10 @@ void TForm1::setup_exports()
 {
     // The Q-DAS button beside the results page's buttons; the connect
     // command enables it.
-    if (auto *clear = findChild<QPushButton *>(QStringLiteral("btnclear"))) {
+    if (QPushButton *clear = ui.btnclear) {
         auto *qdas = new QPushButton(QStringLiteral("Q-DAS"), clear->parentWidget());
         qdas->setObjectName(QStringLiteral("btnqdas"));
+        ui.btnqdas = qdas;
         qdas->setEnabled(false);
         const QList<QHBoxLayout *> rows = clear->parentWidget()->findChildren<QHBoxLayout *>();
         for (QHBoxLayout *row : rows) {
@@ -44,8 +45,7 @@ void TForm1::setup_exports()
     database_waiting_label_ = new QLabel(this);
     database_waiting_label_->setObjectName(QStringLiteral("database_waiting"));
     database_waiting_label_->hide();
-    if (auto *bar = findChild<QStatusBar *>(QStringLiteral("StatusBar1")))
-        bar->addPermanentWidget(database_waiting_label_);
+    ui.StatusBar1->addPermanentWidget(database_waiting_label_);
     connect(database_writer, &Tform_database::waiting_rows_changed, this, &TForm1::show_database_waiting);
     // One notice per outage, never a box the result handling waits for: the
     // rows are kept and the writer goes on trying.
@@ -93,9 +93,9 @@ QdasHeader TForm1::qdas_header()
     h.comment = part.comment;
     h.batch = part.batch;
     h.company = form_about ? form_about->edition_lines[1]->text() : edition_branding(DEFAULT_VENDOR).about_lines[1];
-    if (const auto *label = findChild<QLabel *>(QStringLiteral("xlb_sensor_type")))
+    if (const QLabel *label = ui.xlb_sensor_type)
         h.sensor_type = label->text();
-    if (const auto *label = findChild<QLabel *>(QStringLiteral("xlb_serial")))
+    if (const QLabel *label = ui.xlb_serial)
         h.serial = label->text();
     update_torque_range();
     h.window1_min = torque_scale.get_torque_string(params[3].Value);

@@ -11,11 +11,12 @@
 
 void TForm1::build_export_controls()
 {
-    auto *clear = findChild<QPushButton *>(QStringLiteral("btnclear"));
+    QPushButton *clear = ui.btnclear;
     if (!clear || !clear->parentWidget())
         return;
     auto *button = new QPushButton(QStringLiteral("Export Results"), clear->parentWidget());
     button->setObjectName(QStringLiteral("btnexport"));
+    ui.btnexport = button;
     button->setEnabled(false); // the connect command enables it
     // Beside "Clear All Results" in the results page's button row.
     const auto rows = clear->parentWidget()->findChildren<QBoxLayout *>();
@@ -65,7 +66,7 @@ bool TForm1::export_results_cycle() { return btnexportClick(ExportSender::compor
 
 void TForm1::export_results_requested()
 {
-    auto *button = findChild<QPushButton *>(QStringLiteral("btnexport"));
+    const QPushButton *button = ui.btnexport;
     if (!button || !button->isEnabled())
         return;
     // Asked for from the data-exchange pass inside the tick: the export runs

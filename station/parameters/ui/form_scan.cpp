@@ -11,18 +11,19 @@
 
 namespace {
 
+// Item n is the main window's part-data field n (caption label and edit on
+// its Results page, in the order of part_data_controls).
 struct ScanItem {
-    const char *label;         // caption label on the main window's Results page
-    const char *default_label; // its caption before a language file changes it
-    const char *edit;          // part-data edit on the main window
+    size_t part_data;          // index into the window's part-data controls
+    const char *default_label; // the caption before a language file changes it
     bool TForm1::*flag;
 };
 
 constexpr std::array<ScanItem, 4> scan_items{{
-    {"lb_result_partno", "Part- / Tool-No.: ", "ed_result_partno", &TForm1::scanned_toolno},
-    {"lb_result_Partname", "Part-/Tool name: ", "ed_result_partname", &TForm1::scanned_toolname},
-    {"lb_result_batch", "Batch:", "ed_result_batch", &TForm1::scanned_batch},
-    {"lb_result_comment", "Comment:", "ed_result_comment", &TForm1::scanned_comment},
+    {0, "Part- / Tool-No.: ", &TForm1::scanned_toolno},
+    {1, "Part-/Tool name: ", &TForm1::scanned_toolname},
+    {2, "Batch:", &TForm1::scanned_batch},
+    {3, "Comment:", &TForm1::scanned_comment},
 }};
 
 const ScanItem *scan_item(int item)
@@ -66,7 +67,7 @@ void TForm_scan::FormShow()
     QString caption;
     if (const ScanItem *s = scan_item(item)) {
         // The main window's current caption, so a language file changes it too.
-        const QLabel *label = Form1 ? Form1->findChild<QLabel *>(QString::fromLatin1(s->label)) : nullptr;
+        const QLabel *label = Form1 ? Form1->ui.part_data_labels[s->part_data] : nullptr;
         caption = label ? label->text() : QString::fromLatin1(s->default_label);
     }
     Label1->setText(caption);
@@ -78,7 +79,7 @@ void TForm_scan::OKClick()
 {
     // An item number outside the four part-data items has no edit to fill.
     if (const ScanItem *s = scan_item(item); s && Form1) {
-        if (auto *edit = Form1->findChild<QLineEdit *>(QString::fromLatin1(s->edit)))
+        if (QLineEdit *edit = Form1->ui.part_data_edits[s->part_data])
             edit->setText(Edit1->text());
         Form1->*(s->flag) = true;
     }

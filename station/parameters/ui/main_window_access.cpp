@@ -6,12 +6,13 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QPushButton>
 
 namespace {
 
 QString serial_label_text(const TForm1 &w)
 {
-    const auto *serial = w.findChild<QLabel *>(QStringLiteral("xlb_serial"));
+    const QLabel *serial = w.ui.xlb_serial;
     return serial ? serial->text() : QString();
 }
 
@@ -37,17 +38,16 @@ void TForm1::check_password(const QString &pass)
 
     for (const char *name : {param_sub_page::control_mode, param_sub_page::angle_control_mode,
                              param_sub_page::communication, param_sub_page::signal_conditioning})
-        set_tab_enabled_in("PageControl2", name, v.parameter_sub_pages_enabled);
-    set_control_enabled("btn_set", v.settings_enabled);
-    set_control_enabled("Settings1", v.settings_enabled);
-    set_tab_visible("TabSheet4", v.calibration_shown);
+        set_tab_enabled_in(ui.PageControl2, name, v.parameter_sub_pages_enabled);
+    set_controls_enabled({ui.btn_set}, v.settings_enabled);
+    ui.Settings1->setEnabled(v.settings_enabled);
+    set_tab_visible(ui.TabSheet4, v.calibration_shown);
     HideCalibItems(v.calibration_items_visible);
     for (const char *name : {param_sub_page::sensor_specification, param_sub_page::sensor_calibration,
                              param_sub_page::sensor_calibration2, param_sub_page::compensation})
-        set_tab_enabled_in("PageControl3", name, v.calibration_editing_enabled);
-    set_control_enabled("btncalibsave", v.calibration_editing_enabled);
-    if (auto *master = findChild<QAction *>(QStringLiteral("CreateMasterLanguageFile1")))
-        master->setVisible(v.master_language_visible);
+        set_tab_enabled_in(ui.PageControl3, name, v.calibration_editing_enabled);
+    set_controls_enabled({ui.btncalibsave}, v.calibration_editing_enabled);
+    ui.CreateMasterLanguageFile1->setVisible(v.master_language_visible);
 }
 
 bool TForm1::enter_password(const QString &typed, bool ctrl_and_alt)

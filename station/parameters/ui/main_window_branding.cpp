@@ -20,14 +20,18 @@ struct SensorDataLabel {
     const char *caption_name;
     const char *caption;
     const char *value_name;
+    QLabel *MainWindowControls::*caption_label;
+    QLabel *MainWindowControls::*value_label;
 };
 
 // The sensor data block of the header: caption labels and their value labels.
 constexpr std::array<SensorDataLabel, 4> sensor_data_labels{{
-    {"Label26", "Sensor type:", "xlb_sensor_type"},
-    {"Label32", "Serial No.:", "xlb_serial"},
-    {"Label34", "Torque Range:", "xlb_torque_range"},
-    {"xlb_result_comment", "Scan Code:", "xlb_scancode"},
+    {"Label26", "Sensor type:", "xlb_sensor_type", &MainWindowControls::Label26, &MainWindowControls::xlb_sensor_type},
+    {"Label32", "Serial No.:", "xlb_serial", &MainWindowControls::Label32, &MainWindowControls::xlb_serial},
+    {"Label34", "Torque Range:", "xlb_torque_range", &MainWindowControls::Label34,
+     &MainWindowControls::xlb_torque_range},
+    {"xlb_result_comment", "Scan Code:", "xlb_scancode", &MainWindowControls::xlb_result_comment,
+     &MainWindowControls::xlb_scancode},
 }};
 
 // Loads a picture resource into an image control and shows it. A name the
@@ -88,11 +92,11 @@ void set_glyph(QWidget *button, const QPixmap &glyph)
 
 void TForm1::build_branding_controls()
 {
-    auto *panel7 = findChild<QWidget *>(QStringLiteral("Panel7"));
+    QWidget *panel7 = ui.Panel7;
     auto *row = panel7 ? qobject_cast<QBoxLayout *>(panel7->layout()) : nullptr;
     if (!row)
         return;
-    if (!findChild<QLabel *>(QString::fromLatin1(sensor_data_labels[0].value_name))) {
+    if (!ui.xlb_sensor_type) {
         auto *block = new QWidget(panel7);
         auto *grid = new QGridLayout(block);
         grid->setContentsMargins(0, 0, 0, 0);
@@ -104,6 +108,8 @@ void TForm1::build_branding_controls()
             auto *value = new QLabel(block);
             value->setObjectName(QString::fromLatin1(d.value_name));
             value->setMinimumWidth(150);
+            ui.*d.caption_label = caption;
+            ui.*d.value_label = value;
             const int r = int(i % 2), c = int(i / 2) * 2;
             grid->addWidget(caption, r, c);
             grid->addWidget(value, r, c + 1);
@@ -112,10 +118,11 @@ void TForm1::build_branding_controls()
     }
     // Image2 (a customer's logo, or the second logo of an edition) sits left
     // of the edition logo Image1.
-    for (const char *name : {"Image2", "Image1"}) {
-        if (findChild<QWidget *>(QString::fromLatin1(name)))
+    for (auto [image, name] : {std::pair{&MainWindowControls::Image2, "Image2"}, std::pair{&MainWindowControls::Image1, "Image1"}}) {
+        if (ui.*image)
             continue;
-        row->addWidget(new PictureBox(QString::fromLatin1(name), panel7));
+        ui.*image = new PictureBox(QString::fromLatin1(name), panel7);
+        row->addWidget(ui.*image);
     }
 }
 
@@ -126,8 +133,8 @@ void TForm1::set_color(int vendor)
     const QColor tocol = to_qcolor(edition.tocol);
     const QColor fontcol = to_qcolor(edition.fontcol);
     const QColor fontcol2 = to_qcolor(edition.fontcol2);
-    auto *image1 = findChild<PictureBox *>(QStringLiteral("Image1"));
-    auto *image2 = findChild<PictureBox *>(QStringLiteral("Image2"));
+    PictureBox *image1 = ui.Image1;
+    PictureBox *image2 = ui.Image2;
     PictureBox *about_image = form_about ? form_about->Image1 : nullptr;
 
     if (edition.branded) {
@@ -158,14 +165,13 @@ void TForm1::set_color(int vendor)
     // Replaced by the full caption once the settings have been read.
     setWindowTitle(prg_name + " " + PRG_VERSION + WORD_SIZE_TEXT);
 
-    if (auto *panel7 = findChild<QWidget *>(QStringLiteral("Panel7")))
-        set_gradient(panel7, col, tocol);
+    set_gradient(ui.Panel7, col, tocol);
     for (const SensorDataLabel &d : sensor_data_labels) {
-        if (auto *value = findChild<QLabel *>(QString::fromLatin1(d.value_name))) {
+        if (QLabel *value = ui.*d.value_label) {
             set_background(value, col);
             set_text_color(value, fontcol2);
         }
-        if (auto *caption = findChild<QLabel *>(QString::fromLatin1(d.caption_name)))
+        if (QLabel *caption = ui.*d.caption_label)
             set_text_color(caption, fontcol);
     }
     if (form_about) {
@@ -175,13 +181,8 @@ void TForm1::set_color(int vendor)
             set_text_color(line, fontcol2);
     }
 
-    // Parameter buttons: one pass over the window instead of 1,536 searches.
-    QHash<QString, QWidget *> parameter_controls;
-    for (QWidget *w : findChildren<QWidget *>()) {
-        const QString name = w->objectName();
-        if (name.size() == 8 && (name.startsWith("bd_") || name.startsWith("bu_") || name.startsWith("jw_")))
-            parameter_controls.insert(name, w);
-    }
+    // Parameter buttons, from the controls found once after the pages were built.
+    const QHash<QString, QWidget *> &parameter_controls = ui.param_controls;
     if (parameter_controls.isEmpty())
         return;
     const QPixmap down = resource_pixmap(bd_resource);

@@ -51,17 +51,15 @@ void TForm1::build_command_controls()
 {
     program_folder = QCoreApplication::applicationDirPath();
     setAcceptDrops(true);
-    auto on = [this](const char *name, void (TForm1::*handler)()) {
-        if (auto *action = findChild<QAction *>(QString::fromLatin1(name)))
-            connect(action, &QAction::triggered, this, handler);
+    auto on = [this](QAction *action, void (TForm1::*handler)()) {
+        connect(action, &QAction::triggered, this, handler);
     };
-    on("Settings1", &TForm1::Settings1Click);
-    on("Extendedview1", &TForm1::Extendedview1Click);
-    on("CreateMasterLanguageFile1", &TForm1::CreateMasterLanguageFile1Click);
-    on("Update1", &TForm1::Update1Click);
-    on("Manual1", &TForm1::Manual1Click);
-    if (auto *set = findChild<QPushButton *>(QStringLiteral("btn_set")))
-        connect(set, &QPushButton::clicked, this, &TForm1::btn_setClick);
+    on(ui.Settings1, &TForm1::Settings1Click);
+    on(ui.Extendedview1, &TForm1::Extendedview1Click);
+    on(ui.CreateMasterLanguageFile1, &TForm1::CreateMasterLanguageFile1Click);
+    on(ui.Update1, &TForm1::Update1Click);
+    on(ui.Manual1, &TForm1::Manual1Click);
+    connect(ui.btn_set, &QPushButton::clicked, this, &TForm1::btn_setClick);
 
 
     firmware_update_station_ = make_firmware_update_station();
@@ -94,8 +92,7 @@ void TForm1::Extendedview1Click()
     extended_view();
     // Only a connected USB sensor can be updated: its values are saved first
     // and its serial number tells whether the same sensor came back.
-    if (auto *update = findChild<QAction *>(QStringLiteral("Update1")))
-        update->setEnabled(connect_type == ConnectType::usb && supervisor > 1 && sensor_connected());
+    ui.Update1->setEnabled(connect_type == ConnectType::usb && supervisor > 1 && sensor_connected());
 }
 
 void TForm1::Manual1Click()
@@ -151,8 +148,8 @@ void TForm1::dropEvent(QDropEvent *e)
 
 void TForm1::WMMouseWheel(int delta)
 {
-    const auto *edit = findChild<QPushButton *>(QStringLiteral("bt_br_edit"));
-    const auto *up = findChild<QPushButton *>(QStringLiteral("bt_br_up"));
+    const QPushButton *edit = ui.bt_br_edit;
+    const QPushButton *up = ui.bt_br_up;
     if (!edit || !up || !edit->hasFocus() || !edit->isEnabled() || !up->isEnabled())
         return;
     // One step per turn, whatever its size.

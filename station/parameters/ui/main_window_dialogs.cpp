@@ -13,8 +13,8 @@
 
 void TForm1::build_dialog_controls()
 {
-    auto *results_page = findChild<QWidget *>(QStringLiteral("TabSheet2"));
-    if (results_page && !findChild<QLineEdit *>(QString::fromLatin1(part_data_controls[0].edit_name))) {
+    QWidget *results_page = ui.TabSheet2;
+    if (results_page && !ui.part_data_edits[0]) {
         // The part data sit below the results grid: the page's column layout
         // ends with them, and the grid goes above (inserted at the top).
         auto *page = qobject_cast<QBoxLayout *>(results_page->layout());
@@ -28,21 +28,22 @@ void TForm1::build_dialog_controls()
             grid->setColumnMinimumWidth(2, 155);
             grid->setColumnStretch(1, 1);
             grid->setColumnStretch(3, 1);
-            for (const PartDataControl &c : part_data_controls) {
+            for (size_t i = 0; i < part_data_controls.size(); ++i) {
+                const PartDataControl &c = part_data_controls[i];
                 auto *label = new QLabel(QString::fromLatin1(c.caption), results_page);
                 label->setObjectName(QString::fromLatin1(c.label_name));
                 auto *edit = new QLineEdit(results_page);
                 edit->setObjectName(QString::fromLatin1(c.edit_name));
                 grid->addWidget(label, c.line, c.column * 2);
                 grid->addWidget(edit, c.line, c.column * 2 + 1);
+                ui.part_data_labels[i] = label;
+                ui.part_data_edits[i] = edit;
             }
             page->addLayout(grid);
         }
     }
-    if (auto *about = findChild<QAction *>(QStringLiteral("About1")))
-        connect(about, &QAction::triggered, this, &TForm1::About1Click);
-    if (auto *io_status = findChild<QAction *>(QStringLiteral("IOStatus1")))
-        connect(io_status, &QAction::triggered, this, &TForm1::IOStatus1Click);
+    connect(ui.About1, &QAction::triggered, this, &TForm1::About1Click);
+    connect(ui.IOStatus1, &QAction::triggered, this, &TForm1::IOStatus1Click);
 }
 
 void TForm1::IOStatus1Click()

@@ -69,11 +69,7 @@ bool any_numeric_pending(const ParamTable &table)
     return false;
 }
 
-QString edit_text(const TForm1 &w, const char *name)
-{
-    const auto *edit = w.findChild<QLineEdit *>(QString::fromLatin1(name));
-    return edit ? edit->text() : QString();
-}
+QString edit_text(const QLineEdit *edit) { return edit ? edit->text() : QString(); }
 
 } // namespace
 
@@ -93,11 +89,11 @@ void TForm1::save_connected_sensor_snapshot()
 bool TForm1::save_params(const QString &f)
 {
     ParamFileContent content;
-    content.part_no = edit_text(*this, part_data_controls[0].edit_name);
-    content.part_name = edit_text(*this, part_data_controls[1].edit_name);
-    content.part_batch = edit_text(*this, part_data_controls[2].edit_name);
-    content.part_comment = edit_text(*this, part_data_controls[3].edit_name);
-    if (const auto *serial = findChild<QLabel *>(QStringLiteral("xlb_serial")))
+    content.part_no = edit_text(ui.ed_result_partno());
+    content.part_name = edit_text(ui.ed_result_partname());
+    content.part_batch = edit_text(ui.ed_result_batch());
+    content.part_comment = edit_text(ui.ed_result_comment());
+    if (const QLabel *serial = ui.xlb_serial)
         content.snr = serial->text();
     fill_param_sections(content, params, calib_params);
     QString error;
@@ -122,7 +118,7 @@ bool TForm1::read_params(const QString &f, bool read_calib, bool ask_update)
     }
     LoadThroughStation target(*this, [this](const std::function<bool()> &done) { return wait_for_sensor(done); });
     const QString serial_label = [this] {
-        const auto *serial = findChild<QLabel *>(QStringLiteral("xlb_serial"));
+        const QLabel *serial = ui.xlb_serial;
         return serial ? serial->text() : QString();
     }();
     // Every question comes before anything is cleared or changed.
@@ -135,8 +131,7 @@ bool TForm1::read_params(const QString &f, bool read_calib, bool ask_update)
     if (config_clear_values > 0) {
         clear_results();
         ClearDiagram();
-        if (auto *pages = findChild<QTabWidget *>(QStringLiteral("PageControl1")))
-            pages->setCurrentIndex(0);
+        ui.PageControl1->setCurrentIndex(0);
     }
     const std::pair<int, const std::optional<QString> *> part_data[] = {{config_read_partno, &file->part_no},
                                                                         {config_read_partname, &file->part_name},
@@ -145,7 +140,7 @@ bool TForm1::read_params(const QString &f, bool read_calib, bool ask_update)
     for (size_t i = 0; i < std::size(part_data); ++i) {
         const auto &[option, value] = part_data[i];
         if (option > 0 && value->has_value())
-            if (auto *edit = findChild<QLineEdit *>(QString::fromLatin1(part_data_controls[i].edit_name)))
+            if (QLineEdit *edit = ui.part_data_edits[i])
                 edit->setText(**value);
     }
 

@@ -151,22 +151,22 @@ QPushButton *add_button(QWidget *parent, QLayout *layout, const char *name, cons
 }
 
 // The tolerance-window labels of the "Control Mode" page.
-void add_window_labels(QWidget *page)
+void add_window_labels(QWidget *page, MainWindowControls &ui)
 {
     auto *grid = qobject_cast<QGridLayout *>(page->layout());
     auto *box = new QGroupBox(QStringLiteral("Target / Deviation"), page);
     box->setObjectName(QStringLiteral("gb_tardev"));
     auto *g = new QGridLayout(box);
     g->addWidget(new QLabel(QStringLiteral("Window 1:"), box), 0, 0);
-    add_label(box, g, "lb_target1", 0, 1);
-    add_label(box, g, "lb_dev1", 0, 2);
+    ui.lb_target1 = add_label(box, g, "lb_target1", 0, 1);
+    ui.lb_dev1 = add_label(box, g, "lb_dev1", 0, 2);
     g->addWidget(new QLabel(QStringLiteral("Window 2:"), box), 1, 0);
-    add_label(box, g, "lb_target2", 1, 1);
-    add_label(box, g, "lb_dev2", 1, 2);
+    ui.lb_target2 = add_label(box, g, "lb_target2", 1, 1);
+    ui.lb_dev2 = add_label(box, g, "lb_dev2", 1, 2);
     grid->addWidget(box, grid->rowCount(), 0, 1, group_columns);
 }
 
-void add_compensation_grid(QWidget *page)
+QTableWidget *add_compensation_grid(QWidget *page)
 {
     auto *grid = qobject_cast<QGridLayout *>(page->layout());
     auto *table = new QTableWidget(compensation_rows + 1, 2, page);
@@ -186,23 +186,31 @@ void add_compensation_grid(QWidget *page)
         table->setItem(r, 1, new QTableWidgetItem);
     }
     grid->addWidget(table, 0, group_columns, grid->rowCount() + 1, 1);
+    return table;
 }
 
-void add_offset_controls(QWidget *page)
+void add_offset_controls(QWidget *page, MainWindowControls &ui)
 {
     auto *grid = qobject_cast<QGridLayout *>(page->layout());
     auto *row = new QHBoxLayout;
-    add_button(page, row, "btnsetoffset", "Set Offset");
+    ui.btnsetoffset = add_button(page, row, "btnsetoffset", "Set Offset");
     auto *temp_log = new QCheckBox(QStringLiteral("Temp log"), page);
     temp_log->setObjectName(QStringLiteral("CheckBox1"));
+    ui.CheckBox1 = temp_log;
     row->addWidget(temp_log);
     row->addStretch();
     grid->addLayout(row, grid->rowCount(), 0, 1, group_columns);
 }
 
+// A button of a page's bottom row and where the window keeps it.
+struct PageButton {
+    QPushButton **control;
+    const char *name;
+    const char *caption;
+};
+
 QTabWidget *build_page(QWidget *sheet, const char *pages_name, const char *panel_name,
-                       const std::vector<ParamSubPageDescriptor> &sub_pages,
-                       const std::array<std::pair<const char *, const char *>, 3> &buttons)
+                       const std::vector<ParamSubPageDescriptor> &sub_pages, const std::array<PageButton, 3> &buttons)
 {
     auto *layout = new QVBoxLayout(sheet);
     auto *pages = new QTabWidget(sheet);
@@ -213,8 +221,8 @@ QTabWidget *build_page(QWidget *sheet, const char *pages_name, const char *panel
     auto *panel = new QWidget(sheet);
     panel->setObjectName(QString::fromLatin1(panel_name));
     auto *row = new QHBoxLayout(panel);
-    for (const auto &[name, caption] : buttons)
-        add_button(panel, row, name, caption);
+    for (const PageButton &b : buttons)
+        *b.control = add_button(panel, row, b.name, b.caption);
     row->addStretch();
     layout->addWidget(panel);
     return pages;
@@ -270,41 +278,54 @@ Param_t &TForm1::param_entry(ParamTableKind table, int number)
     return (table == ParamTableKind::params ? params : calib_params)[size_t(number & 0xFF)];
 }
 
-void TForm1::set_tab_visible_in(const char *pages_name, const char *sheet_name, bool visible)
+// The tab of a sub-page the page table names; -1 when `pages` has none.
+static int sub_page_index(const QTabWidget *pages, const char *sheet_name)
 {
-    auto *pages = findChild<QTabWidget *>(QString::fromLatin1(pages_name));
-    auto *sheet = findChild<QWidget *>(QString::fromLatin1(sheet_name));
-    const int index = pages && sheet ? pages->indexOf(sheet) : -1;
+    for (int i = 0; pages && i < pages->count(); ++i)
+        if (pages->widget(i)->objectName() == QLatin1String(sheet_name))
+            return i;
+    return -1;
+}
+
+QWidget *TForm1::param_control(const char *kind, ParamTableKind table, int number) const
+{
+    return ui.param_controls.value(param_control_name(kind, table, number));
+}
+
+void TForm1::set_tab_visible_in(QTabWidget *pages, const char *sheet_name, bool visible)
+{
+    const int index = sub_page_index(pages, sheet_name);
     if (index >= 0)
         pages->setTabVisible(index, visible);
 }
 
-void TForm1::set_tab_enabled_in(const char *pages_name, const char *sheet_name, bool enabled)
+void TForm1::set_tab_enabled_in(QTabWidget *pages, const char *sheet_name, bool enabled)
 {
-    auto *pages = findChild<QTabWidget *>(QString::fromLatin1(pages_name));
-    auto *sheet = findChild<QWidget *>(QString::fromLatin1(sheet_name));
-    const int index = pages && sheet ? pages->indexOf(sheet) : -1;
+    const int index = sub_page_index(pages, sheet_name);
     if (index >= 0)
         pages->setTabEnabled(index, enabled);
 }
 
 void TForm1::build_parameter_pages()
 {
-    auto *parameters = findChild<QWidget *>(QStringLiteral("TabSheet3"));
-    auto *calibration = findChild<QWidget *>(QStringLiteral("TabSheet4"));
-    if (!parameters || !calibration || findChild<QTabWidget *>(QStringLiteral("PageControl2")))
+    QWidget *parameters = ui.TabSheet3;
+    QWidget *calibration = ui.TabSheet4;
+    if (!parameters || !calibration || ui.PageControl2)
         return;
-    build_page(parameters, "PageControl2", "Panel5", parameter_sub_pages(),
-               {{{"btn_param_open", "Load Parameters from File"},
-                 {"btn_param_save", "Save Parameters to File"},
-                 {"btnParamSave", "Save Parameters in Sensor"}}});
-    build_page(calibration, "PageControl3", "Panel6", calibration_sub_pages(),
-               {{{"btn_calib_open", "Load Calibration Parameters from File"},
-                 {"btn_calib_save", "Save Calibration Parameters to File"},
-                 {"btncalibsave", "Save Calibration Parameters in Sensor"}}});
-    add_window_labels(findChild<QWidget *>(QString::fromLatin1(param_sub_page::control_mode)));
-    add_offset_controls(findChild<QWidget *>(QString::fromLatin1(param_sub_page::sensor_calibration)));
-    add_compensation_grid(findChild<QWidget *>(QString::fromLatin1(param_sub_page::compensation)));
+    ui.PageControl2 = build_page(parameters, "PageControl2", "Panel5", parameter_sub_pages(),
+                                 {{{&ui.btn_param_open, "btn_param_open", "Load Parameters from File"},
+                                   {&ui.btn_param_save, "btn_param_save", "Save Parameters to File"},
+                                   {&ui.btnParamSave, "btnParamSave", "Save Parameters in Sensor"}}});
+    ui.PageControl3 = build_page(calibration, "PageControl3", "Panel6", calibration_sub_pages(),
+                                 {{{&ui.btn_calib_open, "btn_calib_open", "Load Calibration Parameters from File"},
+                                   {&ui.btn_calib_save, "btn_calib_save", "Save Calibration Parameters to File"},
+                                   {&ui.btncalibsave, "btncalibsave", "Save Calibration Parameters in Sensor"}}});
+    const auto sub_page = [](QTabWidget *pages, const char *name) {
+        return pages->widget(sub_page_index(pages, name));
+    };
+    add_window_labels(sub_page(ui.PageControl2, param_sub_page::control_mode), ui);
+    add_offset_controls(sub_page(ui.PageControl3, param_sub_page::sensor_calibration), ui);
+    ui.sg_compensation = add_compensation_grid(sub_page(ui.PageControl3, param_sub_page::compensation));
     connect_parameter_controls();
 
     Timer3 = new QTimer(this);
@@ -329,6 +350,7 @@ void TForm1::connect_parameter_controls()
         const std::optional<ParamControlRef> ref = parse_param_control_name(w->objectName());
         if (!ref)
             continue;
+        ui.param_controls.insert(w->objectName(), w);
         if (auto *edit = qobject_cast<QLineEdit *>(w)) {
             edit->installEventFilter(events);
             connect(edit, &QLineEdit::textEdited, this, [this, edit] { ed_value_Change(edit); });
@@ -341,24 +363,20 @@ void TForm1::connect_parameter_controls()
             connect(button, &QToolButton::pressed, this, [this, button] { button_MouseDown(button); });
         }
     }
-    auto on = [this](const char *name, void (TForm1::*handler)()) {
-        if (auto *b = findChild<QAbstractButton *>(QString::fromLatin1(name)))
-            connect(b, &QAbstractButton::clicked, this, handler);
+    auto on = [this](QAbstractButton *b, void (TForm1::*handler)()) {
+        connect(b, &QAbstractButton::clicked, this, handler);
     };
-    on("btnsetoffset", &TForm1::btnsetoffsetClick);
-    on("btnParamSave", &TForm1::btnParamSaveClick);
-    on("btncalibsave", &TForm1::btncalibsaveClick);
-    on("CheckBox1", &TForm1::CheckBox1Click);
-    on("btn_param_save", &TForm1::btn_param_saveClick);
-    on("btn_calib_save", &TForm1::btn_param_saveClick);
-    for (const char *name : {"btn_param_open", "btn_calib_open"})
-        if (auto *b = findChild<QPushButton *>(QString::fromLatin1(name)))
-            connect(b, &QPushButton::clicked, this, [this, b] { btn_param_openClick(b); });
-    if (auto *grid = findChild<QTableWidget *>(QStringLiteral("sg_compensation"))) {
-        connect(grid, &QTableWidget::cellChanged, this, &TForm1::sg_compensationCellsChanged);
-        connect(grid->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
-                &TForm1::sg_compensationEditingDone);
-    }
+    on(ui.btnsetoffset, &TForm1::btnsetoffsetClick);
+    on(ui.btnParamSave, &TForm1::btnParamSaveClick);
+    on(ui.btncalibsave, &TForm1::btncalibsaveClick);
+    on(ui.CheckBox1, &TForm1::CheckBox1Click);
+    on(ui.btn_param_save, &TForm1::btn_param_saveClick);
+    on(ui.btn_calib_save, &TForm1::btn_param_saveClick);
+    for (QPushButton *b : {ui.btn_param_open, ui.btn_calib_open})
+        connect(b, &QPushButton::clicked, this, [this, b] { btn_param_openClick(b); });
+    connect(ui.sg_compensation, &QTableWidget::cellChanged, this, &TForm1::sg_compensationCellsChanged);
+    connect(ui.sg_compensation->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+            &TForm1::sg_compensationEditingDone);
 }
 
 void TForm1::refresh_values()
@@ -367,49 +385,39 @@ void TForm1::refresh_values()
     const bool connected = sensor_connected();
     const bool measures_angle = calib_params[calib_no::encoder_resolution].Value > 0;
 
-    set_tab_visible_in("PageControl2", param_sub_page::angle_control_mode, measures_angle);
+    set_tab_visible_in(ui.PageControl2, param_sub_page::angle_control_mode, measures_angle);
 
     // Graph view buttons follow what the sensor (or a loaded curve) can show.
     const int unit_type_before = unit_type;
-    if (auto *b = findChild<QWidget *>(QStringLiteral("btnGraphmerival"))) {
-        b->setVisible(true);
-        b->setEnabled(true);
-    }
+    ui.btnGraphmerival->setVisible(true);
+    ui.btnGraphmerival->setEnabled(true);
     sync_curve_inputs();
     const ChartSeries &reference_over_angle = curve_chart.series(3);
     const bool angle_view = measures_angle || external_angle ||
                             (!reference_over_angle.empty() && reference_over_angle.max_x() != reference_over_angle.max_y());
-    const char *view_buttons[] = {"btngraphtime", "btngraphangle", "btngraphspeed", "btngraphpower"};
-    for (const char *name : view_buttons)
-        if (auto *b = findChild<QWidget *>(QString::fromLatin1(name)))
-            b->setVisible(angle_view);
+    for (QPushButton *b : {ui.btngraphtime, ui.btngraphangle, ui.btngraphspeed, ui.btngraphpower})
+        b->setVisible(angle_view);
     if (angle_view) {
-        set_control_enabled("btngraphspeed", true);
-        set_control_enabled("btngraphpower", true);
-        auto *time = findChild<QWidget *>(QStringLiteral("btngraphtime"));
-        auto *angle = findChild<QWidget *>(QStringLiteral("btngraphangle"));
-        if (time && angle && !time->isEnabled() && !angle->isEnabled())
-            angle->setEnabled(true);
+        set_controls_enabled({ui.btngraphspeed, ui.btngraphpower}, true);
+        if (!ui.btngraphtime->isEnabled() && !ui.btngraphangle->isEnabled())
+            ui.btngraphangle->setEnabled(true);
     } else {
-        for (const char *name : {"btngraphspeed", "btngraphpower"}) {
-            if (auto *b = findChild<QPushButton *>(QString::fromLatin1(name))) {
-                b->setEnabled(false);
-                b->setChecked(false);
-            }
+        for (QPushButton *b : {ui.btngraphspeed, ui.btngraphpower}) {
+            b->setEnabled(false);
+            b->setChecked(false);
         }
         btngraphspeedClick();
         btngraphpowerClick();
     }
 
-    if (auto *type_label = findChild<QLabel *>(QStringLiteral("xlb_sensor_type"))) {
+    if (QLabel *type_label = ui.xlb_sensor_type) {
         type_label->setText(connected ? calib_params[calib_no::sensor_identification].text : QString());
-        if (!connected)
-            if (auto *serial = findChild<QLabel *>(QStringLiteral("xlb_serial")))
-                serial->clear();
+        if (!connected && ui.xlb_serial)
+            ui.xlb_serial->clear();
     }
     update_torque_range();
     SelectUnit(0);
-    if (auto *range = findChild<QLabel *>(QStringLiteral("xlb_torque_range")))
+    if (QLabel *range = ui.xlb_torque_range)
         range->setText(connected ? (torque_scale.get_torque_string(32000) + " " + unit_string).trimmed() : QString());
     unit_type = sensor_type_is_torque(calib_params[calib_no::sensor_type].Value) ? unit_type_torque : unit_type_force;
     if (unit_type != unit_type_before) {
@@ -418,11 +426,8 @@ void TForm1::refresh_values()
     }
 
     const ParamTextContext ctx = text_context(*this);
-    QHash<QString, QWidget *> controls;
-    for (QWidget *w : findChildren<QWidget *>())
-        if (w->objectName().size() == 8)
-            controls.insert(w->objectName(), w);
-    auto *compensation = findChild<QTableWidget *>(QStringLiteral("sg_compensation"));
+    const QHash<QString, QWidget *> &controls = ui.param_controls;
+    QTableWidget *compensation = ui.sg_compensation;
     for (ParamTableKind table : {ParamTableKind::params, ParamTableKind::calib}) {
         const char *t = table == ParamTableKind::params ? "pp" : "cp";
         for (int i = 0; i < param_list_number; ++i) {
@@ -469,19 +474,19 @@ void TForm1::refresh_values()
     deviation1 = w1.deviation;
     target2 = w2.target;
     deviation2 = w2.deviation;
-    const std::pair<const char *, QString> window_texts[] = {{"lb_target1", w1.target_text},
-                                                             {"lb_dev1", w1.deviation_text},
-                                                             {"lb_target2", w2.target_text},
-                                                             {"lb_dev2", w2.deviation_text}};
-    for (const auto &[name, text] : window_texts)
-        if (auto *l = findChild<QLabel *>(QString::fromLatin1(name)))
-            l->setText(text);
+    const std::pair<QLabel *, QString> window_texts[] = {{ui.lb_target1, w1.target_text},
+                                                         {ui.lb_dev1, w1.deviation_text},
+                                                         {ui.lb_target2, w2.target_text},
+                                                         {ui.lb_dev2, w2.deviation_text}};
+    for (const auto &[label, text] : window_texts)
+        if (label)
+            label->setText(text);
     // The combined texts in the value boxes of this window (21, 22) and of
     // the values window, each in the largest font its box takes.
     const std::pair<const char *, QString> combined[] = {{"xlb_deviation1", w1.combined()},
                                                          {"xlb_deviation2", w2.combined()}};
     for (const auto &[name, text] : combined) {
-        if (auto *l = findChild<QLabel *>(QString::fromLatin1(name))) {
+        if (QLabel *l = status_label(name)) {
             l->setText(text);
             fit_font(l, l->parentWidget() ? l->parentWidget()->width() : l->width());
         }
@@ -504,7 +509,7 @@ void TForm1::ed_value_Change(QObject *sender)
 void TForm1::ed_cp_03Enter()
 {
     // While the operator types, the raw value stands alone.
-    if (auto *edit = findChild<QLineEdit *>(QStringLiteral("ed_cp_03"))) {
+    if (auto *edit = qobject_cast<QLineEdit *>(param_control("ed", ParamTableKind::calib, calib_no::max_offset_deviation))) {
         const bool was = refresh_running;
         refresh_running = true;
         edit->setText(QString::number(calib_params[calib_no::max_offset_deviation].Value));
@@ -615,7 +620,7 @@ void TForm1::sg_compensationCellsChanged(int row, int column)
 {
     if (refresh_running || column != 1 || row < 1 || row > compensation_rows)
         return;
-    auto *grid = findChild<QTableWidget *>(QStringLiteral("sg_compensation"));
+    QTableWidget *grid = ui.sg_compensation;
     const QTableWidgetItem *cell = grid ? grid->item(row, column) : nullptr;
     if (!cell)
         return;
@@ -629,7 +634,7 @@ void TForm1::sg_compensationCellsChanged(int row, int column)
 
 void TForm1::sg_compensationEditingDone()
 {
-    auto *grid = findChild<QTableWidget *>(QStringLiteral("sg_compensation"));
+    QTableWidget *grid = ui.sg_compensation;
     if (grid && grid->currentRow() < grid->rowCount() - 1)
         grid->setCurrentCell(grid->currentRow() + 1, grid->currentColumn());
 }
@@ -658,7 +663,7 @@ void TForm1::param_message(const QString &text, const char *name)
 
 void TForm1::btnsetoffsetClick()
 {
-    auto *button = findChild<QWidget *>(QStringLiteral("btnsetoffset"));
+    QPushButton *button = ui.btnsetoffset;
     const std::optional<int32_t> deviation = max_offset_deviation(calib_params[calib_no::cal_pos].Value);
     if (!deviation) {
         param_message(Messages[84], "offset_message");
@@ -694,7 +699,7 @@ void TForm1::btncalibsaveClick() { link.calib_param_save_request = true; }
 
 void TForm1::CheckBox1Click()
 {
-    auto *box = findChild<QCheckBox *>(QStringLiteral("CheckBox1"));
+    QCheckBox *box = ui.CheckBox1;
     if (box && box->isChecked()) {
         QString error;
         if (!temperature_log.rewrite_temp_log(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
@@ -716,10 +721,10 @@ void TForm1::HideCalibItems(bool visible)
     for (int i = 2; i <= 255; ++i) {
         if (i == 0x18 || i == 0x19)
             continue;
-        if (auto *box = findChild<QWidget *>(param_control_name("gb", ParamTableKind::calib, i)))
+        if (QWidget *box = param_control("gb", ParamTableKind::calib, i))
             box->setVisible(visible && calib_params[size_t(i)].implemented);
     }
     for (const char *name :
          {param_sub_page::sensor_specification, param_sub_page::compensation, param_sub_page::sensor_calibration2})
-        set_tab_visible_in("PageControl3", name, visible);
+        set_tab_visible_in(ui.PageControl3, name, visible);
 }
