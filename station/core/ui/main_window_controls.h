@@ -7,6 +7,7 @@
 #include <array>
 
 class QAction;
+class QBoxLayout;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -79,6 +80,7 @@ struct MainWindowControls {
     QPushButton *btnreset = nullptr;
 
     // Results page (build_results_controls, build_export_controls, setup_exports).
+    QBoxLayout *results_button_row = nullptr; // the buttons above the grid
     QPushButton *btnresultsplay = nullptr;
     QPushButton *btnresultsstop = nullptr;
     QPushButton *btnclear = nullptr;

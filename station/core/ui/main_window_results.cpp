@@ -77,6 +77,7 @@ void TForm1::build_results_controls()
     }
 
     auto *buttons = new QHBoxLayout;
+    ui.results_button_row = buttons;
     const auto add_button = [page, buttons](const char *name, const char *caption) {
         auto *b = new QPushButton(QString::fromLatin1(caption), page);
         b->setObjectName(QString::fromLatin1(name));

@@ -25,19 +25,12 @@ void TForm1::setup_exports()
 {
     // The Q-DAS button beside the results page's buttons; the connect
     // command enables it.
-    if (QPushButton *clear = ui.btnclear) {
+    if (QPushButton *clear = ui.btnclear; clear && ui.results_button_row) {
         auto *qdas = new QPushButton(QStringLiteral("Q-DAS"), clear->parentWidget());
         qdas->setObjectName(QStringLiteral("btnqdas"));
         ui.btnqdas = qdas;
         qdas->setEnabled(false);
-        const QList<QHBoxLayout *> rows = clear->parentWidget()->findChildren<QHBoxLayout *>();
-        for (QHBoxLayout *row : rows) {
-            const int at = row->indexOf(clear);
-            if (at >= 0) {
-                row->insertWidget(at + 1, qdas);
-                break;
-            }
-        }
+        ui.results_button_row->insertWidget(ui.results_button_row->indexOf(clear) + 1, qdas);
         connect(qdas, &QPushButton::clicked, this, &TForm1::btnqdasClick);
     }
 

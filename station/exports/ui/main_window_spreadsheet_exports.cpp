@@ -12,21 +12,14 @@
 void TForm1::build_export_controls()
 {
     QPushButton *clear = ui.btnclear;
-    if (!clear || !clear->parentWidget())
+    if (!clear || !ui.results_button_row)
         return;
     auto *button = new QPushButton(QStringLiteral("Export Results"), clear->parentWidget());
     button->setObjectName(QStringLiteral("btnexport"));
     ui.btnexport = button;
     button->setEnabled(false); // the connect command enables it
     // Beside "Clear All Results" in the results page's button row.
-    const auto rows = clear->parentWidget()->findChildren<QBoxLayout *>();
-    for (QBoxLayout *row : rows) {
-        const int at = row->indexOf(clear);
-        if (at >= 0) {
-            row->insertWidget(at + 1, button);
-            break;
-        }
-    }
+    ui.results_button_row->insertWidget(ui.results_button_row->indexOf(clear) + 1, button);
     connect(button, &QPushButton::clicked, this, [this] { btnexportClick(ExportSender::btnexport); });
 }
 

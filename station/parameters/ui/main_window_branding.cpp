@@ -181,8 +181,13 @@ void TForm1::set_color(int vendor)
             set_text_color(line, fontcol2);
     }
 
-    // Parameter buttons, from the controls found once after the pages were built.
-    const QHash<QString, QWidget *> &parameter_controls = ui.param_controls;
+    // Parameter buttons: one pass over the window instead of 1,536 searches.
+    QHash<QString, QWidget *> parameter_controls;
+    for (QWidget *w : findChildren<QWidget *>()) {
+        const QString name = w->objectName();
+        if (name.size() == 8 && (name.startsWith("bd_") || name.startsWith("bu_") || name.startsWith("jw_")))
+            parameter_controls.insert(name, w);
+    }
     if (parameter_controls.isEmpty())
         return;
     const QPixmap down = resource_pixmap(bd_resource);
