@@ -61,8 +61,6 @@ constexpr CheckField characteristic(const char *name, int32_t qs_config_t::*fiel
 using S = StationSettings;
 using Q = qs_config_t;
 const CheckField check_fields[] = {
-    flag("cb_graph", &S::connect_lan_graph),
-    flag("cb_results", &S::connect_lan_results),
     boolean("cb_digital_in", &S::transmit_digital_in),
     flag("cb_auto_connect", &S::auto_connect),
     flag("cb_auto_graph", &S::auto_graph),
@@ -130,6 +128,32 @@ const CheckField &check_field(const char *name)
     qFatal("settings dialog: no check box %s", name);
 }
 
+using K = SettingsBinding::Kind;
+
+// ---- the pages' binding tables ----
+
+const SettingsBinding connection_bindings[] = {
+    {"rg_connection", &S::connect_type, K::item_index},
+};
+// The LAN entries count only with "Ethernet" selected: with USB they are
+// neither checked nor stored.
+const SettingsBinding lan_bindings[] = {
+    {"ed_ip1", &S::ip1, K::number, "LAN IP address, first number"},
+    {"ed_ip2", &S::ip2, K::number, "LAN IP address, second number"},
+    {"ed_ip3", &S::ip3, K::number, "LAN IP address, third number"},
+    {"ed_ip4", &S::ip4, K::number, "LAN IP address, fourth number"},
+    {"ed_port", &S::port, K::number, "LAN port"},
+    {"cb_graph", &S::connect_lan_graph, K::check},
+    {"ed_graph_port", &S::connect_graph_port, K::number, "LAN Graph Server port"},
+    {"cb_results", &S::connect_lan_results, K::check},
+    {"ed_results_port", &S::connect_results_port, K::number, "LAN Results Server port"},
+};
+
+// Every page's table, in page order.
+const SettingsBindings page_bindings[] = {
+    connection_bindings,
+};
+
 } // namespace
 
 // An entry that OK converts strictly, the name the message gives it, and its
@@ -139,7 +163,6 @@ struct Tform_settings::EntryRule {
     const char *field_name;
     const char *section;
     const char *key;
-    bool lan_only; // checked only with "Ethernet" selected
 };
 
 Tform_settings::Tform_settings(QWidget *parent) : StationDialog(QStringLiteral("form_settings"), NoTitleButtons | CentreOnMain, parent)
@@ -172,9 +195,12 @@ void Tform_settings::FormShow()
     show_results_table_list();
     show_barcode_templates();
     AdvPageControl1->setCurrentIndex(0);
+    for (SettingsBindings page : page_bindings)
+        show_bindings(page);
+    show_bindings(lan_bindings);
     show_usb_list();
-    show_connection();
-    show_lan_streams();
+    rg_connectionClick();
+    show_checks({"cb_digital_in"});
     show_checks({"cb_auto_connect", "cb_auto_graph", "cb_auto_results", "cb_save_graph", "cb_save_results",
                  "cb_start_graph_with_scancode", "cb_start_result_with_scancode", "cb_ask_excel", "cb_create_pdf",
                  "cb_ask_pdf"});
@@ -262,25 +288,6 @@ void Tform_settings::show_usb_list()
     }
     xcombobox_usb->setCurrentIndex(selected);
     remember(xcombobox_usb, state_of(xcombobox_usb));
-}
-
-void Tform_settings::show_connection()
-{
-    show_index(rg_connection, int(settings().connect_type));
-    rg_connectionClick();
-    show_number(ed_ip1, settings().ip1);
-    show_number(ed_ip2, settings().ip2);
-    show_number(ed_ip3, settings().ip3);
-    show_number(ed_ip4, settings().ip4);
-    show_number(ed_port, settings().port);
-    show_checks({"cb_digital_in"});
-}
-
-void Tform_settings::show_lan_streams()
-{
-    show_number(ed_graph_port, settings().connect_graph_port);
-    show_number(ed_results_port, settings().connect_results_port);
-    show_checks({"cb_graph", "cb_results"});
 }
 
 void Tform_settings::show_language_list()
@@ -396,8 +403,11 @@ void Tform_settings::Button1Click()
         return;
     }
     StationSettings &s = settings();
-    if (rg_connection->item_index() == 1)
-        store_lan_settings();
+    for (SettingsBindings page : page_bindings)
+        store_bindings(page);
+    if (ethernet_selected())
+        store_bindings(lan_bindings);
+    store_usb_choice();
     store_checks({"cb_auto_connect", "cb_auto_graph", "cb_auto_results", "cb_save_graph",
                   "cb_start_graph_with_scancode", "cb_start_result_with_scancode", "cb_save_results", "cb_ask_excel",
                   "cb_create_pdf", "cb_ask_pdf"});
@@ -407,7 +417,6 @@ void Tform_settings::Button1Click()
     store_barcode_page();
     store_port_item(cb_angle_comport, s.angle_port);
     store_checks({"cb_external_angle"});
-    store_connection_target();
     store_checks({"cb_digital_in"});
     if (changed(xcb_language, state_of(xcb_language)))
         s.program_language = xcb_language->currentIndex() < 0 ? QString() : xcb_language->currentText();
@@ -443,21 +452,19 @@ void Tform_settings::Button1Click()
 
 std::optional<Tform_settings::EntryFailure> Tform_settings::first_bad_entry() const
 {
+    if (ethernet_selected()) {
+        if (std::optional<EntryFailure> failure = bad_entry_in(lan_bindings))
+            return failure;
+    }
+    for (SettingsBindings page : page_bindings) {
+        if (std::optional<EntryFailure> failure = bad_entry_in(page))
+            return failure;
+    }
     static const EntryRule rules[] = {
-        {&Tform_settings::ed_ip1, "LAN IP address, first number", "connection", "ip1", true},
-        {&Tform_settings::ed_ip2, "LAN IP address, second number", "connection", "ip2", true},
-        {&Tform_settings::ed_ip3, "LAN IP address, third number", "connection", "ip3", true},
-        {&Tform_settings::ed_ip4, "LAN IP address, fourth number", "connection", "ip4", true},
-        {&Tform_settings::ed_port, "LAN port", "connection", "port", true},
-        {&Tform_settings::ed_graph_port, "LAN Graph Server port", "connection", "lan_graph_port", true},
-        {&Tform_settings::ed_results_port, "LAN Results Server port", "connection", "lan_results_port", true},
-        {&Tform_settings::ed_results_database_port, "Database TCP port", "database_results", "port", false},
-        {&Tform_settings::ed_ivrel_in_port, "Ivrel Mode UDP port", "ivrel", "UDPPort", false},
+        {&Tform_settings::ed_results_database_port, "Database TCP port", "database_results", "port"},
+        {&Tform_settings::ed_ivrel_in_port, "Ivrel Mode UDP port", "ivrel", "UDPPort"},
     };
-    const bool ethernet = rg_connection->item_index() == 1;
     for (const EntryRule &rule : rules) {
-        if (rule.lan_only && !ethernet)
-            continue;
         QLineEdit *control = this->*rule.control;
         const QString name = QString::fromLatin1(rule.field_name);
         const std::optional<int> value = strict_whole_number(control->text());
@@ -486,19 +493,6 @@ void Tform_settings::refuse_entry(const EntryFailure &failure)
     show_message(failure.text);
 }
 
-void Tform_settings::store_lan_settings()
-{
-    StationSettings &s = settings();
-    store_number(ed_ip1, s.ip1);
-    store_number(ed_ip2, s.ip2);
-    store_number(ed_ip3, s.ip3);
-    store_number(ed_ip4, s.ip4);
-    store_number(ed_port, s.port);
-    store_number(ed_graph_port, s.connect_graph_port);
-    store_number(ed_results_port, s.connect_results_port);
-    store_checks({"cb_graph", "cb_results"});
-}
-
 void Tform_settings::store_barcode_page()
 {
     StationSettings &s = settings();
@@ -519,15 +513,14 @@ void Tform_settings::store_barcode_page()
         s.date_time_format = QString::fromLatin1(cb_time_format->isChecked() ? time_in_file_names : date_in_file_names);
 }
 
-void Tform_settings::store_connection_target()
+bool Tform_settings::ethernet_selected() const { return rg_connection->item_index() == 1; }
+
+void Tform_settings::store_usb_choice()
 {
-    StationSettings &s = settings();
     if (changed(xcombobox_usb, state_of(xcombobox_usb))) {
         const int i = xcombobox_usb->currentIndex();
-        s.connect_usb_serial = i <= 0 ? QStringLiteral("*") : xcombobox_usb->itemData(i).toString();
+        settings().connect_usb_serial = i <= 0 ? QStringLiteral("*") : xcombobox_usb->itemData(i).toString();
     }
-    if (changed(rg_connection, state_of(rg_connection)))
-        s.connect_type = rg_connection->item_index() == 0 ? ConnectType::usb : ConnectType::lan;
 }
 
 void Tform_settings::store_visible_items()

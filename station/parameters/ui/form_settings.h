@@ -1,6 +1,7 @@
 #pragma once
 
 #include "parameters/lan_discovery.h"
+#include "parameters/ui/form_settings_binding.h"
 #include "parameters/ui/station_dialog.h"
 
 #include <QHash>
@@ -92,8 +93,6 @@ private:
     void show_results_table_list();
     void show_barcode_templates();
     void show_usb_list();
-    void show_connection();
-    void show_lan_streams();
     void show_language_list();
     void show_barcode_page();
     void show_visible_items();
@@ -105,14 +104,20 @@ private:
     // OK steps.
     std::optional<EntryFailure> first_bad_entry() const;
     void refuse_entry(const EntryFailure &failure);
-    void store_lan_settings();
     void store_barcode_page();
-    void store_connection_target();
+    bool ethernet_selected() const;
+    void store_usb_choice();
     void store_visible_items();
     void store_footswitch_page();
     void store_database_page();
     void store_ivrel_page();
     void reload_language_and_save();
+
+    // The binding tables' show, store and number check (form_settings_binding.cpp).
+    void show_bindings(SettingsBindings table);
+    void store_bindings(SettingsBindings table);
+    std::optional<EntryFailure> bad_entry_in(SettingsBindings table) const;
+    template <typename Control> Control *bound(const SettingsBinding &b) const;
 
     // Field <-> control helpers. Every helper that shows a field records the
     // control's state; store helpers write the field only when that state changed.
