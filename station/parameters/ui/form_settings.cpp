@@ -61,17 +61,6 @@ constexpr CheckField characteristic(const char *name, int32_t qs_config_t::*fiel
 using S = StationSettings;
 using Q = qs_config_t;
 const CheckField check_fields[] = {
-    boolean("cb_digital_in", &S::transmit_digital_in),
-    flag("cb_auto_connect", &S::auto_connect),
-    flag("cb_auto_graph", &S::auto_graph),
-    flag("cb_auto_results", &S::auto_results),
-    flag("cb_save_graph", &S::auto_save_graph),
-    flag("cb_save_results", &S::auto_save_results),
-    flag("cb_start_graph_with_scancode", &S::start_graph_with_scancode),
-    flag("cb_start_result_with_scancode", &S::start_result_with_scancode),
-    flag("cb_ask_excel", &S::excel_ask),
-    flag("cb_create_pdf", &S::pdf_create),
-    flag("cb_ask_pdf", &S::pdf_ask),
     boolean("cb_long_term", &S::use_cpk),
     boolean("cb_barcode", &S::barcode_enable),
     boolean("cb_Force_toolno", &S::force_scan_toolno),
@@ -84,10 +73,6 @@ const CheckField check_fields[] = {
     boolean("cb_bc_parameter", &S::bc_parameter),
     boolean("cb_bc_template", &S::bc_template),
     boolean("cb_bc_excel", &S::bc_excel),
-    flag("cb_sound_ok", &S::play_ok_sound),
-    flag("cb_sound_not_ok", &S::play_not_ok_sound),
-    flag("cb_sound_min", &S::play_min_sound),
-    flag("cb_sound_max", &S::play_max_sound),
     flag_not_zero("cb_disable_set", &S::disable_set_button),
     flag_not_zero("cb_qscomment", &S::qs_comment),
     characteristic("cb_max_torque", &Q::max_torque),
@@ -109,9 +94,6 @@ const CheckField check_fields[] = {
     flag("cb_read_batch", &S::config_read_batch),
     flag("cb_read_comment", &S::config_read_comment),
     flag("cb_clear_results", &S::config_clear_values),
-    flag("cb_enable_delete", &S::enable_delete),
-    flag("cb_enable_invalidate", &S::enable_invalidate),
-    flag("cb_export_invalidate", &S::export_invalidate),
     flag("cb_param_password", &S::enable_param_password),
     flag("cb_set_password", &S::enable_set_password),
     boolean("cb_external_angle", &S::external_angle),
@@ -149,9 +131,38 @@ const SettingsBinding lan_bindings[] = {
     {"ed_results_port", &S::connect_results_port, K::number, "LAN Results Server port"},
 };
 
+const SettingsBinding program_bindings[] = {
+    {"lb_save_results", &S::auto_save_results_path, K::text},
+    {"cb_save_results", &S::auto_save_results, K::check},
+    {"cb_create_pdf", &S::pdf_create, K::check},
+    {"cb_ask_pdf", &S::pdf_ask, K::check},
+    {"cb_ask_excel", &S::excel_ask, K::check},
+    {"cb_start_result_with_scancode", &S::start_result_with_scancode, K::check},
+    {"lb_save_graph", &S::auto_save_graph_path, K::text},
+    {"cb_save_graph", &S::auto_save_graph, K::check},
+    {"cb_start_graph_with_scancode", &S::start_graph_with_scancode, K::check},
+    {"cb_auto_connect", &S::auto_connect, K::check},
+    {"cb_auto_graph", &S::auto_graph, K::check},
+    {"cb_auto_results", &S::auto_results, K::check},
+    {"cb_digital_in", &S::transmit_digital_in, K::check},
+    {"cb_enable_delete", &S::enable_delete, K::check},
+    {"cb_enable_invalidate", &S::enable_invalidate, K::check},
+    {"cb_export_invalidate", &S::export_invalidate, K::check},
+    {"cb_sound_ok", &S::play_ok_sound, K::check},
+    {"lb_sound_ok", &S::play_ok_file, K::text},
+    {"cb_sound_not_ok", &S::play_not_ok_sound, K::check},
+    {"lb_sound_not_ok", &S::play_not_ok_file, K::text},
+    {"cb_sound_min", &S::play_min_sound, K::check},
+    {"lb_sound_min", &S::play_min_file, K::text},
+    {"cb_sound_max", &S::play_max_sound, K::check},
+    {"lb_sound_max", &S::play_max_file, K::text},
+    {"lb_dataexchange_path", &S::dataexchange_path, K::text},
+};
+
 // Every page's table, in page order.
 const SettingsBindings page_bindings[] = {
     connection_bindings,
+    program_bindings,
 };
 
 } // namespace
@@ -200,23 +211,11 @@ void Tform_settings::FormShow()
     show_bindings(lan_bindings);
     show_usb_list();
     rg_connectionClick();
-    show_checks({"cb_digital_in"});
-    show_checks({"cb_auto_connect", "cb_auto_graph", "cb_auto_results", "cb_save_graph", "cb_save_results",
-                 "cb_start_graph_with_scancode", "cb_start_result_with_scancode", "cb_ask_excel", "cb_create_pdf",
-                 "cb_ask_pdf"});
-    show_text(lb_save_graph, settings().auto_save_graph_path);
-    show_text(lb_save_results, settings().auto_save_results_path);
-    show_text(lb_dataexchange_path, settings().dataexchange_path);
+    show_language_list();
     show_checks({"cb_long_term"});
     show_index(rg_tab_after_scan, settings().tab_after_scan);
-    show_language_list();
     show_barcode_page();
     show_visible_items();
-    show_checks({"cb_sound_ok", "cb_sound_not_ok", "cb_sound_min", "cb_sound_max"});
-    show_text(lb_sound_ok, settings().play_ok_file);
-    show_text(lb_sound_not_ok, settings().play_not_ok_file);
-    show_text(lb_sound_min, settings().play_min_file);
-    show_text(lb_sound_max, settings().play_max_file);
     show_checks({"cb_disable_set"});
     show_index(rg_extern_torque, settings().extern_unit_t_selected);
     show_index(rg_extern_force, settings().extern_unit_f_selected);
@@ -228,8 +227,7 @@ void Tform_settings::FormShow()
                  "cb_avg_ext", "cb_ang_f_trig"});
     show_checks({"cb_read_partno", "cb_read_partname", "cb_read_batch", "cb_read_comment", "cb_clear_results"});
     show_footswitch_list();
-    show_checks({"cb_enable_delete", "cb_enable_invalidate", "cb_export_invalidate", "cb_param_password",
-                 "cb_set_password"});
+    show_checks({"cb_param_password", "cb_set_password"});
     show_text(ed_password, settings().param_password);
     show_external_angle_page();
     show_database_page();
@@ -408,24 +406,11 @@ void Tform_settings::Button1Click()
     if (ethernet_selected())
         store_bindings(lan_bindings);
     store_usb_choice();
-    store_checks({"cb_auto_connect", "cb_auto_graph", "cb_auto_results", "cb_save_graph",
-                  "cb_start_graph_with_scancode", "cb_start_result_with_scancode", "cb_save_results", "cb_ask_excel",
-                  "cb_create_pdf", "cb_ask_pdf"});
-    store_text(lb_save_results, s.auto_save_results_path);
-    store_text(lb_save_graph, s.auto_save_graph_path);
-    store_text(lb_dataexchange_path, s.dataexchange_path);
+    store_language_choice();
     store_barcode_page();
     store_port_item(cb_angle_comport, s.angle_port);
     store_checks({"cb_external_angle"});
-    store_checks({"cb_digital_in"});
-    if (changed(xcb_language, state_of(xcb_language)))
-        s.program_language = xcb_language->currentIndex() < 0 ? QString() : xcb_language->currentText();
     store_visible_items();
-    store_checks({"cb_sound_ok", "cb_sound_not_ok", "cb_sound_min", "cb_sound_max"});
-    store_text(lb_sound_ok, s.play_ok_file);
-    store_text(lb_sound_not_ok, s.play_not_ok_file);
-    store_text(lb_sound_min, s.play_min_file);
-    store_text(lb_sound_max, s.play_max_file);
     store_mask(CheckListBox3, s.visible_torque_units);
     store_mask(CheckListBox4, s.visible_force_units);
     store_checks({"cb_disable_set"});
@@ -441,8 +426,7 @@ void Tform_settings::Button1Click()
                   "cb_avg_ext", "cb_ang_f_trig"});
     store_checks({"cb_read_partno", "cb_read_partname", "cb_read_batch", "cb_read_comment", "cb_clear_results"});
     store_footswitch_page();
-    store_checks({"cb_enable_delete", "cb_enable_invalidate", "cb_export_invalidate", "cb_param_password",
-                  "cb_set_password"});
+    store_checks({"cb_param_password", "cb_set_password"});
     store_text(ed_password, s.param_password, true);
     store_database_page();
     store_ivrel_page();
@@ -521,6 +505,12 @@ void Tform_settings::store_usb_choice()
         const int i = xcombobox_usb->currentIndex();
         settings().connect_usb_serial = i <= 0 ? QStringLiteral("*") : xcombobox_usb->itemData(i).toString();
     }
+}
+
+void Tform_settings::store_language_choice()
+{
+    if (changed(xcb_language, state_of(xcb_language)))
+        settings().program_language = xcb_language->currentIndex() < 0 ? QString() : xcb_language->currentText();
 }
 
 void Tform_settings::store_visible_items()

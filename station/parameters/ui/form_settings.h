@@ -107,6 +107,7 @@ private:
     void store_barcode_page();
     bool ethernet_selected() const;
     void store_usb_choice();
+    void store_language_choice();
     void store_visible_items();
     void store_footswitch_page();
     void store_database_page();
