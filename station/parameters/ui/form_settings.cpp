@@ -159,10 +159,17 @@ const SettingsBinding program_bindings[] = {
     {"lb_dataexchange_path", &S::dataexchange_path, K::text},
 };
 
+const SettingsBinding footswitch_bindings[] = {
+    {"cb_foot_mode", &S::footswitch_mode, K::item_index},
+    {"cb_kb_output", &S::footswitch_kb_item, K::item_index},
+    {"cb_kb_decimal", &S::footswitch_kb_decimal, K::item_index},
+};
+
 // Every page's table, in page order.
 const SettingsBindings page_bindings[] = {
     connection_bindings,
     program_bindings,
+    footswitch_bindings,
 };
 
 } // namespace
@@ -212,6 +219,7 @@ void Tform_settings::FormShow()
     show_usb_list();
     rg_connectionClick();
     show_language_list();
+    show_footswitch_list();
     show_checks({"cb_long_term"});
     show_index(rg_tab_after_scan, settings().tab_after_scan);
     show_barcode_page();
@@ -226,7 +234,6 @@ void Tform_settings::FormShow()
                  "cb_avg_speed", "cb_max_power", "cb_min_power", "cb_avg_power", "cb_max_ext", "cb_min_ext",
                  "cb_avg_ext", "cb_ang_f_trig"});
     show_checks({"cb_read_partno", "cb_read_partname", "cb_read_batch", "cb_read_comment", "cb_clear_results"});
-    show_footswitch_list();
     show_checks({"cb_param_password", "cb_set_password"});
     show_text(ed_password, settings().param_password);
     show_external_angle_page();
@@ -351,9 +358,6 @@ void Tform_settings::show_footswitch_list()
         selected = cb_footswitch->count() - 1;
     cb_footswitch->setCurrentIndex(stored.isEmpty() ? -1 : selected);
     remember(cb_footswitch, state_of(cb_footswitch));
-    show_index(cb_foot_mode, settings().footswitch_mode);
-    show_index(cb_kb_output, settings().footswitch_kb_item);
-    show_index(cb_kb_decimal, settings().footswitch_kb_decimal);
 }
 
 void Tform_settings::show_external_angle_page()
@@ -407,6 +411,7 @@ void Tform_settings::Button1Click()
         store_bindings(lan_bindings);
     store_usb_choice();
     store_language_choice();
+    store_footswitch_choice();
     store_barcode_page();
     store_port_item(cb_angle_comport, s.angle_port);
     store_checks({"cb_external_angle"});
@@ -425,7 +430,6 @@ void Tform_settings::Button1Click()
                   "cb_avg_speed", "cb_max_power", "cb_min_power", "cb_avg_power", "cb_max_ext", "cb_min_ext",
                   "cb_avg_ext", "cb_ang_f_trig"});
     store_checks({"cb_read_partno", "cb_read_partname", "cb_read_batch", "cb_read_comment", "cb_clear_results"});
-    store_footswitch_page();
     store_checks({"cb_param_password", "cb_set_password"});
     store_text(ed_password, s.param_password, true);
     store_database_page();
@@ -525,16 +529,12 @@ void Tform_settings::store_visible_items()
     }
 }
 
-void Tform_settings::store_footswitch_page()
+void Tform_settings::store_footswitch_choice()
 {
-    StationSettings &s = settings();
     if (changed(cb_footswitch, state_of(cb_footswitch))) {
         const int i = cb_footswitch->currentIndex();
-        s.footswitch = i < 0 ? QString() : cb_footswitch->itemData(i).toString();
+        settings().footswitch = i < 0 ? QString() : cb_footswitch->itemData(i).toString();
     }
-    store_index(cb_foot_mode, s.footswitch_mode);
-    store_index(cb_kb_output, s.footswitch_kb_item);
-    store_index(cb_kb_decimal, s.footswitch_kb_decimal);
 }
 
 void Tform_settings::store_database_page()

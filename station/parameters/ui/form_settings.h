@@ -109,7 +109,7 @@ private:
     void store_usb_choice();
     void store_language_choice();
     void store_visible_items();
-    void store_footswitch_page();
+    void store_footswitch_choice();
     void store_database_page();
     void store_ivrel_page();
     void reload_language_and_save();
