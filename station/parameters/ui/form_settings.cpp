@@ -73,7 +73,6 @@ const CheckField check_fields[] = {
     boolean("cb_bc_parameter", &S::bc_parameter),
     boolean("cb_bc_template", &S::bc_template),
     boolean("cb_bc_excel", &S::bc_excel),
-    flag_not_zero("cb_disable_set", &S::disable_set_button),
     flag_not_zero("cb_qscomment", &S::qs_comment),
     characteristic("cb_max_torque", &Q::max_torque),
     characteristic("cb_min_torque", &Q::min_torque),
@@ -165,11 +164,20 @@ const SettingsBinding footswitch_bindings[] = {
     {"cb_kb_decimal", &S::footswitch_kb_decimal, K::item_index},
 };
 
+const SettingsBinding visible_results_bindings[] = {
+    {"CheckListBox1", &S::visible_values_main, K::mask},
+    {"CheckListBox2", &S::visible_values_values, K::mask},
+    {"CheckListBox3", &S::visible_torque_units, K::mask},
+    {"CheckListBox4", &S::visible_force_units, K::mask},
+    {"cb_disable_set", &S::disable_set_button, K::check_not_zero},
+};
+
 // Every page's table, in page order.
 const SettingsBindings page_bindings[] = {
     connection_bindings,
     program_bindings,
     footswitch_bindings,
+    visible_results_bindings,
 };
 
 } // namespace
@@ -210,7 +218,6 @@ StationSettings &Tform_settings::settings() const { return *Form1; }
 void Tform_settings::FormShow()
 {
     shown_.clear();
-    show_results_table_list();
     show_barcode_templates();
     AdvPageControl1->setCurrentIndex(0);
     for (SettingsBindings page : page_bindings)
@@ -220,11 +227,12 @@ void Tform_settings::FormShow()
     rg_connectionClick();
     show_language_list();
     show_footswitch_list();
+    CheckListBox1Click(CheckListBox1);
+    CheckListBox1Click(CheckListBox2);
+    show_results_table_list();
     show_checks({"cb_long_term"});
     show_index(rg_tab_after_scan, settings().tab_after_scan);
     show_barcode_page();
-    show_visible_items();
-    show_checks({"cb_disable_set"});
     show_index(rg_extern_torque, settings().extern_unit_t_selected);
     show_index(rg_extern_force, settings().extern_unit_f_selected);
     show_text(lb_qspath, settings().qs_path);
@@ -322,16 +330,6 @@ void Tform_settings::show_barcode_page()
     show_text(lb_excel_path, settings().bc_excel_path);
 }
 
-void Tform_settings::show_visible_items()
-{
-    show_mask(CheckListBox1, settings().visible_values_main);
-    CheckListBox1Click(CheckListBox1);
-    show_mask(CheckListBox2, settings().visible_values_values);
-    CheckListBox1Click(CheckListBox2);
-    show_mask(CheckListBox3, settings().visible_torque_units);
-    show_mask(CheckListBox4, settings().visible_force_units);
-}
-
 void Tform_settings::show_footswitch_list()
 {
     const QString &stored = settings().footswitch;
@@ -412,13 +410,10 @@ void Tform_settings::Button1Click()
     store_usb_choice();
     store_language_choice();
     store_footswitch_choice();
+    store_results_table_list();
     store_barcode_page();
     store_port_item(cb_angle_comport, s.angle_port);
     store_checks({"cb_external_angle"});
-    store_visible_items();
-    store_mask(CheckListBox3, s.visible_torque_units);
-    store_mask(CheckListBox4, s.visible_force_units);
-    store_checks({"cb_disable_set"});
     store_index(rg_extern_force, s.extern_unit_f_selected);
     store_index(rg_extern_torque, s.extern_unit_t_selected);
     store_text(lb_qspath, s.qs_path);
@@ -517,15 +512,12 @@ void Tform_settings::store_language_choice()
         settings().program_language = xcb_language->currentIndex() < 0 ? QString() : xcb_language->currentText();
 }
 
-void Tform_settings::store_visible_items()
+void Tform_settings::store_results_table_list()
 {
-    StationSettings &s = settings();
-    store_mask(CheckListBox1, s.visible_values_main);
-    store_mask(CheckListBox2, s.visible_values_values);
     if (changed(CheckListBox5, state_of(CheckListBox5))) {
         const QList<bool> checked = settings_widgets::check_states(CheckListBox5);
         for (qsizetype n = 0; n < checked.size() && n < RESULTS_VISIBLE_COUNT; ++n)
-            s.results_visible[size_t(n)] = checked[n];
+            settings().results_visible[size_t(n)] = checked[n];
     }
 }
 

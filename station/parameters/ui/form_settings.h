@@ -95,7 +95,6 @@ private:
     void show_usb_list();
     void show_language_list();
     void show_barcode_page();
-    void show_visible_items();
     void show_footswitch_list();
     void show_external_angle_page();
     void show_database_page();
@@ -108,7 +107,7 @@ private:
     bool ethernet_selected() const;
     void store_usb_choice();
     void store_language_choice();
-    void store_visible_items();
+    void store_results_table_list();
     void store_footswitch_choice();
     void store_database_page();
     void store_ivrel_page();
