@@ -61,18 +61,6 @@ constexpr CheckField characteristic(const char *name, int32_t qs_config_t::*fiel
 using S = StationSettings;
 using Q = qs_config_t;
 const CheckField check_fields[] = {
-    boolean("cb_long_term", &S::use_cpk),
-    boolean("cb_barcode", &S::barcode_enable),
-    boolean("cb_Force_toolno", &S::force_scan_toolno),
-    boolean("cb_force_toolname", &S::force_scan_toolname),
-    boolean("cb_force_batch", &S::force_scan_batch),
-    boolean("cb_force_comment", &S::force_scan_comment),
-    boolean("cb_fix_template", &S::fix_template),
-    boolean("cb_auto_export_graph", &S::auto_export_graph),
-    boolean("cb_fix_template_graph", &S::fix_template_graph),
-    boolean("cb_bc_parameter", &S::bc_parameter),
-    boolean("cb_bc_template", &S::bc_template),
-    boolean("cb_bc_excel", &S::bc_excel),
     flag_not_zero("cb_qscomment", &S::qs_comment),
     characteristic("cb_max_torque", &Q::max_torque),
     characteristic("cb_min_torque", &Q::min_torque),
@@ -172,12 +160,37 @@ const SettingsBinding visible_results_bindings[] = {
     {"cb_disable_set", &S::disable_set_button, K::check_not_zero},
 };
 
+const SettingsBinding barcode_bindings[] = {
+    {"cb_barcode", &S::barcode_enable, K::check},
+    {"cb_barcode_comport", &S::barcode_port, K::port_item},
+    {"ed_barcode_prefix", &S::barcode_prefix, K::text},
+    {"lb_parameter_path", &S::bc_parameter_path, K::text},
+    {"cb_bc_parameter", &S::bc_parameter, K::check},
+    {"lb_template_path", &S::bc_template_path, K::text},
+    {"cb_bc_template", &S::bc_template, K::check},
+    {"lb_excel_path", &S::bc_excel_path, K::text},
+    {"cb_bc_excel", &S::bc_excel, K::check},
+    {"cb_long_term", &S::use_cpk, K::check},
+    {"rg_tab_after_scan", &S::tab_after_scan, K::item_index},
+    {"cb_Force_toolno", &S::force_scan_toolno, K::check},
+    {"cb_force_batch", &S::force_scan_batch, K::check},
+    {"cb_force_toolname", &S::force_scan_toolname, K::check},
+    {"cb_force_comment", &S::force_scan_comment, K::check},
+    {"cb_export_cycles", &S::export_cycles, K::item_index},
+    {"cb_fix_template", &S::fix_template, K::check},
+    {"lb_export_template", &S::export_template, K::text},
+    {"cb_auto_export_graph", &S::auto_export_graph, K::check},
+    {"cb_fix_template_graph", &S::fix_template_graph, K::check},
+    {"lb_export_template_graph", &S::export_template_graph, K::text},
+};
+
 // Every page's table, in page order.
 const SettingsBindings page_bindings[] = {
     connection_bindings,
     program_bindings,
     footswitch_bindings,
     visible_results_bindings,
+    barcode_bindings,
 };
 
 } // namespace
@@ -218,21 +231,21 @@ StationSettings &Tform_settings::settings() const { return *Form1; }
 void Tform_settings::FormShow()
 {
     shown_.clear();
-    show_barcode_templates();
     AdvPageControl1->setCurrentIndex(0);
+    // Lists the devices anew: the COM port lists name what it finds.
+    show_usb_list();
+    fill_item_lists();
     for (SettingsBindings page : page_bindings)
         show_bindings(page);
     show_bindings(lan_bindings);
-    show_usb_list();
     rg_connectionClick();
     show_language_list();
     show_footswitch_list();
     CheckListBox1Click(CheckListBox1);
     CheckListBox1Click(CheckListBox2);
     show_results_table_list();
-    show_checks({"cb_long_term"});
-    show_index(rg_tab_after_scan, settings().tab_after_scan);
-    show_barcode_page();
+    show_time_format();
+    enable_barcode_controls();
     show_index(rg_extern_torque, settings().extern_unit_t_selected);
     show_index(rg_extern_force, settings().extern_unit_f_selected);
     show_text(lb_qspath, settings().qs_path);
@@ -265,17 +278,13 @@ void Tform_settings::show_results_table_list()
     remember(CheckListBox5, state_of(CheckListBox5));
 }
 
-void Tform_settings::show_barcode_templates()
+// The lists the tables choose in that are made when the dialog shows.
+void Tform_settings::fill_item_lists()
 {
     cb_export_cycles->clear();
     cb_export_cycles->addItems(export_cycle_items());
-    show_index(cb_export_cycles, settings().export_cycles);
-    show_checks({"cb_fix_template"});
-    show_text(lb_export_template, settings().export_template);
-    show_text(lb_export_template_graph, settings().export_template_graph);
-    show_checks({"cb_auto_export_graph", "cb_fix_template_graph"});
-    for (QWidget *control : gb_barcode->findChildren<QWidget *>())
-        control->setEnabled(true);
+    cb_barcode_comport->clear();
+    cb_barcode_comport->addItems(com_port_items(Form1->usb_listing, false));
 }
 
 void Tform_settings::show_usb_list()
@@ -312,22 +321,17 @@ void Tform_settings::show_language_list()
     remember(xcb_language, state_of(xcb_language));
 }
 
-void Tform_settings::show_barcode_page()
+// The box stands for one of two date and time formats of the file names.
+void Tform_settings::show_time_format()
 {
-    const QStringList ports = com_port_items(Form1->usb_listing, false);
-    cb_barcode_comport->clear();
-    cb_barcode_comport->addItems(ports);
-    show_checks({"cb_barcode"});
-    show_port_item(cb_barcode_comport, settings().barcode_port);
-    show_text(ed_barcode_prefix, settings().barcode_prefix);
-    show_checks({"cb_Force_toolno", "cb_force_batch", "cb_force_toolname", "cb_force_comment"});
-    show_index(cb_export_cycles, settings().export_cycles);
     cb_time_format->setChecked(settings().date_time_format == QLatin1String(time_in_file_names));
     remember(cb_time_format, state_of(cb_time_format));
-    show_checks({"cb_bc_parameter", "cb_bc_template", "cb_bc_excel"});
-    show_text(lb_parameter_path, settings().bc_parameter_path);
-    show_text(lb_template_path, settings().bc_template_path);
-    show_text(lb_excel_path, settings().bc_excel_path);
+}
+
+void Tform_settings::enable_barcode_controls()
+{
+    for (QWidget *control : gb_barcode->findChildren<QWidget *>())
+        control->setEnabled(true);
 }
 
 void Tform_settings::show_footswitch_list()
@@ -411,7 +415,7 @@ void Tform_settings::Button1Click()
     store_language_choice();
     store_footswitch_choice();
     store_results_table_list();
-    store_barcode_page();
+    store_time_format();
     store_port_item(cb_angle_comport, s.angle_port);
     store_checks({"cb_external_angle"});
     store_index(rg_extern_force, s.extern_unit_f_selected);
@@ -419,8 +423,6 @@ void Tform_settings::Button1Click()
     store_text(lb_qspath, s.qs_path);
     store_checks({"cb_qscomment"});
     store_index(rg_qsformat, s.qs_format);
-    store_checks({"cb_long_term"});
-    store_index(rg_tab_after_scan, s.tab_after_scan);
     store_checks({"cb_max_torque", "cb_min_torque", "cb_avg_torque", "cb_angle", "cb_max_speed", "cb_min_speed",
                   "cb_avg_speed", "cb_max_power", "cb_min_power", "cb_avg_power", "cb_max_ext", "cb_min_ext",
                   "cb_avg_ext", "cb_ang_f_trig"});
@@ -476,24 +478,11 @@ void Tform_settings::refuse_entry(const EntryFailure &failure)
     show_message(failure.text);
 }
 
-void Tform_settings::store_barcode_page()
+void Tform_settings::store_time_format()
 {
-    StationSettings &s = settings();
-    store_checks({"cb_barcode"});
-    store_port_item(cb_barcode_comport, s.barcode_port);
-    store_text(ed_barcode_prefix, s.barcode_prefix);
-    store_checks({"cb_Force_toolno", "cb_force_toolname", "cb_force_batch", "cb_force_comment"});
-    store_index(cb_export_cycles, s.export_cycles);
-    store_checks({"cb_fix_template"});
-    store_text(lb_export_template, s.export_template);
-    store_text(lb_export_template_graph, s.export_template_graph);
-    store_checks({"cb_auto_export_graph", "cb_fix_template_graph"});
-    store_text(lb_parameter_path, s.bc_parameter_path);
-    store_text(lb_template_path, s.bc_template_path);
-    store_text(lb_excel_path, s.bc_excel_path);
-    store_checks({"cb_bc_parameter", "cb_bc_template", "cb_bc_excel"});
     if (changed(cb_time_format, state_of(cb_time_format)))
-        s.date_time_format = QString::fromLatin1(cb_time_format->isChecked() ? time_in_file_names : date_in_file_names);
+        settings().date_time_format =
+            QString::fromLatin1(cb_time_format->isChecked() ? time_in_file_names : date_in_file_names);
 }
 
 bool Tform_settings::ethernet_selected() const { return rg_connection->item_index() == 1; }

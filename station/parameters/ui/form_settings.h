@@ -91,10 +91,11 @@ private:
 
     // Show steps.
     void show_results_table_list();
-    void show_barcode_templates();
+    void fill_item_lists();
     void show_usb_list();
     void show_language_list();
-    void show_barcode_page();
+    void show_time_format();
+    void enable_barcode_controls();
     void show_footswitch_list();
     void show_external_angle_page();
     void show_database_page();
@@ -103,7 +104,7 @@ private:
     // OK steps.
     std::optional<EntryFailure> first_bad_entry() const;
     void refuse_entry(const EntryFailure &failure);
-    void store_barcode_page();
+    void store_time_format();
     bool ethernet_selected() const;
     void store_usb_choice();
     void store_language_choice();
