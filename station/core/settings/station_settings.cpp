@@ -458,6 +458,16 @@ const SettingKey *find_setting_key(const QString &section, const QString &key)
     return nullptr;
 }
 
+const SettingKey *find_setting_key(int StationSettings::*field)
+{
+    for (const SettingKey &k : station_setting_keys()) {
+        const auto *held = std::get_if<int StationSettings::*>(&k.field);
+        if (held && *held == field)
+            return &k;
+    }
+    return nullptr;
+}
+
 QString setting_value_problem(const SettingKey &key, int value)
 {
     if (value >= key.min && value <= key.max)

@@ -281,6 +281,8 @@ struct SettingKey {
 const std::vector<SettingKey> &station_setting_keys();
 // The table's entry of `section`/`key` (names match without regard to case); null when none.
 const SettingKey *find_setting_key(const QString &section, const QString &key);
+// The table's entry that holds `field`; null when none.
+const SettingKey *find_setting_key(int StationSettings::*field);
 // Empty when `value` may be stored under `key`, else the operator's message.
 QString setting_value_problem(const SettingKey &key, int value);
 

@@ -61,36 +61,6 @@ constexpr CheckField characteristic(const char *name, int32_t qs_config_t::*fiel
 using S = StationSettings;
 using Q = qs_config_t;
 const CheckField check_fields[] = {
-    flag("cb_graph", &S::connect_lan_graph),
-    flag("cb_results", &S::connect_lan_results),
-    boolean("cb_digital_in", &S::transmit_digital_in),
-    flag("cb_auto_connect", &S::auto_connect),
-    flag("cb_auto_graph", &S::auto_graph),
-    flag("cb_auto_results", &S::auto_results),
-    flag("cb_save_graph", &S::auto_save_graph),
-    flag("cb_save_results", &S::auto_save_results),
-    flag("cb_start_graph_with_scancode", &S::start_graph_with_scancode),
-    flag("cb_start_result_with_scancode", &S::start_result_with_scancode),
-    flag("cb_ask_excel", &S::excel_ask),
-    flag("cb_create_pdf", &S::pdf_create),
-    flag("cb_ask_pdf", &S::pdf_ask),
-    boolean("cb_long_term", &S::use_cpk),
-    boolean("cb_barcode", &S::barcode_enable),
-    boolean("cb_Force_toolno", &S::force_scan_toolno),
-    boolean("cb_force_toolname", &S::force_scan_toolname),
-    boolean("cb_force_batch", &S::force_scan_batch),
-    boolean("cb_force_comment", &S::force_scan_comment),
-    boolean("cb_fix_template", &S::fix_template),
-    boolean("cb_auto_export_graph", &S::auto_export_graph),
-    boolean("cb_fix_template_graph", &S::fix_template_graph),
-    boolean("cb_bc_parameter", &S::bc_parameter),
-    boolean("cb_bc_template", &S::bc_template),
-    boolean("cb_bc_excel", &S::bc_excel),
-    flag("cb_sound_ok", &S::play_ok_sound),
-    flag("cb_sound_not_ok", &S::play_not_ok_sound),
-    flag("cb_sound_min", &S::play_min_sound),
-    flag("cb_sound_max", &S::play_max_sound),
-    flag_not_zero("cb_disable_set", &S::disable_set_button),
     flag_not_zero("cb_qscomment", &S::qs_comment),
     characteristic("cb_max_torque", &Q::max_torque),
     characteristic("cb_min_torque", &Q::min_torque),
@@ -111,9 +81,6 @@ const CheckField check_fields[] = {
     flag("cb_read_batch", &S::config_read_batch),
     flag("cb_read_comment", &S::config_read_comment),
     flag("cb_clear_results", &S::config_clear_values),
-    flag("cb_enable_delete", &S::enable_delete),
-    flag("cb_enable_invalidate", &S::enable_invalidate),
-    flag("cb_export_invalidate", &S::export_invalidate),
     flag("cb_param_password", &S::enable_param_password),
     flag("cb_set_password", &S::enable_set_password),
     boolean("cb_external_angle", &S::external_angle),
@@ -130,6 +97,102 @@ const CheckField &check_field(const char *name)
     qFatal("settings dialog: no check box %s", name);
 }
 
+using K = SettingsBinding::Kind;
+
+// ---- the pages' binding tables ----
+
+const SettingsBinding connection_bindings[] = {
+    {"rg_connection", &S::connect_type, K::item_index},
+};
+// The LAN entries count only with "Ethernet" selected: with USB they are
+// neither checked nor stored.
+const SettingsBinding lan_bindings[] = {
+    {"ed_ip1", &S::ip1, K::number, "LAN IP address, first number"},
+    {"ed_ip2", &S::ip2, K::number, "LAN IP address, second number"},
+    {"ed_ip3", &S::ip3, K::number, "LAN IP address, third number"},
+    {"ed_ip4", &S::ip4, K::number, "LAN IP address, fourth number"},
+    {"ed_port", &S::port, K::number, "LAN port"},
+    {"cb_graph", &S::connect_lan_graph, K::check},
+    {"ed_graph_port", &S::connect_graph_port, K::number, "LAN Graph Server port"},
+    {"cb_results", &S::connect_lan_results, K::check},
+    {"ed_results_port", &S::connect_results_port, K::number, "LAN Results Server port"},
+};
+
+const SettingsBinding program_bindings[] = {
+    {"lb_save_results", &S::auto_save_results_path, K::text},
+    {"cb_save_results", &S::auto_save_results, K::check},
+    {"cb_create_pdf", &S::pdf_create, K::check},
+    {"cb_ask_pdf", &S::pdf_ask, K::check},
+    {"cb_ask_excel", &S::excel_ask, K::check},
+    {"cb_start_result_with_scancode", &S::start_result_with_scancode, K::check},
+    {"lb_save_graph", &S::auto_save_graph_path, K::text},
+    {"cb_save_graph", &S::auto_save_graph, K::check},
+    {"cb_start_graph_with_scancode", &S::start_graph_with_scancode, K::check},
+    {"cb_auto_connect", &S::auto_connect, K::check},
+    {"cb_auto_graph", &S::auto_graph, K::check},
+    {"cb_auto_results", &S::auto_results, K::check},
+    {"cb_digital_in", &S::transmit_digital_in, K::check},
+    {"cb_enable_delete", &S::enable_delete, K::check},
+    {"cb_enable_invalidate", &S::enable_invalidate, K::check},
+    {"cb_export_invalidate", &S::export_invalidate, K::check},
+    {"cb_sound_ok", &S::play_ok_sound, K::check},
+    {"lb_sound_ok", &S::play_ok_file, K::text},
+    {"cb_sound_not_ok", &S::play_not_ok_sound, K::check},
+    {"lb_sound_not_ok", &S::play_not_ok_file, K::text},
+    {"cb_sound_min", &S::play_min_sound, K::check},
+    {"lb_sound_min", &S::play_min_file, K::text},
+    {"cb_sound_max", &S::play_max_sound, K::check},
+    {"lb_sound_max", &S::play_max_file, K::text},
+    {"lb_dataexchange_path", &S::dataexchange_path, K::text},
+};
+
+const SettingsBinding footswitch_bindings[] = {
+    {"cb_foot_mode", &S::footswitch_mode, K::item_index},
+    {"cb_kb_output", &S::footswitch_kb_item, K::item_index},
+    {"cb_kb_decimal", &S::footswitch_kb_decimal, K::item_index},
+};
+
+const SettingsBinding visible_results_bindings[] = {
+    {"CheckListBox1", &S::visible_values_main, K::mask},
+    {"CheckListBox2", &S::visible_values_values, K::mask},
+    {"CheckListBox3", &S::visible_torque_units, K::mask},
+    {"CheckListBox4", &S::visible_force_units, K::mask},
+    {"cb_disable_set", &S::disable_set_button, K::check_not_zero},
+};
+
+const SettingsBinding barcode_bindings[] = {
+    {"cb_barcode", &S::barcode_enable, K::check},
+    {"cb_barcode_comport", &S::barcode_port, K::port_item},
+    {"ed_barcode_prefix", &S::barcode_prefix, K::text},
+    {"lb_parameter_path", &S::bc_parameter_path, K::text},
+    {"cb_bc_parameter", &S::bc_parameter, K::check},
+    {"lb_template_path", &S::bc_template_path, K::text},
+    {"cb_bc_template", &S::bc_template, K::check},
+    {"lb_excel_path", &S::bc_excel_path, K::text},
+    {"cb_bc_excel", &S::bc_excel, K::check},
+    {"cb_long_term", &S::use_cpk, K::check},
+    {"rg_tab_after_scan", &S::tab_after_scan, K::item_index},
+    {"cb_Force_toolno", &S::force_scan_toolno, K::check},
+    {"cb_force_batch", &S::force_scan_batch, K::check},
+    {"cb_force_toolname", &S::force_scan_toolname, K::check},
+    {"cb_force_comment", &S::force_scan_comment, K::check},
+    {"cb_export_cycles", &S::export_cycles, K::item_index},
+    {"cb_fix_template", &S::fix_template, K::check},
+    {"lb_export_template", &S::export_template, K::text},
+    {"cb_auto_export_graph", &S::auto_export_graph, K::check},
+    {"cb_fix_template_graph", &S::fix_template_graph, K::check},
+    {"lb_export_template_graph", &S::export_template_graph, K::text},
+};
+
+// Every page's table, in page order.
+const SettingsBindings page_bindings[] = {
+    connection_bindings,
+    program_bindings,
+    footswitch_bindings,
+    visible_results_bindings,
+    barcode_bindings,
+};
+
 } // namespace
 
 // An entry that OK converts strictly, the name the message gives it, and its
@@ -139,7 +202,6 @@ struct Tform_settings::EntryRule {
     const char *field_name;
     const char *section;
     const char *key;
-    bool lan_only; // checked only with "Ethernet" selected
 };
 
 Tform_settings::Tform_settings(QWidget *parent) : StationDialog(QStringLiteral("form_settings"), NoTitleButtons | CentreOnMain, parent)
@@ -169,29 +231,21 @@ StationSettings &Tform_settings::settings() const { return *Form1; }
 void Tform_settings::FormShow()
 {
     shown_.clear();
-    show_results_table_list();
-    show_barcode_templates();
     AdvPageControl1->setCurrentIndex(0);
+    // Lists the devices anew: the COM port lists name what it finds.
     show_usb_list();
-    show_connection();
-    show_lan_streams();
-    show_checks({"cb_auto_connect", "cb_auto_graph", "cb_auto_results", "cb_save_graph", "cb_save_results",
-                 "cb_start_graph_with_scancode", "cb_start_result_with_scancode", "cb_ask_excel", "cb_create_pdf",
-                 "cb_ask_pdf"});
-    show_text(lb_save_graph, settings().auto_save_graph_path);
-    show_text(lb_save_results, settings().auto_save_results_path);
-    show_text(lb_dataexchange_path, settings().dataexchange_path);
-    show_checks({"cb_long_term"});
-    show_index(rg_tab_after_scan, settings().tab_after_scan);
+    fill_item_lists();
+    for (SettingsBindings page : page_bindings)
+        show_bindings(page);
+    show_bindings(lan_bindings);
+    rg_connectionClick();
     show_language_list();
-    show_barcode_page();
-    show_visible_items();
-    show_checks({"cb_sound_ok", "cb_sound_not_ok", "cb_sound_min", "cb_sound_max"});
-    show_text(lb_sound_ok, settings().play_ok_file);
-    show_text(lb_sound_not_ok, settings().play_not_ok_file);
-    show_text(lb_sound_min, settings().play_min_file);
-    show_text(lb_sound_max, settings().play_max_file);
-    show_checks({"cb_disable_set"});
+    show_footswitch_list();
+    CheckListBox1Click(CheckListBox1);
+    CheckListBox1Click(CheckListBox2);
+    show_results_table_list();
+    show_time_format();
+    enable_barcode_controls();
     show_index(rg_extern_torque, settings().extern_unit_t_selected);
     show_index(rg_extern_force, settings().extern_unit_f_selected);
     show_text(lb_qspath, settings().qs_path);
@@ -201,9 +255,7 @@ void Tform_settings::FormShow()
                  "cb_avg_speed", "cb_max_power", "cb_min_power", "cb_avg_power", "cb_max_ext", "cb_min_ext",
                  "cb_avg_ext", "cb_ang_f_trig"});
     show_checks({"cb_read_partno", "cb_read_partname", "cb_read_batch", "cb_read_comment", "cb_clear_results"});
-    show_footswitch_list();
-    show_checks({"cb_enable_delete", "cb_enable_invalidate", "cb_export_invalidate", "cb_param_password",
-                 "cb_set_password"});
+    show_checks({"cb_param_password", "cb_set_password"});
     show_text(ed_password, settings().param_password);
     show_external_angle_page();
     show_database_page();
@@ -226,17 +278,13 @@ void Tform_settings::show_results_table_list()
     remember(CheckListBox5, state_of(CheckListBox5));
 }
 
-void Tform_settings::show_barcode_templates()
+// The lists the tables choose in that are made when the dialog shows.
+void Tform_settings::fill_item_lists()
 {
     cb_export_cycles->clear();
     cb_export_cycles->addItems(export_cycle_items());
-    show_index(cb_export_cycles, settings().export_cycles);
-    show_checks({"cb_fix_template"});
-    show_text(lb_export_template, settings().export_template);
-    show_text(lb_export_template_graph, settings().export_template_graph);
-    show_checks({"cb_auto_export_graph", "cb_fix_template_graph"});
-    for (QWidget *control : gb_barcode->findChildren<QWidget *>())
-        control->setEnabled(true);
+    cb_barcode_comport->clear();
+    cb_barcode_comport->addItems(com_port_items(Form1->usb_listing, false));
 }
 
 void Tform_settings::show_usb_list()
@@ -264,25 +312,6 @@ void Tform_settings::show_usb_list()
     remember(xcombobox_usb, state_of(xcombobox_usb));
 }
 
-void Tform_settings::show_connection()
-{
-    show_index(rg_connection, int(settings().connect_type));
-    rg_connectionClick();
-    show_number(ed_ip1, settings().ip1);
-    show_number(ed_ip2, settings().ip2);
-    show_number(ed_ip3, settings().ip3);
-    show_number(ed_ip4, settings().ip4);
-    show_number(ed_port, settings().port);
-    show_checks({"cb_digital_in"});
-}
-
-void Tform_settings::show_lan_streams()
-{
-    show_number(ed_graph_port, settings().connect_graph_port);
-    show_number(ed_results_port, settings().connect_results_port);
-    show_checks({"cb_graph", "cb_results"});
-}
-
 void Tform_settings::show_language_list()
 {
     xcb_language->clear();
@@ -292,32 +321,17 @@ void Tform_settings::show_language_list()
     remember(xcb_language, state_of(xcb_language));
 }
 
-void Tform_settings::show_barcode_page()
+// The box stands for one of two date and time formats of the file names.
+void Tform_settings::show_time_format()
 {
-    const QStringList ports = com_port_items(Form1->usb_listing, false);
-    cb_barcode_comport->clear();
-    cb_barcode_comport->addItems(ports);
-    show_checks({"cb_barcode"});
-    show_port_item(cb_barcode_comport, settings().barcode_port);
-    show_text(ed_barcode_prefix, settings().barcode_prefix);
-    show_checks({"cb_Force_toolno", "cb_force_batch", "cb_force_toolname", "cb_force_comment"});
-    show_index(cb_export_cycles, settings().export_cycles);
     cb_time_format->setChecked(settings().date_time_format == QLatin1String(time_in_file_names));
     remember(cb_time_format, state_of(cb_time_format));
-    show_checks({"cb_bc_parameter", "cb_bc_template", "cb_bc_excel"});
-    show_text(lb_parameter_path, settings().bc_parameter_path);
-    show_text(lb_template_path, settings().bc_template_path);
-    show_text(lb_excel_path, settings().bc_excel_path);
 }
 
-void Tform_settings::show_visible_items()
+void Tform_settings::enable_barcode_controls()
 {
-    show_mask(CheckListBox1, settings().visible_values_main);
-    CheckListBox1Click(CheckListBox1);
-    show_mask(CheckListBox2, settings().visible_values_values);
-    CheckListBox1Click(CheckListBox2);
-    show_mask(CheckListBox3, settings().visible_torque_units);
-    show_mask(CheckListBox4, settings().visible_force_units);
+    for (QWidget *control : gb_barcode->findChildren<QWidget *>())
+        control->setEnabled(true);
 }
 
 void Tform_settings::show_footswitch_list()
@@ -346,9 +360,6 @@ void Tform_settings::show_footswitch_list()
         selected = cb_footswitch->count() - 1;
     cb_footswitch->setCurrentIndex(stored.isEmpty() ? -1 : selected);
     remember(cb_footswitch, state_of(cb_footswitch));
-    show_index(cb_foot_mode, settings().footswitch_mode);
-    show_index(cb_kb_output, settings().footswitch_kb_item);
-    show_index(cb_kb_decimal, settings().footswitch_kb_decimal);
 }
 
 void Tform_settings::show_external_angle_page()
@@ -396,44 +407,27 @@ void Tform_settings::Button1Click()
         return;
     }
     StationSettings &s = settings();
-    if (rg_connection->item_index() == 1)
-        store_lan_settings();
-    store_checks({"cb_auto_connect", "cb_auto_graph", "cb_auto_results", "cb_save_graph",
-                  "cb_start_graph_with_scancode", "cb_start_result_with_scancode", "cb_save_results", "cb_ask_excel",
-                  "cb_create_pdf", "cb_ask_pdf"});
-    store_text(lb_save_results, s.auto_save_results_path);
-    store_text(lb_save_graph, s.auto_save_graph_path);
-    store_text(lb_dataexchange_path, s.dataexchange_path);
-    store_barcode_page();
+    for (SettingsBindings page : page_bindings)
+        store_bindings(page);
+    if (ethernet_selected())
+        store_bindings(lan_bindings);
+    store_usb_choice();
+    store_language_choice();
+    store_footswitch_choice();
+    store_results_table_list();
+    store_time_format();
     store_port_item(cb_angle_comport, s.angle_port);
     store_checks({"cb_external_angle"});
-    store_connection_target();
-    store_checks({"cb_digital_in"});
-    if (changed(xcb_language, state_of(xcb_language)))
-        s.program_language = xcb_language->currentIndex() < 0 ? QString() : xcb_language->currentText();
-    store_visible_items();
-    store_checks({"cb_sound_ok", "cb_sound_not_ok", "cb_sound_min", "cb_sound_max"});
-    store_text(lb_sound_ok, s.play_ok_file);
-    store_text(lb_sound_not_ok, s.play_not_ok_file);
-    store_text(lb_sound_min, s.play_min_file);
-    store_text(lb_sound_max, s.play_max_file);
-    store_mask(CheckListBox3, s.visible_torque_units);
-    store_mask(CheckListBox4, s.visible_force_units);
-    store_checks({"cb_disable_set"});
     store_index(rg_extern_force, s.extern_unit_f_selected);
     store_index(rg_extern_torque, s.extern_unit_t_selected);
     store_text(lb_qspath, s.qs_path);
     store_checks({"cb_qscomment"});
     store_index(rg_qsformat, s.qs_format);
-    store_checks({"cb_long_term"});
-    store_index(rg_tab_after_scan, s.tab_after_scan);
     store_checks({"cb_max_torque", "cb_min_torque", "cb_avg_torque", "cb_angle", "cb_max_speed", "cb_min_speed",
                   "cb_avg_speed", "cb_max_power", "cb_min_power", "cb_avg_power", "cb_max_ext", "cb_min_ext",
                   "cb_avg_ext", "cb_ang_f_trig"});
     store_checks({"cb_read_partno", "cb_read_partname", "cb_read_batch", "cb_read_comment", "cb_clear_results"});
-    store_footswitch_page();
-    store_checks({"cb_enable_delete", "cb_enable_invalidate", "cb_export_invalidate", "cb_param_password",
-                  "cb_set_password"});
+    store_checks({"cb_param_password", "cb_set_password"});
     store_text(ed_password, s.param_password, true);
     store_database_page();
     store_ivrel_page();
@@ -443,21 +437,19 @@ void Tform_settings::Button1Click()
 
 std::optional<Tform_settings::EntryFailure> Tform_settings::first_bad_entry() const
 {
+    if (ethernet_selected()) {
+        if (std::optional<EntryFailure> failure = bad_entry_in(lan_bindings))
+            return failure;
+    }
+    for (SettingsBindings page : page_bindings) {
+        if (std::optional<EntryFailure> failure = bad_entry_in(page))
+            return failure;
+    }
     static const EntryRule rules[] = {
-        {&Tform_settings::ed_ip1, "LAN IP address, first number", "connection", "ip1", true},
-        {&Tform_settings::ed_ip2, "LAN IP address, second number", "connection", "ip2", true},
-        {&Tform_settings::ed_ip3, "LAN IP address, third number", "connection", "ip3", true},
-        {&Tform_settings::ed_ip4, "LAN IP address, fourth number", "connection", "ip4", true},
-        {&Tform_settings::ed_port, "LAN port", "connection", "port", true},
-        {&Tform_settings::ed_graph_port, "LAN Graph Server port", "connection", "lan_graph_port", true},
-        {&Tform_settings::ed_results_port, "LAN Results Server port", "connection", "lan_results_port", true},
-        {&Tform_settings::ed_results_database_port, "Database TCP port", "database_results", "port", false},
-        {&Tform_settings::ed_ivrel_in_port, "Ivrel Mode UDP port", "ivrel", "UDPPort", false},
+        {&Tform_settings::ed_results_database_port, "Database TCP port", "database_results", "port"},
+        {&Tform_settings::ed_ivrel_in_port, "Ivrel Mode UDP port", "ivrel", "UDPPort"},
     };
-    const bool ethernet = rg_connection->item_index() == 1;
     for (const EntryRule &rule : rules) {
-        if (rule.lan_only && !ethernet)
-            continue;
         QLineEdit *control = this->*rule.control;
         const QString name = QString::fromLatin1(rule.field_name);
         const std::optional<int> value = strict_whole_number(control->text());
@@ -486,72 +478,44 @@ void Tform_settings::refuse_entry(const EntryFailure &failure)
     show_message(failure.text);
 }
 
-void Tform_settings::store_lan_settings()
+void Tform_settings::store_time_format()
 {
-    StationSettings &s = settings();
-    store_number(ed_ip1, s.ip1);
-    store_number(ed_ip2, s.ip2);
-    store_number(ed_ip3, s.ip3);
-    store_number(ed_ip4, s.ip4);
-    store_number(ed_port, s.port);
-    store_number(ed_graph_port, s.connect_graph_port);
-    store_number(ed_results_port, s.connect_results_port);
-    store_checks({"cb_graph", "cb_results"});
-}
-
-void Tform_settings::store_barcode_page()
-{
-    StationSettings &s = settings();
-    store_checks({"cb_barcode"});
-    store_port_item(cb_barcode_comport, s.barcode_port);
-    store_text(ed_barcode_prefix, s.barcode_prefix);
-    store_checks({"cb_Force_toolno", "cb_force_toolname", "cb_force_batch", "cb_force_comment"});
-    store_index(cb_export_cycles, s.export_cycles);
-    store_checks({"cb_fix_template"});
-    store_text(lb_export_template, s.export_template);
-    store_text(lb_export_template_graph, s.export_template_graph);
-    store_checks({"cb_auto_export_graph", "cb_fix_template_graph"});
-    store_text(lb_parameter_path, s.bc_parameter_path);
-    store_text(lb_template_path, s.bc_template_path);
-    store_text(lb_excel_path, s.bc_excel_path);
-    store_checks({"cb_bc_parameter", "cb_bc_template", "cb_bc_excel"});
     if (changed(cb_time_format, state_of(cb_time_format)))
-        s.date_time_format = QString::fromLatin1(cb_time_format->isChecked() ? time_in_file_names : date_in_file_names);
+        settings().date_time_format =
+            QString::fromLatin1(cb_time_format->isChecked() ? time_in_file_names : date_in_file_names);
 }
 
-void Tform_settings::store_connection_target()
+bool Tform_settings::ethernet_selected() const { return rg_connection->item_index() == 1; }
+
+void Tform_settings::store_usb_choice()
 {
-    StationSettings &s = settings();
     if (changed(xcombobox_usb, state_of(xcombobox_usb))) {
         const int i = xcombobox_usb->currentIndex();
-        s.connect_usb_serial = i <= 0 ? QStringLiteral("*") : xcombobox_usb->itemData(i).toString();
+        settings().connect_usb_serial = i <= 0 ? QStringLiteral("*") : xcombobox_usb->itemData(i).toString();
     }
-    if (changed(rg_connection, state_of(rg_connection)))
-        s.connect_type = rg_connection->item_index() == 0 ? ConnectType::usb : ConnectType::lan;
 }
 
-void Tform_settings::store_visible_items()
+void Tform_settings::store_language_choice()
 {
-    StationSettings &s = settings();
-    store_mask(CheckListBox1, s.visible_values_main);
-    store_mask(CheckListBox2, s.visible_values_values);
+    if (changed(xcb_language, state_of(xcb_language)))
+        settings().program_language = xcb_language->currentIndex() < 0 ? QString() : xcb_language->currentText();
+}
+
+void Tform_settings::store_results_table_list()
+{
     if (changed(CheckListBox5, state_of(CheckListBox5))) {
         const QList<bool> checked = settings_widgets::check_states(CheckListBox5);
         for (qsizetype n = 0; n < checked.size() && n < RESULTS_VISIBLE_COUNT; ++n)
-            s.results_visible[size_t(n)] = checked[n];
+            settings().results_visible[size_t(n)] = checked[n];
     }
 }
 
-void Tform_settings::store_footswitch_page()
+void Tform_settings::store_footswitch_choice()
 {
-    StationSettings &s = settings();
     if (changed(cb_footswitch, state_of(cb_footswitch))) {
         const int i = cb_footswitch->currentIndex();
-        s.footswitch = i < 0 ? QString() : cb_footswitch->itemData(i).toString();
+        settings().footswitch = i < 0 ? QString() : cb_footswitch->itemData(i).toString();
     }
-    store_index(cb_foot_mode, s.footswitch_mode);
-    store_index(cb_kb_output, s.footswitch_kb_item);
-    store_index(cb_kb_decimal, s.footswitch_kb_decimal);
 }
 
 void Tform_settings::store_database_page()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "parameters/lan_discovery.h"
+#include "parameters/ui/form_settings_binding.h"
 #include "parameters/ui/station_dialog.h"
 
 #include <QHash>
@@ -90,13 +91,11 @@ private:
 
     // Show steps.
     void show_results_table_list();
-    void show_barcode_templates();
+    void fill_item_lists();
     void show_usb_list();
-    void show_connection();
-    void show_lan_streams();
     void show_language_list();
-    void show_barcode_page();
-    void show_visible_items();
+    void show_time_format();
+    void enable_barcode_controls();
     void show_footswitch_list();
     void show_external_angle_page();
     void show_database_page();
@@ -105,14 +104,21 @@ private:
     // OK steps.
     std::optional<EntryFailure> first_bad_entry() const;
     void refuse_entry(const EntryFailure &failure);
-    void store_lan_settings();
-    void store_barcode_page();
-    void store_connection_target();
-    void store_visible_items();
-    void store_footswitch_page();
+    void store_time_format();
+    bool ethernet_selected() const;
+    void store_usb_choice();
+    void store_language_choice();
+    void store_results_table_list();
+    void store_footswitch_choice();
     void store_database_page();
     void store_ivrel_page();
     void reload_language_and_save();
+
+    // The binding tables' show, store and number check (form_settings_binding.cpp).
+    void show_bindings(SettingsBindings table);
+    void store_bindings(SettingsBindings table);
+    std::optional<EntryFailure> bad_entry_in(SettingsBindings table) const;
+    template <typename Control> Control *bound(const SettingsBinding &b) const;
 
     // Field <-> control helpers. Every helper that shows a field records the
     // control's state; store helpers write the field only when that state changed.

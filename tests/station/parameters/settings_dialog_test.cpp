@@ -320,3 +320,22 @@ TEST_F(SettingsDialog, LanguageListOffersTheLanguageFilesInUpperCase)
     dialog->Button1->click();
     EXPECT_EQ(window->program_language, "DEUTSCH");
 }
+
+TEST_F(SettingsDialog, PortListsNameADeviceAttachedSinceTheDialogLastShowed)
+{
+    start("[Program]\r\nversion=31100\r\n");
+    dialog->show();
+    dialog->Button2->click();
+    QFile node(brisvane_test::test_home() + "/sensor_node");
+    ASSERT_TRUE(node.open(QIODevice::WriteOnly));
+    node.close();
+    brisvane_test::present_as_usb_sensor(node.fileName());
+    dialog->show();
+    for (const QComboBox *ports : {dialog->cb_barcode_comport, dialog->cb_angle_comport, dialog->cb_ivrel_port}) {
+        QStringList items;
+        for (int i = 0; i < ports->count(); ++i)
+            items << ports->itemText(i);
+        EXPECT_FALSE(items.filter("(Brisvane Sensor)").isEmpty()) << ports->objectName().toStdString();
+    }
+    dialog->Button2->click();
+}
