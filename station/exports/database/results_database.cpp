@@ -217,6 +217,7 @@ void Tform_database::run_worker()
     bool failing = false;
     auto fail = [&](const QString &error) {
         connection.reset();
+        ++failed_tries_;
         if (!failing) {
             failing = true;
             emit write_failed(error);
