@@ -1,14 +1,23 @@
 #include "core/number_conversions.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <cstring>
+#include <string>
 #include <limits>
 
 struct IntCase {
     const char *text;
     int32_t expected;
 };
+
+// Each case by its text (control characters escaped) and value, in the
+// test list and in a failure.
+void PrintTo(const IntCase &c, std::ostream *os)
+{
+    *os << ::testing::PrintToString(std::string(c.text)) << " gives " << c.expected;
+}
 
 class Str2Int : public ::testing::TestWithParam<IntCase> {};
 
@@ -34,6 +43,11 @@ struct FloatCase {
     const char *text;
     double expected;
 };
+
+void PrintTo(const FloatCase &c, std::ostream *os)
+{
+    *os << ::testing::PrintToString(std::string(c.text)) << " gives " << c.expected;
+}
 
 class Str2Float : public ::testing::TestWithParam<FloatCase> {};
 

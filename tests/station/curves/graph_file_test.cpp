@@ -55,7 +55,8 @@ struct NumberCase {
     const char *text;
 };
 
-inline std::ostream &operator<<(std::ostream &os, const NumberCase &c) { return os << c.text; }
+// The value too: 0 and -0 give the same text.
+inline std::ostream &operator<<(std::ostream &os, const NumberCase &c) { return os << c.value << " as" << c.text; }
 
 class GraphFileNumber : public ::testing::TestWithParam<NumberCase> {};
 

@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <ostream>
 
 using namespace report_test;
 
@@ -23,6 +24,9 @@ struct BadTemplate {
     QByteArray content; // empty: use the committed template of that name
     const char *message;
 };
+
+// The case by its file, not by its bytes (which hold addresses).
+void PrintTo(const BadTemplate &c, std::ostream *os) { *os << c.name; }
 
 class ReportBadTemplate : public ::testing::TestWithParam<BadTemplate> {};
 

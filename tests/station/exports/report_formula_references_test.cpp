@@ -5,6 +5,7 @@
 #include "exports/report/moved_references.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 using namespace report;
 
@@ -16,6 +17,14 @@ struct MoveCase {
     int band = -1; // formula inside the band: which band and copy
     int copy = 0;
 };
+
+// Each case by its formulas, in the test list and in a failure.
+void PrintTo(const MoveCase &c, std::ostream *os)
+{
+    *os << c.formula << " to " << c.expected;
+    if (c.band >= 0)
+        *os << " in band " << c.band << " copy " << c.copy;
+}
 
 WorkbookLayouts layouts_with(int copies)
 {

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <functional>
 
@@ -35,6 +36,9 @@ struct ConnectCase {
     std::function<void(Station &)> prepare; // settings and sensor, before the connect
     std::function<void(Station &)> check;   // after the connect sequence has finished
 };
+
+// The case by its name, not by its bytes (which hold addresses).
+void PrintTo(const ConnectCase &c, std::ostream *os) { *os << c.name; }
 
 // The station on the shared fixture, connecting over the pty; the cases
 // below reach its window and sensor.

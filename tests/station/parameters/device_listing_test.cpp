@@ -4,6 +4,7 @@
 #include "sensor_sim.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <cctype>
 #include <string>
@@ -34,6 +35,9 @@ struct ListingCase {
     int com_number;           // 0: not in the COM name table
     QString com_name;
 };
+
+// The case by what it shows, not by its bytes (which hold addresses).
+void PrintTo(const ListingCase &c, std::ostream *os) { *os << c.what; }
 
 class DeviceListingCases : public ::testing::TestWithParam<ListingCase> {};
 

@@ -1,6 +1,7 @@
 #include "core/values/units.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 struct FixedCase {
     int p;
@@ -8,6 +9,12 @@ struct FixedCase {
     double value;
     const char *expected;
 };
+
+// Each case by its numbers, in the test list and in a failure.
+void PrintTo(const FixedCase &c, std::ostream *os)
+{
+    *os << "p" << c.p << " d" << c.d << " " << c.value << " gives " << c.expected;
+}
 
 class UnitsFixed : public ::testing::TestWithParam<FixedCase> {};
 
