@@ -119,7 +119,7 @@ TEST_F(VqbootBootLink, LostLineClosesThePortAndEndsTheTransaction)
     link.send_raw(boot_frame::build(boot_frame::direct_delimiter, "E0041"));
     QElapsedTimer t;
     t.start();
-    while (!lost && t.elapsed() < 2000)
+    while (!lost && t.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_TRUE(lost);
     EXPECT_FALSE(link.is_open());

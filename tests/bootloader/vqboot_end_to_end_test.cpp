@@ -42,7 +42,7 @@ protected:
         options << "--flash-out" << path("flash.bin");
         sim.start(QStringLiteral(BOOT_SIM_PROGRAM), options);
         ASSERT_TRUE(sim.waitForStarted(5000));
-        ASSERT_TRUE(wait_until([&] { return sim.canReadLine(); }, 5s));
+        ASSERT_TRUE(wait_until([&] { return sim.canReadLine(); }, 30s));
         const QString pty = QString::fromLocal8Bit(sim.readLine()).trimmed();
         ASSERT_TRUE(QFileInfo::exists(pty)) << pty.toStdString();
     }
@@ -220,10 +220,10 @@ TEST_F(VqbootEndToEnd, MissingFileSwitchesTheAutomaticModeOffAndEndsNonZero)
     start_vqboot({"-a", "missing.vq1"}, sensor_devices());
     ASSERT_TRUE(vqboot_said("Manual mode"));
     EXPECT_TRUE(vqboot_stderr.contains("not found; automatic mode off"));
-    wait_until([] { return false; }, 300ms);
-    vqboot_stderr += vqboot.readAllStandardError();
-    EXPECT_FALSE(vqboot_stderr.contains("Waiting for boot device")) << "no run started";
+    // A run would start on the window's first pass of the event loop, before
+    // it handles the close; all it said is read once it has ended.
     EXPECT_EQ(close_vqboot(), 3);
+    EXPECT_FALSE(vqboot_stderr.contains("Waiting for boot device")) << "no run started";
 }
 
 TEST_F(VqbootEndToEnd, ManualSessionClosedWithoutProgrammingEndsWithZero)

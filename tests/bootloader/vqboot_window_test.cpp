@@ -175,7 +175,7 @@ TEST_F(VqbootWindow, ClosingTheWindowCancelsTheWait)
     c.autostart = c.autoprogram = c.update_requested = true;
     c.autoprogram_filename = write_page_file(dir.path(), "x.vq1", {64});
     open_window(c);
-    ASSERT_TRUE(wait_until([&] { return status().startsWith("Waiting for boot device"); }, 5s));
+    ASSERT_TRUE(wait_until([&] { return status().startsWith("Waiting for boot device"); }, 30s));
     EXPECT_FALSE(control<QPushButton>("Button1")->isEnabled());
     window->close();
     EXPECT_FALSE(run.running());

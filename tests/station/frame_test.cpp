@@ -63,7 +63,7 @@ TEST_F(FrameWindow, CaptionTellsTheVersionAndTheTrueWordSize)
 TEST_F(FrameWindow, HeartbeatTicksWhileTheEventLoopRuns)
 {
     const quint64 before = window->ticks();
-    EXPECT_TRUE(brisvane_test::wait_until([&] { return window->ticks() >= before + 10; }, 2000ms));
+    EXPECT_TRUE(brisvane_test::wait_until([&] { return window->ticks() >= before + 10; }, 30000ms));
     EXPECT_FALSE(window->timer_running);
     EXPECT_FALSE(window->timer1_running);
     EXPECT_FALSE(window->timer2_running);

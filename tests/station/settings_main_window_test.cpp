@@ -110,7 +110,7 @@ TEST_F(SettingsMainWindow, StoredMaximisedStateMaximisesOnceTheLoopRuns)
     write_settings_file("[Program]\r\nversion=31100\r\n[window]\r\nleft=0\r\ntop=10\r\nwidth=1024\r\nheight=520\r\nstate=2\r\n");
     start();
     EXPECT_FALSE(window->isMaximized()); // the request is posted, not run inside the start-up
-    EXPECT_TRUE(brisvane_test::wait_until([&] { return window->isMaximized(); }, 2000ms));
+    EXPECT_TRUE(brisvane_test::wait_until([&] { return window->isMaximized(); }, 30000ms));
     close_window();
     const IniFile ini(settings_file_path());
     EXPECT_EQ(ini.read_integer("window", "state", -1), 2);

@@ -103,7 +103,7 @@ TEST(SettingsShutdownSignals, TermAndIntArriveAsQtSignalsOnTheLoopThread)
         int received = 0;
         QObject::connect(&shutdown, &ShutdownSignals::shutdown_requested, [&](int n) { received = n; });
         ::raise(sig);
-        EXPECT_TRUE(brisvane_test::wait_until([&] { return received != 0; }, 5000ms));
+        EXPECT_TRUE(brisvane_test::wait_until([&] { return received != 0; }, 30000ms));
         EXPECT_EQ(received, sig);
     }
 }

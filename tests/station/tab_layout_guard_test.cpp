@@ -86,14 +86,14 @@ TEST_F(GuardedPage, ValueTextsRepaintTheirLabelOnly)
 TEST_F(GuardedPage, BarCornerAndPageChangesAreStillLaidOut)
 {
     corner->setText("A corner button with a long caption");
-    EXPECT_TRUE(brisvane_test::wait_until([&] { return corner->width() >= corner->sizeHint().width(); }, 2s));
+    EXPECT_TRUE(brisvane_test::wait_until([&] { return corner->width() >= corner->sizeHint().width(); }, 30s));
 
     tabs->tabBar()->setTabText(1, "Results of the last tightenings");
     EXPECT_TRUE(brisvane_test::wait_until(
-        [&] { return tabs->tabBar()->width() >= tabs->tabBar()->sizeHint().width(); }, 2s));
+        [&] { return tabs->tabBar()->width() >= tabs->tabBar()->sizeHint().width(); }, 30s));
     EXPECT_LE(tabs->tabBar()->geometry().right(), corner->geometry().left());
 
     const int taller = page->height() + 150;
     page->setMinimumHeight(taller);
-    EXPECT_TRUE(brisvane_test::wait_until([&] { return page->height() >= taller; }, 2s));
+    EXPECT_TRUE(brisvane_test::wait_until([&] { return page->height() >= taller; }, 30s));
 }

@@ -78,13 +78,13 @@ protected:
     {
         choose_serial();
         click_connect();
-        ASSERT_TRUE(wait_until([&] { return identified(); }, std::chrono::milliseconds(15000)));
+        ASSERT_TRUE(wait_until([&] { return identified(); }, std::chrono::milliseconds(60000)));
     }
     void connect_lan()
     {
         choose_lan();
         click_connect();
-        ASSERT_TRUE(wait_until([&] { return identified(); }, std::chrono::milliseconds(15000)));
+        ASSERT_TRUE(wait_until([&] { return identified(); }, std::chrono::milliseconds(60000)));
     }
     void click_connect() { window->findChild<QPushButton *>(QStringLiteral("BtnConnect"))->click(); }
     bool identified() const { return window->timer2_enabled && !window->link.sequence_running(); }

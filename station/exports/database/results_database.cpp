@@ -244,6 +244,7 @@ void Tform_database::run_worker()
     size_t one_by_one = 0; // rows still to write singly after a refused batch
     auto fail = [&](const QString &error) {
         connection.reset();
+        ++failed_tries_;
         if (!failing) {
             failing = true;
             emit write_failed(error);

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -53,6 +54,9 @@ public:
     // as the server answers) and starts the worker.
     void open_queue();
     int waiting_rows() const;
+    // Tries that failed since the start, told or not (write_failed tells
+    // only the first of a run of failures).
+    int failed_tries() const { return failed_tries_; }
     QString queue_path;
     static QString default_queue_path();
     // Rows the server refused, in the queue file's line form, beside it.
@@ -102,4 +106,5 @@ private:
     QString connection_string_;
     int type_ = 0;
     quint64 generation_ = 0;
+    std::atomic<int> failed_tries_{0};
 };

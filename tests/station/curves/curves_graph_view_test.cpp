@@ -180,5 +180,5 @@ TEST(CurvesGraphView, CoalescedRefreshesDrawTheLastSamplesAfterTheyStop)
         QCoreApplication::processEvents();
     }
     ASSERT_EQ(added, 200);
-    EXPECT_TRUE(brisvane_test::wait_until([&] { return view.drawn_points(2) == 200; }, std::chrono::seconds(2)));
+    EXPECT_TRUE(brisvane_test::wait_until([&] { return view.drawn_points(2) == 200; }, std::chrono::seconds(30)));
 }

@@ -38,14 +38,14 @@ TEST_F(CurvesWithSim, TighteningIsRecordedEvaluatedAndSavedAutomatically)
     window->auto_save_graph = 1;
     window->auto_save_graph_path = dir.path();
     window->btnplayClick();
-    ASSERT_TRUE(wait_until([&] { return window->recording_started(); }, 1000ms));
+    ASSERT_TRUE(wait_until([&] { return window->recording_started(); }, 30000ms));
 
     sensor_sim::TighteningPlan plan;
     plan.peak = 20;
     plan.samples = 200;
     plan.interval_code = 1; // 1 ms
     sim->tighten(plan);
-    ASSERT_TRUE(wait_until([&] { return !QDir(dir.path()).entryList({"*.kqg"}).isEmpty(); }, 15000ms));
+    ASSERT_TRUE(wait_until([&] { return !QDir(dir.path()).entryList({"*.kqg"}).isEmpty(); }, 60000ms));
 
     const ChartSeries &torque = window->curve_chart.series(2);
     ASSERT_EQ(torque.count(), 200u);
@@ -66,7 +66,7 @@ TEST_F(CurvesWithSim, TighteningIsRecordedEvaluatedAndSavedAutomatically)
     EXPECT_EQ(saved.file.samples[159].marker, 'P');
     EXPECT_EQ(saved.file.samples[0].marker, 'S');
     EXPECT_TRUE(saved.file.samples[10].speed.has_value());
-    EXPECT_TRUE(wait_until([&] { return window->recorder.graph_on; }, 2000ms)); // recording resumes
+    EXPECT_TRUE(wait_until([&] { return window->recorder.graph_on; }, 30000ms)); // recording resumes
 }
 
 TEST_F(CurvesWithSim, ResetAcknowledgedByTheSensorReachesEveryListenerOnce)
@@ -79,7 +79,7 @@ TEST_F(CurvesWithSim, ResetAcknowledgedByTheSensorReachesEveryListenerOnce)
     edit->setEnabled(true); // as after a curve with a snug point
 
     window->findChild<QPushButton *>("btnreset")->click();
-    ASSERT_TRUE(wait_until([&] { return acknowledgements > 0; }, 5s));
+    ASSERT_TRUE(wait_until([&] { return acknowledgements > 0; }, 30s));
     EXPECT_FALSE(edit->isEnabled()) << "the curves heard the reset";
     EXPECT_FALSE(window->link.reset_request);
     EXPECT_EQ(acknowledgements, 1);

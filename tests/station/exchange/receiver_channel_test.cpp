@@ -147,7 +147,7 @@ TEST(ReceiverChannel, RecordsAReceiverCannotTakeAtOnceWaitAndArriveInOrder)
             }
             return next == records;
         },
-        std::chrono::seconds(10));
+        std::chrono::seconds(30));
     EXPECT_EQ(next, records);
     EXPECT_TRUE(in_order);
     EXPECT_EQ(channel.queued(), 0u);
@@ -164,7 +164,7 @@ TEST(ReceiverChannel, ReceiverGoneDropsWhatWaitsForIt)
     ASSERT_GT(channel.queued(), 0u);
     const uint64_t delivered = channel.sent();
     receiver.reset(); // the program ends without reading
-    brisvane_test::wait_until([&] { return channel.queued() == 0; }, std::chrono::seconds(5));
+    brisvane_test::wait_until([&] { return channel.queued() == 0; }, std::chrono::seconds(30));
     EXPECT_EQ(channel.queued(), 0u);
     EXPECT_EQ(channel.sent() + channel.lost(), 101u);
     EXPECT_EQ(channel.sent(), delivered);

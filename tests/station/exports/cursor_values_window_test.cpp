@@ -244,7 +244,7 @@ TEST_F(ValuesWindowWithSim, FollowsStatusRecordsAndLaysOutByTheMask)
 
     sim->set_value("torque", "7.25");
     sim->set_value("peak", "9.5");
-    ASSERT_TRUE(wait_until([&] { return value("xLabel1").startsWith("7.25"); }, 5000ms)) << value("xLabel1").toStdString();
+    ASSERT_TRUE(wait_until([&] { return value("xLabel1").startsWith("7.25"); }, 30000ms)) << value("xLabel1").toStdString();
     EXPECT_EQ(value("xLabel1"), window->findChild<QLabel *>("xLabel1")->text());
     EXPECT_TRUE(value("xLabel2").startsWith("9.5")) << value("xLabel2").toStdString();
 

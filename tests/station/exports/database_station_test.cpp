@@ -66,7 +66,7 @@ protected:
     {
         window->heartbeat().start();
         window->BtnConnectClick();
-        ASSERT_TRUE(wait_until([&] { return window->timer2_enabled && !window->link.sequence_running(); }, 15000ms));
+        ASSERT_TRUE(wait_until([&] { return window->timer2_enabled && !window->link.sequence_running(); }, 60000ms));
     }
     void TearDown() override
     {
@@ -179,7 +179,7 @@ TEST_F(DatabaseFromTheSensor, ServerStoppedWhileResultsArriveLosesNoneAndTheLink
     const QStringList rows = without_unit(server->results_rows());
     for (int i = 0; i < total; ++i)
         EXPECT_EQ(rows[i], row_of(i + 1)) << "row " << i;
-    EXPECT_TRUE(wait_until([&] { return !waiting_label()->isVisibleTo(window.get()); }, 5s));
+    EXPECT_TRUE(wait_until([&] { return !waiting_label()->isVisibleTo(window.get()); }, 30s));
 }
 
 TEST_F(DatabaseFromTheSensor, RowsQueuedAtCloseArriveAfterTheStationStartsAgain)

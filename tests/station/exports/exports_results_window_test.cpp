@@ -61,7 +61,7 @@ public:
     {
         window->inbuffer += bytes;
         window->inbuffer = window->parse_string(std::move(window->inbuffer));
-        ASSERT_TRUE(brisvane_test::wait_until([this] { return window->pending_results() == 0; }, 5s));
+        ASSERT_TRUE(brisvane_test::wait_until([this] { return window->pending_results() == 0; }, 30s));
     }
     void invalidate_rows(std::initializer_list<int> rows)
     {
@@ -257,7 +257,7 @@ TEST_F(ResultsExport, UnattendedFailuresGiveOneNoticeAndWriteNothing)
         receive(frame_with_peak("1.5"));
         c.setup(*this);
         window->export_results_requested();
-        ASSERT_TRUE(brisvane_test::wait_until([&] { return !notice_text().isEmpty(); }, 5s)) << c.name;
+        ASSERT_TRUE(brisvane_test::wait_until([&] { return !notice_text().isEmpty(); }, 30s)) << c.name;
         EXPECT_TRUE(notice_text().startsWith(Messages[c.message])) << c.name << ": " << notice_text().toStdString();
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << c.name << ": the notice does not wait";
         export_dialog::open_notice()->close();

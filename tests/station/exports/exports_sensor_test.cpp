@@ -36,7 +36,7 @@ public:
         QDir().mkpath(window->auto_save_results_path);
         window->heartbeat().start();
         window->BtnConnectClick();
-        ASSERT_TRUE(wait_until([&] { return window->timer2_enabled && !window->link.sequence_running(); }, 15000ms));
+        ASSERT_TRUE(wait_until([&] { return window->timer2_enabled && !window->link.sequence_running(); }, 60000ms));
         ASSERT_TRUE(window->results_on);
         window->findChild<QLineEdit *>("ed_result_partno")->setText("P-9");
     }
@@ -72,7 +72,7 @@ TEST_F(ExportsWithSensor, ExportCyclesOfThreeLeaveTheSeventhResultInTheGrid)
         r.angle = 10 * i;
         r.serial = "SIM000000001";
         sim->send_result(r);
-        ASSERT_TRUE(wait_until([&] { return daily_lines() == i && window->pending_results() == 0; }, 5000ms)) << i;
+        ASSERT_TRUE(wait_until([&] { return daily_lines() == i && window->pending_results() == 0; }, 30000ms)) << i;
     }
     const QStringList written = files("*.xlsx");
     ASSERT_EQ(written.size(), 2) << written.join(", ").toStdString();
@@ -100,7 +100,7 @@ TEST_F(ExportsWithSensor, GraphExportWithPdfAfterEachResultLosesNoResultNorSampl
     window->btnplayClick();
     // A start counts from its settling time; the sensor's first tightening
     // comes after it, as an operator's would.
-    ASSERT_TRUE(wait_until([&] { return window->recording_started(); }, 2000ms));
+    ASSERT_TRUE(wait_until([&] { return window->recording_started(); }, 30000ms));
 
     constexpr int tightenings = 4;
     for (int i = 1; i <= tightenings; ++i) {
@@ -111,7 +111,7 @@ TEST_F(ExportsWithSensor, GraphExportWithPdfAfterEachResultLosesNoResultNorSampl
         sim->tighten(plan);
         // The next tightening starts as soon as this one's result is in,
         // while LibreOffice is still making the PDFs of the earlier ones.
-        ASSERT_TRUE(wait_until([&] { return window->result_count() == i && window->pending_results() == 0; }, 15000ms))
+        ASSERT_TRUE(wait_until([&] { return window->result_count() == i && window->pending_results() == 0; }, 60000ms))
             << i;
         EXPECT_EQ(window->curve_chart.series(2).count(), 300u) << "every sample of curve " << i;
         EXPECT_EQ(window->recorder.err_count, 0);

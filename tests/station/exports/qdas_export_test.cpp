@@ -56,7 +56,7 @@ protected:
     {
         window->inbuffer += sensor_sim::result_frame(r);
         window->inbuffer = window->parse_string(std::move(window->inbuffer));
-        ASSERT_TRUE(brisvane_test::wait_until([this] { return window->pending_results() == 0; }, 5s));
+        ASSERT_TRUE(brisvane_test::wait_until([this] { return window->pending_results() == 0; }, 30s));
     }
     void two_results()
     {

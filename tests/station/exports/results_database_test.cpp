@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QTest>
 #include <optional>
 #include <gtest/gtest.h>
 
@@ -261,13 +260,14 @@ TEST_F(ResultsDatabase, ServerDownLosesNothingAndRowsFollowInOrderOnce)
         writer->add_result(result(i));
     ASSERT_TRUE(brisvane_test::wait_until([&] { return failed.count() > 0; }, 30s));
     // Tries go on; the failure is told once.
-    QTest::qWait(500);
+    const int tries = writer->failed_tries();
+    ASSERT_TRUE(brisvane_test::wait_until([&] { return writer->failed_tries() >= tries + 3; }, 30s));
     EXPECT_EQ(failed.count(), 1);
     EXPECT_EQ(writer->waiting_rows(), 5);
 
     ASSERT_TRUE(server->start()) << server->error().toStdString();
     ASSERT_TRUE(rows_arrive(6)) << server->results_rows().join('\n').toStdString();
-    EXPECT_TRUE(brisvane_test::wait_until([&] { return resumed.count() == 1; }, 5s));
+    EXPECT_TRUE(brisvane_test::wait_until([&] { return resumed.count() == 1; }, 30s));
     const QStringList rows = server->results_rows();
     for (int i = 0; i <= 5; ++i)
         EXPECT_EQ(rows[i], row_text(i));

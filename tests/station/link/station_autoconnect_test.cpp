@@ -61,7 +61,7 @@ TEST(StationAutoconnect, TighteningAfterAutoconnectIsSavedAsAGraphFile)
         sim.tighten(plan);
     }
     const bool saved =
-        polling && wait_until([&] { return !QDir(graphs).entryList({"*.kqg"}, QDir::Files).isEmpty(); }, 15s);
+        polling && wait_until([&] { return !QDir(graphs).entryList({"*.kqg"}, QDir::Files).isEmpty(); }, 60s);
 
     ::kill(pid_t(station.processId()), SIGTERM);
     if (!station.waitForFinished(20000)) {

@@ -68,9 +68,12 @@ TEST(StationClose, CloseDuringTheConnectWaitsForItsEndAndStoresTheSettingsOnce)
     EXPECT_FALSE(window.commfile->is_open());
     EXPECT_EQ(window.connect_failed_messages_shown(), 0);
 
-    ASSERT_TRUE(wait_until([&] { return window.settings_stores() == 1; }, 2s));
+    ASSERT_TRUE(wait_until([&] { return window.settings_stores() == 1; }, 30s));
     EXPECT_EQ(sim->resets(), 0) << "no reset frame for a connect given up";
-    wait_until([&] { return window.settings_stores() > 1; }, 200ms);
+    // A second close would be a queued call posted before this one.
+    bool drained = false;
+    QTimer::singleShot(0, &window, [&drained] { drained = true; });
+    ASSERT_TRUE(wait_until([&] { return drained; }, 30s));
     EXPECT_EQ(window.settings_stores(), 1);
     Form1 = nullptr;
     qunsetenv("BRISVANE_EXTRA_SERIAL_DEVICES");

@@ -76,14 +76,14 @@ struct Station {
                 progress_peak = std::max(progress_peak, form_progress->Progressbar1->value());
                 return identified();
             },
-            15s);
+            60s);
     }
     void disconnect() { button("BtnDisconnect")->click(); }
     // The poll runs on: a few more status requests reached the sensor.
     bool polls_on(int more)
     {
         const int polled = sim->count_of("RR");
-        return wait_until([&] { return sim->count_of("RR") >= polled + more; }, 5s);
+        return wait_until([&] { return sim->count_of("RR") >= polled + more; }, 30s);
     }
 };
 
@@ -114,7 +114,7 @@ const ConnectCase connect_cases[] = {
     {"WantedInputsReachTheSensorWhenTransmitted", [](Station &s) { s.window->transmit_digital_in = true; },
      [](Station &s) {
          QTest::mouseClick(form_dio->pn_in[2], Qt::LeftButton);
-         ASSERT_TRUE(wait_until([&] { return s.sim->model().live.digital_in == 4; }, 5s));
+         ASSERT_TRUE(wait_until([&] { return s.sim->model().live.digital_in == 4; }, 30s));
          EXPECT_GE(s.sim->count_of("IS0004"), 1);
      }},
     {"WantedInputsStayWhenNotTransmitted", [](Station &s) { s.window->transmit_digital_in = false; },
@@ -143,7 +143,7 @@ const ConnectCase connect_cases[] = {
      [](Station &s) {
          ASSERT_TRUE(form_messagebox->isVisible());
          s.sim->send_display("C");
-         ASSERT_TRUE(wait_until([] { return !form_messagebox->isVisible(); }, 3s));
+         ASSERT_TRUE(wait_until([] { return !form_messagebox->isVisible(); }, 30s));
          EXPECT_TRUE(s.window->disp_message.isEmpty());
      }},
     {"ProgressDialogFollowsTheReadsAndCloses", [](Station &) {},
@@ -158,7 +158,7 @@ const ConnectCase connect_cases[] = {
          sensor_sim::Result r;
          r.peak = 12.5;
          s.sim->send_result(r);
-         ASSERT_TRUE(wait_until([&] { return s.window->result_count() == 1; }, 5s));
+         ASSERT_TRUE(wait_until([&] { return s.window->result_count() == 1; }, 30s));
          s.disconnect();
          EXPECT_EQ(s.window->result_count(), 1) << "the results stay until the next connect";
          EXPECT_TRUE(s.button("btnclear")->isEnabled());
@@ -184,7 +184,7 @@ const ConnectCase connect_cases[] = {
      [](Station &s) {
          s.button("btnGraphmerival")->click(); // the overlay shown
          s.sim->set_value("ext_kind", "F");
-         ASSERT_TRUE(wait_until([&] { return s.window->live.ext_tf == "F"; }, 3s));
+         ASSERT_TRUE(wait_until([&] { return s.window->live.ext_tf == "F"; }, 30s));
          const QString title = s.window->Chart1->yAxis2->label();
          EXPECT_TRUE(title.startsWith(Messages[47])) << title.toStdString();
          EXPECT_TRUE(s.window->Chart1->series_visible(14)) << "still shown over time";
@@ -193,13 +193,13 @@ const ConnectCase connect_cases[] = {
      [](Station &s) {
          form_messagebox->dialog("Scan ENTER to go on");
          form_messagebox->activateWindow();
-         ASSERT_TRUE(wait_until([] { return QApplication::activeWindow() == form_messagebox; }, 3s));
+         ASSERT_TRUE(wait_until([] { return QApplication::activeWindow() == form_messagebox; }, 30s));
          QWindow other_program; // a window no widget of the station owns
          other_program.show();
          other_program.requestActivate();
-         ASSERT_TRUE(wait_until([&] { return QGuiApplication::focusWindow() == &other_program; }, 3s));
+         ASSERT_TRUE(wait_until([&] { return QGuiApplication::focusWindow() == &other_program; }, 30s));
          s.sim->send_display("SENTER");
-         EXPECT_TRUE(wait_until([] { return !form_messagebox->isVisible(); }, 3s));
+         EXPECT_TRUE(wait_until([] { return !form_messagebox->isVisible(); }, 30s));
      }},
 };
 

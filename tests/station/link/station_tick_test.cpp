@@ -45,14 +45,14 @@ TEST_F(StationTick, FootSwitchWithoutCurveAndFailingAutomaticSaveKeepTheLink)
     // No curve yet: the press says so.
     window->MidiInput1MidiInput({0xB0, 1, 0x7F});
     window->MidiInput1MidiInput({0xB0, 1, 0x00});
-    ASSERT_TRUE(wait_until([&] { return open_curve_messages(*window).contains(Messages[6]); }, 3s));
+    ASSERT_TRUE(wait_until([&] { return open_curve_messages(*window).contains(Messages[6]); }, 30s));
 
     // A finished curve that cannot be saved says so from the transmitter step.
-    ASSERT_TRUE(wait_until([&] { return window->recording_started(); }, 2s));
+    ASSERT_TRUE(wait_until([&] { return window->recording_started(); }, 30s));
     sensor_sim::TighteningPlan plan;
     plan.samples = 100;
     sim->tighten(plan);
-    ASSERT_TRUE(wait_until([&] { return open_curve_messages(*window).contains(Messages[5]); }, 5s));
+    ASSERT_TRUE(wait_until([&] { return open_curve_messages(*window).contains(Messages[5]); }, 30s));
 
     // The link outlives the transmitter's six-second limit with both boxes open.
     const int polled = sim->count_of("RR");

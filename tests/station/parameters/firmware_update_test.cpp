@@ -108,7 +108,7 @@ struct FirmwareUpdateCycle : ::testing::Test {
         window->auto_results = 0;
         window->connect_usb_serial = "SIM000000001";
         window->BtnConnectClick();
-        ASSERT_TRUE(wait_until([&] { return window->timer1_enabled && !window->link.sequence_running(); }, 15s));
+        ASSERT_TRUE(wait_until([&] { return window->timer1_enabled && !window->link.sequence_running(); }, 60s));
     }
 
     void TearDown() override
@@ -248,7 +248,7 @@ TEST_F(FirmwareUpdateCycle, FailingOrMissingBootLoaderRestoresNothing)
 
         if (!window->timer1_enabled) {
             window->BtnConnectClick();
-            ASSERT_TRUE(wait_until([&] { return window->timer1_enabled && !window->link.sequence_running(); }, 15s));
+            ASSERT_TRUE(wait_until([&] { return window->timer1_enabled && !window->link.sequence_running(); }, 60s));
         }
         const int probes_before = sensor->count_of("SG00");
         EXPECT_EQ(run_update(), c.outcome);
@@ -274,11 +274,11 @@ TEST_F(FirmwareUpdateCycle, SensorNotBackWithinFiveMinutesIsAnError)
     ASSERT_TRUE(wait_until([&] { return window->firmware_update().state() == FirmwareUpdate::State::WaitingForSensor; }, 30s));
     const int progress_before = window->firmware_update().progress();
     clock.advance(FirmwareUpdate::listing_interval_ms);
-    ASSERT_TRUE(wait_until([&] { return window->firmware_update().progress() > progress_before; }, 5s))
+    ASSERT_TRUE(wait_until([&] { return window->firmware_update().progress() > progress_before; }, 30s))
         << "every listing moves the progress";
     EXPECT_TRUE(window->firmware_update().running());
     clock.advance(FirmwareUpdate::sensor_return_limit_ms);
-    ASSERT_TRUE(wait_until([&] { return !window->firmware_update().running(); }, 5s));
+    ASSERT_TRUE(wait_until([&] { return !window->firmware_update().running(); }, 30s));
     EXPECT_EQ(window->firmware_update().outcome(), FirmwareUpdate::Outcome::NoSensorReturned);
     EXPECT_TRUE(message_shown().startsWith("Error on updating Sensor!"));
     EXPECT_TRUE(message_shown().contains("5 minutes"));

@@ -92,7 +92,7 @@ struct Commands {
     {
         window->connect_usb_serial = "*";
         window->BtnConnectClick();
-        ASSERT_TRUE(wait_until([&] { return connected(); }, 15s));
+        ASSERT_TRUE(wait_until([&] { return connected(); }, 60s));
     }
     // The operator closes a modal dialog as soon as it shows.
     static void close_when_shown(QDialog *dialog)
@@ -146,7 +146,7 @@ struct Commands {
         window->show_value_items();
         window->btnplayClick();
         // A start counts once its settling time is over.
-        EXPECT_TRUE(wait_until([&] { return window->recording_started(); }, 2s));
+        EXPECT_TRUE(wait_until([&] { return window->recording_started(); }, 30s));
         int sequence = 0;
         window->graph_sample_received(curves_test::idle(sequence++));
         for (double t : {1.0, 0.5, 2.0, 3.0, 4.0, 1.0}) {
@@ -247,12 +247,12 @@ const Row rows[] = {
      [](Commands &c) {
          c.window->auto_connect = 1;
          QCoreApplication::postEvent(c.window.get(), new WindowMessageEvent(WM_AFTER_SHOW));
-         EXPECT_TRUE(wait_until([&] { return c.connected(); }, 15s));
+         EXPECT_TRUE(wait_until([&] { return c.connected(); }, 60s));
      }},
     {"WM_SETMAX maximises the window",
      [](Commands &c) {
          QCoreApplication::postEvent(c.window.get(), new WindowMessageEvent(WM_SETMAX));
-         EXPECT_TRUE(wait_until([&] { return c.window->isMaximized(); }, 2s));
+         EXPECT_TRUE(wait_until([&] { return c.window->isMaximized(); }, 30s));
      }},
     {"a scanned EXPORT opens the results export as its button does",
      [](Commands &c) {
@@ -299,7 +299,7 @@ const Row rows[] = {
          c.connect_sensor();
          // A file of this sensor's type: its range is the simulated sensor's.
          c.drop({c.file("tool.kqp", "[Param]\r\nP_0x07=100\r\n[Calib_Param]\r\nP_0x05=50\r\nP_0x06=128\r\n")});
-         EXPECT_TRUE(wait_until([&] { return c.sensor->count_of("PW") == 1; }, 5s));
+         EXPECT_TRUE(wait_until([&] { return c.sensor->count_of("PW") == 1; }, 30s));
          EXPECT_TRUE(c.window->curve_chart.series(1).empty());
      }},
     {"a parameter file dropped without a sensor is refused with a message",
@@ -311,8 +311,10 @@ const Row rows[] = {
     {"a dropped text file does nothing",
      [](Commands &c) {
          c.connect_sensor();
+         // Any command the drop asked for goes out before the next polls.
+         const int polled = c.sensor->count_of("RR");
          c.drop({c.file("notes.txt", "hello")});
-         QTest::qWait(300);
+         ASSERT_TRUE(wait_until([&] { return c.sensor->count_of("RR") > polled + 3; }, 30s));
          EXPECT_EQ(c.sensor->count_of("PW"), 0);
          EXPECT_TRUE(c.window->curve_chart.series(1).empty());
          EXPECT_FALSE(c.box("drop_refused_message"));

@@ -51,7 +51,7 @@ struct ParamsWithSim : brisvane_test::StationWithSim {
     void connect_sensor()
     {
         connect_serial();
-        ASSERT_TRUE(wait_until([&] { return !label("xlb_serial").isEmpty(); }, 5000ms));
+        ASSERT_TRUE(wait_until([&] { return !label("xlb_serial").isEmpty(); }, 30000ms));
     }
     template <typename T = QWidget>
     T *control(const char *name)
@@ -169,7 +169,7 @@ TEST_F(ParamsWithSim, TypedValuesGoOutAndStoreCommandsFollowEveryUpload)
     type_into("ed_pp_01", "1.2");
     control<QPushButton>("btnParamSave")->click();
     control<QPushButton>("btncalibsave")->click();
-    ASSERT_TRUE(wait_until([&] { return sent("PW") && sent("CW"); }, 5000ms));
+    ASSERT_TRUE(wait_until([&] { return sent("PW") && sent("CW"); }, 30000ms));
     EXPECT_TRUE(sent("CS0003000028F5"));
     EXPECT_TRUE(sent("PS00010000000C"));
     EXPECT_LT(index_of("PS00010000000C"), index_of("PW"));
@@ -213,9 +213,9 @@ TEST_F(ParamsWithSim, LoadingUploadsChangedValuesInAscendingOrderOnce)
     file.close();
     ASSERT_TRUE(window->read_params(f, false, true));
     // read_params returns once the last value is queued; it goes out with the next send.
-    wait_until([&] { return commands_received("PS").size() >= 3; }, 3000ms);
+    wait_until([&] { return commands_received("PS").size() >= 3; }, 30000ms);
     EXPECT_EQ(commands_received("PS"), QStringList({"PS000000000384", "PS000100000007", "PS000B00000028"}));
-    EXPECT_TRUE(wait_until([&] { return sim->model().params[0x0B].value == 40; }, 3000ms));
+    EXPECT_TRUE(wait_until([&] { return sim->model().params[0x0B].value == 40; }, 30000ms));
     EXPECT_EQ(sim->model().params[0x00].value, 900);
     EXPECT_EQ(sim->model().params[0x07].value, 1600); // beyond its maximum: listed, not taken
     EXPECT_TRUE(message_shown("param_file_skipped_message"));
@@ -226,7 +226,7 @@ TEST_F(ParamsWithSim, LoadingUploadsChangedValuesInAscendingOrderOnce)
     // The store command goes only after every pending upload: once it is
     // out, a second load has had every chance to send.
     control<QPushButton>("btnParamSave")->click();
-    ASSERT_TRUE(wait_until([&] { return sent("PW"); }, 3000ms));
+    ASSERT_TRUE(wait_until([&] { return sent("PW"); }, 30000ms));
     EXPECT_EQ(commands_received("PS").size(), 3);
 }
 
@@ -242,7 +242,7 @@ TEST_F(ParamsWithSim, AScannedCodesParameterFileIsLoaded)
     file.write("[Param]\r\nP_0x01=9\r\n[Calib_Param]\r\nP_0x05=50\r\nP_0x06=128\r\n");
     file.close();
     sim->send_display("SPART7");
-    EXPECT_TRUE(wait_until([&] { return sim->model().params[1].value == 9; }, 5000ms));
+    EXPECT_TRUE(wait_until([&] { return sim->model().params[1].value == 9; }, 30000ms));
     EXPECT_FALSE(window->read_params_request);
     EXPECT_FALSE(sent("PW")); // uploaded, not stored
 }

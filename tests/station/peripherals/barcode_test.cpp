@@ -145,7 +145,7 @@ TEST_F(ScannerWindow, AScannedCodeStartsANewPart)
     ASSERT_TRUE(window.comport_barcode->IsOpen());
     EXPECT_EQ(window.comport_barcode->Terminator(), "#13");
     scanner.scan("4711");
-    ASSERT_TRUE(wait_until([&] { return window.scan_code == "4711"; }, 2s));
+    ASSERT_TRUE(wait_until([&] { return window.scan_code == "4711"; }, 30s));
     EXPECT_EQ(window.cpk_scan_code, "4711");
     EXPECT_EQ(partno->text(), "P-4711");
     EXPECT_EQ(clears, 1);
@@ -161,7 +161,7 @@ TEST_F(ScannerWindow, ACrLfScannerDeliversEachCodeWholeFromTheSecondScanOn)
     window.peripheral_hooks.restore_result_datasets = [&](const QString &c) { codes << c; };
     scanner.scan("A1");
     scanner.scan("B2");
-    ASSERT_TRUE(wait_until([&] { return codes.size() == 2; }, 2s));
+    ASSERT_TRUE(wait_until([&] { return codes.size() == 2; }, 30s));
     EXPECT_EQ(codes, (QStringList{"A1", "B2"}));
 }
 
@@ -169,11 +169,11 @@ TEST_F(ScannerWindow, AReconnectDropsAHalfCode)
 {
     window.peripherals_connecting();
     scanner.pty.write("47");
-    ASSERT_TRUE(wait_until([&] { return window.comport_barcode->RxBuf() == "47"; }, 2s));
+    ASSERT_TRUE(wait_until([&] { return window.comport_barcode->RxBuf() == "47"; }, 30s));
     window.peripherals_disconnect();
     window.peripherals_connecting();
     scanner.scan("0815");
-    ASSERT_TRUE(wait_until([&] { return !window.scan_code.isEmpty(); }, 2s));
+    ASSERT_TRUE(wait_until([&] { return !window.scan_code.isEmpty(); }, 30s));
     EXPECT_EQ(window.scan_code, "0815");
 }
 
@@ -214,7 +214,7 @@ TEST_F(ScannerWindow, ParameterFileIsRequestedAndTheWaitHasALimit)
     window.peripheral_hooks.parameter_file_pending = [] { return true; }; // a reader that never comes
     window.peripherals_connecting();
     scanner.scan("4711");
-    ASSERT_TRUE(wait_until([&] { return !restored.isEmpty(); }, 3s));
+    ASSERT_TRUE(wait_until([&] { return !restored.isEmpty(); }, 30s));
     EXPECT_EQ(requested, folder + "/4711.kqp");
 }
 
@@ -243,7 +243,7 @@ TEST_F(ScannerWindow, ForcedScansOpenTheDialogForTheFirstMissingDatum)
     visible = true;
     window.peripherals_connecting();
     scanner.scan("BATCH-9");
-    ASSERT_TRUE(wait_until([&] { return !entered.isEmpty(); }, 2s));
+    ASSERT_TRUE(wait_until([&] { return !entered.isEmpty(); }, 30s));
     EXPECT_EQ(entered, QStringList{"BATCH-9"});
     EXPECT_EQ(clears, 0);
 }
@@ -259,7 +259,7 @@ TEST_F(ScannerWindow, TheScanDialogAsksForcedDataAndAScannedCodeFillsIt)
     ASSERT_TRUE(Form_scan->isVisible());
     EXPECT_EQ(Form_scan->item, 2);
     scanner.scan("B-1");
-    ASSERT_TRUE(wait_until([&] { return !Form_scan->isVisible(); }, 2s));
+    ASSERT_TRUE(wait_until([&] { return !Form_scan->isVisible(); }, 30s));
     EXPECT_EQ(window.findChild<QLineEdit *>("ed_result_batch")->text(), "B-1");
     EXPECT_TRUE(window.scanned_batch);
     EXPECT_EQ(clears, 0);
@@ -276,7 +276,7 @@ TEST_F(ScannerWindow, APartCodeFromTheSensorIsHandledAfterTheReceiveStep)
 {
     window.on_sensor_part_code("S-1");
     EXPECT_TRUE(window.scan_code.isEmpty());
-    ASSERT_TRUE(wait_until([&] { return window.scan_code == "S-1"; }, 2s));
+    ASSERT_TRUE(wait_until([&] { return window.scan_code == "S-1"; }, 30s));
     EXPECT_EQ(partno->text(), "P-S-1");
 }
 

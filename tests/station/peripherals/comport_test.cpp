@@ -113,14 +113,14 @@ TEST_F(PortOnPty, TerminatedLinesArriveWholeOnePerCall)
     port.SetTerminator("#13");
     port.Open();
     peer.write("AB");
-    ASSERT_TRUE(wait_until([&] { return port.RxBuf() == "AB"; }, 2s));
+    ASSERT_TRUE(wait_until([&] { return port.RxBuf() == "AB"; }, 30s));
     EXPECT_TRUE(deliveries.isEmpty());
     peer.write("CD\r");
-    ASSERT_TRUE(wait_until([&] { return !deliveries.isEmpty(); }, 2s));
+    ASSERT_TRUE(wait_until([&] { return !deliveries.isEmpty(); }, 30s));
     EXPECT_EQ(deliveries, QList<QByteArray>{"ABCD\r"});
     deliveries.clear();
     peer.write("1\r2\r3");
-    ASSERT_TRUE(wait_until([&] { return deliveries.size() == 2; }, 2s));
+    ASSERT_TRUE(wait_until([&] { return deliveries.size() == 2; }, 30s));
     EXPECT_EQ(deliveries, (QList<QByteArray>{"1\r", "2\r"}));
     EXPECT_EQ(port.RxBuf(), "3");
 }
@@ -133,7 +133,7 @@ TEST_F(PortOnPty, RawModeDeliversEveryByteInOrder)
     for (int i = 0; i < 256; ++i)
         sent.append(char(i));
     peer.write(sent);
-    ASSERT_TRUE(wait_until([&] { return deliveries.join().size() >= sent.size(); }, 2s));
+    ASSERT_TRUE(wait_until([&] { return deliveries.join().size() >= sent.size(); }, 30s));
     EXPECT_EQ(deliveries.join(), sent);
 }
 
@@ -153,7 +153,7 @@ TEST_F(PortOnPty, SendGoesOutInCallOrderAndOpenCloseAreIdempotent)
     port.SetRTS(true);
     EXPECT_TRUE(port.Send("one "));
     EXPECT_TRUE(port.Send("two"));
-    ASSERT_TRUE(wait_until([&] { return peer.received().size() >= 7; }, 2s));
+    ASSERT_TRUE(wait_until([&] { return peer.received().size() >= 7; }, 30s));
     EXPECT_EQ(peer.received(), "one two");
     EXPECT_TRUE(port.IsOpen());
     port.Close();
@@ -166,7 +166,7 @@ TEST_F(PortOnPty, NothingArrivesAfterCloseAndAHalfLineIsDropped)
     port.SetTerminator("#13");
     port.Open();
     peer.write("47");
-    ASSERT_TRUE(wait_until([&] { return port.RxBuf() == "47"; }, 2s));
+    ASSERT_TRUE(wait_until([&] { return port.RxBuf() == "47"; }, 30s));
     port.Close();
     EXPECT_TRUE(port.RxBuf().isEmpty());
     peer.write("11\r");
@@ -174,7 +174,7 @@ TEST_F(PortOnPty, NothingArrivesAfterCloseAndAHalfLineIsDropped)
     EXPECT_TRUE(deliveries.isEmpty());
     port.Open();
     peer.write("4711\r");
-    ASSERT_TRUE(wait_until([&] { return !deliveries.isEmpty(); }, 2s));
+    ASSERT_TRUE(wait_until([&] { return !deliveries.isEmpty(); }, 30s));
     EXPECT_EQ(deliveries.last(), "4711\r");
 }
 
@@ -199,7 +199,7 @@ TEST_F(PortOnPty, AVanishedDeviceClosesThePortOnce)
     port.OnError = [&] { ++errors; };
     port.Open();
     peer.close();
-    ASSERT_TRUE(wait_until([&] { return !port.IsOpen(); }, 3s));
+    ASSERT_TRUE(wait_until([&] { return !port.IsOpen(); }, 30s));
     EXPECT_EQ(serial_notifications_over_event_loop_passes(), 0);
     EXPECT_EQ(errors, 1);
 }

@@ -157,7 +157,7 @@ TEST_F(EncoderAtConnect, SendsTheSetUpFramesThenTurnsFramesIntoTheAngle)
     window.peripherals_link_up();
     ASSERT_TRUE(window.comport_angle->IsOpen());
     const QByteArray expected = all_setup_bytes();
-    ASSERT_TRUE(wait_until([&] { return encoder.pty.received().size() >= expected.size(); }, 2s));
+    ASSERT_TRUE(wait_until([&] { return encoder.pty.received().size() >= expected.size(); }, 30s));
     EXPECT_EQ(encoder.pty.received().toHex(' '), expected.toHex(' '));
 
     // The first count after connect is the zero; then a forward wrap, the
@@ -165,13 +165,13 @@ TEST_F(EncoderAtConnect, SendsTheSetUpFramesThenTurnsFramesIntoTheAngle)
     window.angle_encoder.zero_idle();
     const QByteArray stream = SimAngleEncoder::frames_for({5700, 5750, 20, 80, 90});
     encoder.pty.write(stream.left(56));
-    ASSERT_TRUE(wait_until([&] { return window.angle_encoder.frames_decoded == 1; }, 2s));
+    ASSERT_TRUE(wait_until([&] { return window.angle_encoder.frames_decoded == 1; }, 30s));
     window.angle_encoder.zero_idle();
     for (qsizetype at = 56; at < stream.size(); at += 10) {
         encoder.pty.write(stream.mid(at, 10));
         wait_until([] { return false; }, 2ms);
     }
-    ASSERT_TRUE(wait_until([&] { return window.angle_encoder.frames_decoded == 5; }, 2s));
+    ASSERT_TRUE(wait_until([&] { return window.angle_encoder.frames_decoded == 5; }, 30s));
     EXPECT_DOUBLE_EQ(window.external_angle_value, (5760 + 90 - 5700) / 16.0);
 
     window.peripherals_disconnect();

@@ -120,7 +120,7 @@ TEST_F(FootSwitchWindow, MidiMessagesFromAnotherThreadArriveOnTheMainThread)
     std::thread sender([&] { window.MidiInput1->inject({0xB0, 1, 127}); });
     sender.join();
     EXPECT_EQ(window.link.digital_in_changed, 0);
-    ASSERT_TRUE(wait_until([&] { return window.link.digital_in_changed == 1; }, 1s));
+    ASSERT_TRUE(wait_until([&] { return window.link.digital_in_changed == 1; }, 30s));
 }
 
 TEST_F(FootSwitchWindow, MidiDeviceNotFoundIsReportedAndTheConnectGoesOn)

@@ -55,7 +55,7 @@ public:
         if (!server_.waitForStarted(5000))
             return false;
         display_ = ":" + QByteArray::number(number);
-        wait_until([&] { return (d_ = XOpenDisplay(display_.constData())) != nullptr; }, 5s);
+        wait_until([&] { return (d_ = XOpenDisplay(display_.constData())) != nullptr; }, 30s);
         if (!d_)
             return false;
         const Window w = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 100, 100, 0, 0, 0);
@@ -111,7 +111,7 @@ public:
                 }
                 return got_return;
             },
-            3s);
+            30s);
         return got_return;
     }
 

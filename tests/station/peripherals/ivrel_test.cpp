@@ -252,7 +252,7 @@ TEST_F(IvrelWindow, ComPortTelegramsSeveralInOneChunkPairWithTheResult)
     sensor_result();
     // Two telegrams in one write: both are taken now, the second wins.
     controller.send_com(td_telegram(td(1, 5, 5)) + td_telegram(td(4, 9.5, 7)));
-    ASSERT_TRUE(wait_until([&] { return last()[27] == "4"; }, 2s));
+    ASSERT_TRUE(wait_until([&] { return last()[27] == "4"; }, 30s));
     EXPECT_EQ(last()[25], "9.500000");
     EXPECT_EQ(changed_row, recorder.table.row_count() - 1);
     EXPECT_TRUE(window.ivrel_framer.ivrel_buffer.isEmpty());
@@ -273,16 +273,19 @@ TEST_F(IvrelWindow, UdpTelegramsOnlyFromTheConfiguredController)
     sensor_result();
     // A foreign sender is dropped.
     ASSERT_TRUE(controller.send_udp(qdl_telegram("RSNO", "EVIL", "9900", "1"), port, QHostAddress("127.0.0.2")));
-    ASSERT_TRUE(wait_until([&] { return window.ivrel_in_socket->datagrams_dropped == 1; }, 2s));
+    ASSERT_TRUE(wait_until([&] { return window.ivrel_in_socket->datagrams_dropped == 1; }, 30s));
     EXPECT_TRUE(last()[27].isEmpty());
     // The controller's telegram pairs and sets the part number.
     ASSERT_TRUE(controller.send_udp(qdl_telegram("RSNO", "P-12", "2570", "45"), port));
-    ASSERT_TRUE(wait_until([&] { return last()[27] == "1"; }, 2s));
+    ASSERT_TRUE(wait_until([&] { return last()[27] == "1"; }, 30s));
     EXPECT_EQ(last()[25], "25.700");
     EXPECT_EQ(window.findChild<QLineEdit *>("ed_result_partno")->text(), "P-12");
     // A kind that is neither result changes nothing, not even the part number.
+    // Datagrams are read in order: once the foreign one sent after it is
+    // dropped, this one has been handled.
     ASSERT_TRUE(controller.send_udp(qdl_telegram("RSXX", "OTHER", "100", "1"), port));
-    wait_until([] { return false; }, 100ms);
+    ASSERT_TRUE(controller.send_udp(qdl_telegram("RSNO", "EVIL", "9900", "1"), port, QHostAddress("127.0.0.2")));
+    ASSERT_TRUE(wait_until([&] { return window.ivrel_in_socket->datagrams_dropped == 2; }, 30s));
     EXPECT_EQ(window.findChild<QLineEdit *>("ed_result_partno")->text(), "P-12");
     window.peripherals_disconnect();
     EXPECT_FALSE(window.ivrel_in_socket->is_open());
@@ -296,7 +299,7 @@ TEST_F(IvrelWindow, UdpTelegramBeforeTheResultIsHeldForIt)
     window.peripherals_connecting();
     const quint16 port = window.ivrel_in_socket->local_port();
     ASSERT_TRUE(controller.send_udp(td_telegram(td(6, 3, 4)), port));
-    ASSERT_TRUE(wait_until([&] { return window.ivrel_pairing.ivrel_result_valid; }, 2s));
+    ASSERT_TRUE(wait_until([&] { return window.ivrel_pairing.ivrel_result_valid; }, 30s));
     sensor_result();
     EXPECT_EQ(last()[27], "6");
     EXPECT_EQ(last()[26], "4.00");

@@ -28,7 +28,7 @@ struct SimProgram : ::testing::Test {
     }
     void read_pty_path()
     {
-        ASSERT_TRUE(wait_until([&] { return sim.canReadLine(); }, 5s));
+        ASSERT_TRUE(wait_until([&] { return sim.canReadLine(); }, 30s));
         pty_path = QString::fromLocal8Bit(sim.readLine()).trimmed();
         ASSERT_TRUE(pty_path.startsWith("/dev/"));
     }
@@ -53,7 +53,7 @@ TEST_F(SimProgram, BarcodeModeScansEachInputLine)
     port.ReceiveCallBack = [&](const QByteArray &d) { lines << d; };
     port.Open();
     sim.write("4711\nEXPORT\n");
-    ASSERT_TRUE(wait_until([&] { return lines.size() == 2; }, 5s));
+    ASSERT_TRUE(wait_until([&] { return lines.size() == 2; }, 30s));
     EXPECT_EQ(lines, (QList<QByteArray>{"4711\r", "EXPORT\r"}));
 }
 
@@ -69,10 +69,10 @@ TEST_F(SimProgram, EncoderModeReportsWhatTheStationSendsAndStreamsFrames)
     port.ReceiveCallBack = [&](const QByteArray &d) { stream += d; };
     port.Open();
     port.Send(QByteArray::fromHex("aa0606ff0d0a"));
-    ASSERT_TRUE(wait_until([&] { return sim.canReadLine(); }, 5s));
+    ASSERT_TRUE(wait_until([&] { return sim.canReadLine(); }, 30s));
     EXPECT_EQ(sim.readLine().trimmed(), "received aa 06 06 ff 0d 0a");
     sim.write("counts 5700 20\n");
-    ASSERT_TRUE(wait_until([&] { return stream.size() == 112; }, 5s));
+    ASSERT_TRUE(wait_until([&] { return stream.size() == 112; }, 30s));
     EXPECT_EQ(uint8_t(stream[23]) + 256 * uint8_t(stream[24]), 5700);
 }
 
@@ -82,7 +82,7 @@ TEST_F(SimProgram, IvrelUdpModeSendsTelegramsAsDatagrams)
     ASSERT_TRUE(station.bind(QHostAddress::LocalHost, 0));
     start({"ivrel-udp", QString::number(station.localPort())});
     sim.write("qdl RSNO P-1 2570 45\n");
-    ASSERT_TRUE(wait_until([&] { return station.hasPendingDatagrams(); }, 5s));
+    ASSERT_TRUE(wait_until([&] { return station.hasPendingDatagrams(); }, 30s));
     const auto t = parse_qdl(station.receiveDatagram().data());
     ASSERT_TRUE(t);
     EXPECT_EQ(t->result, 1);

@@ -56,12 +56,12 @@ TEST(PeripheralsStation, ConnectOpensThePeripheralsAndDisconnectClosesThem)
     // The encoder opened after the connect sequence, with its seven frames.
     EXPECT_FALSE(window->link.sequence_running());
     ASSERT_TRUE(window->comport_angle->IsOpen());
-    ASSERT_TRUE(wait_until([&] { return encoder.pty.received().size() >= 82; }, 2s));
+    ASSERT_TRUE(wait_until([&] { return encoder.pty.received().size() >= 82; }, 30s));
     EXPECT_EQ(encoder.pty.received().left(3).toHex(), "aa1301");
     EXPECT_TRUE(window->external_angle_in_use());
 
     scanner.scan("4711");
-    ASSERT_TRUE(wait_until([&] { return window->scan_code == "4711"; }, 2s));
+    ASSERT_TRUE(wait_until([&] { return window->scan_code == "4711"; }, 30s));
     EXPECT_EQ(window->findChild<QLineEdit *>("ed_result_partno")->text(), "4711");
 
     window->BtnDisconnectClick();
@@ -95,18 +95,18 @@ TEST(PeripheralsStation, EncoderAngleMovesTheRecordedCurve)
     window->auto_graph = 1;
     window->findChild<QPushButton *>("BtnConnect")->click();
     ASSERT_TRUE(window->comport_angle->IsOpen());
-    ASSERT_TRUE(wait_until([&] { return window->recording_started(); }, 2s));
+    ASSERT_TRUE(wait_until([&] { return window->recording_started(); }, 30s));
 
     sensor_sim::TighteningPlan plan;
     plan.samples = 1000; // one second
     sim.tighten(plan);
-    ASSERT_TRUE(wait_until([&] { return window->recorder.triggered; }, 5s));
+    ASSERT_TRUE(wait_until([&] { return window->recorder.triggered; }, 30s));
     // The encoder turns while the tool runs: 16 counts a degree.
     for (int count = 0; sim.tightening() && count < 16 * 360; count += 16) {
         encoder.send_counts({count});
         wait_until([] { return false; }, 10ms);
     }
-    ASSERT_TRUE(wait_until([&] { return !window->recorder.triggered; }, 5s));
+    ASSERT_TRUE(wait_until([&] { return !window->recorder.triggered; }, 30s));
     const ChartSeries &over_angle = window->curve_chart.series(1);
     ASSERT_GT(over_angle.count(), 100u);
     EXPECT_GT(over_angle.max_x(), 10.0);

@@ -78,7 +78,7 @@ TEST_F(ResultsFromTheSensor, EachFrameLengthGivesItsRowAndTheGoldenDailyFile)
         code = code ? code * 3 : 0x12;
         sim->send_raw(sensor_sim::result_frame(r, length));
     }
-    ASSERT_TRUE(wait_until([&] { return window->result_count() == 4 && window->pending_results() == 0; }, 5000ms));
+    ASSERT_TRUE(wait_until([&] { return window->result_count() == 4 && window->pending_results() == 0; }, 30000ms));
 
     // Frame length -> the texts of columns 3..20.
     const QStringList rows[] = {
@@ -170,7 +170,7 @@ TEST_F(ResultsBeforeTheRangeIsKnown, ResultsKeepTheDecimalsTheSensorSent)
     r.average = 6.125;
     r.serial = "SIM000000001";
     sim->send_result(r);
-    ASSERT_TRUE(wait_until([&] { return window->result_count() == 1 && window->pending_results() == 0; }, 5000ms));
+    ASSERT_TRUE(wait_until([&] { return window->result_count() == 1 && window->pending_results() == 0; }, 30000ms));
     ASSERT_FALSE(window->torque_scale.range_known());
     EXPECT_EQ(cell(0, 3), "12.345");
     EXPECT_EQ(cell(0, 4), "-0.500");

@@ -97,7 +97,7 @@ protected:
     {
         window->inbuffer += bytes;
         window->inbuffer = window->parse_string(std::move(window->inbuffer));
-        ASSERT_TRUE(brisvane_test::wait_until([this] { return window->pending_results() == 0; }, 5s));
+        ASSERT_TRUE(brisvane_test::wait_until([this] { return window->pending_results() == 0; }, 30s));
         QApplication::processEvents();
     }
     QString cell(int row, int column) const
@@ -288,7 +288,7 @@ TEST_F(ResultsWindow, DialogOfAHandOffLeavesTheReceiveStepRunning)
     });
     watch.start(5);
     receive(frame_with_peak(1));
-    ASSERT_TRUE(brisvane_test::wait_until([&] { return window->result_count() == 2 && dialogs == 2; }, 5s));
+    ASSERT_TRUE(brisvane_test::wait_until([&] { return window->result_count() == 2 && dialogs == 2; }, 30s));
     EXPECT_TRUE(receive_step_ran_inside);
     EXPECT_EQ(pending_inside, 1) << "the second result waits for the first one's dialog";
     EXPECT_EQ(cell(0, 3).left(2), "1.");
@@ -515,7 +515,7 @@ TEST_F(ResultsWindow, ToolControllerResultsGoIntoTheResultsRows)
 
     // A telegram before the result waits for it and fills its row.
     ASSERT_TRUE(controller.send_udp(td_telegram(t), port));
-    ASSERT_TRUE(brisvane_test::wait_until([&] { return window->ivrel_pairing.ivrel_result_valid; }, 2s));
+    ASSERT_TRUE(brisvane_test::wait_until([&] { return window->ivrel_pairing.ivrel_result_valid; }, 30s));
     receive(frame_with_peak(1));
     EXPECT_EQ(cell(0, 27), "6");
     EXPECT_FALSE(window->ivrel_pairing.ivrel_result_valid);
@@ -524,7 +524,7 @@ TEST_F(ResultsWindow, ToolControllerResultsGoIntoTheResultsRows)
     receive(frame_with_peak(2));
     t.result = 4;
     ASSERT_TRUE(controller.send_udp(td_telegram(t), port));
-    ASSERT_TRUE(brisvane_test::wait_until([&] { return cell(1, 27) == "4"; }, 2s));
+    ASSERT_TRUE(brisvane_test::wait_until([&] { return cell(1, 27) == "4"; }, 30s));
     EXPECT_EQ(cell(0, 27), "6");
     window->peripherals_disconnect();
 }

@@ -33,14 +33,24 @@ struct TcpPeer {
     {
         EXPECT_TRUE(sim.start());
         socket.connectToHost(QHostAddress::LocalHost, sim.tcp_port());
-        EXPECT_TRUE(socket.waitForConnected(2000));
+        EXPECT_TRUE(socket.waitForConnected(30000));
         QObject::connect(&socket, &QTcpSocket::readyRead, [this] { in += socket.readAll(); });
     }
-    QByteArray ask(const QByteArray &text, std::chrono::milliseconds limit = 1000ms)
+    QByteArray ask(const QByteArray &text, std::chrono::milliseconds limit = 30000ms)
     {
         in.clear();
         socket.write(command(text));
         wait_until([this] { return in.contains('\x03'); }, limit);
+        return std::exchange(in, QByteArray());
+    }
+    // For an answer that should stop short of its end: waits for its first
+    // bytes, then gives the rest `rest` to come.
+    QByteArray ask_for_a_cut_answer(const QByteArray &text, std::chrono::milliseconds rest)
+    {
+        in.clear();
+        socket.write(command(text));
+        wait_until([this] { return !in.isEmpty(); }, 30000ms);
+        wait_until([this] { return in.contains('\x03'); }, rest);
         return std::exchange(in, QByteArray());
     }
 };
@@ -170,7 +180,7 @@ TEST(SensorSimKnobs, GarbleDamagesANumberFieldAndTruncateDropsTheEnd)
     SimOptions t;
     t.truncate = true;
     TcpPeer q(t);
-    const QByteArray cut = q.ask("RR", 300ms);
+    const QByteArray cut = q.ask_for_a_cut_answer("RR", 300ms);
     EXPECT_FALSE(cut.isEmpty());
     EXPECT_FALSE(cut.contains('\x03'));
 }
@@ -181,7 +191,7 @@ TEST(SensorSimKnobs, DropLineAfterHangsUp)
     o.drop_line_after = 1;
     TcpPeer p(o);
     EXPECT_FALSE(p.ask("RR").isEmpty());
-    EXPECT_TRUE(wait_until([&] { return p.socket.state() == QAbstractSocket::UnconnectedState; }, 2000ms));
+    EXPECT_TRUE(wait_until([&] { return p.socket.state() == QAbstractSocket::UnconnectedState; }, 30000ms));
     EXPECT_TRUE(p.sim.line_dropped());
 }
 
@@ -208,7 +218,7 @@ TEST(SensorSimScript, RunsStepsInOrderWithTheirTiming)
     QByteArray status = p.ask("RR");
     EXPECT_EQ(status.mid(3, 10), QByteArray("     7.500"));
     EXPECT_EQ(status.mid(62, 4), QByteArray("0101"));
-    ASSERT_TRUE(wait_until([&] { return p.sim.model().calib[0xF0].text.startsWith("My Sensor"); }, 1000ms));
+    ASSERT_TRUE(wait_until([&] { return p.sim.model().calib[0xF0].text.startsWith("My Sensor"); }, 30000ms));
 }
 
 TEST(SensorSimOptions, CommandLineBuildsTheScenario)

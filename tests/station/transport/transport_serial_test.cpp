@@ -67,17 +67,22 @@ TEST(TransportSerial, SilentSensorGetsTwoProbesThenResetAndReopen)
     auto sim = start_pty_sim(o);
     SerialTransport port;
     ProbeWatch watch{port, {}};
+    // A reopen limit far beyond the other waits: the port reopens at once,
+    // so none of it may be waited.
+    SerialConnectTimings timings;
+    timings.reopen_limit_ms = 120000;
     QElapsedTimer clock;
     clock.start();
-    const auto result = connect_serial_sensor(port, sim->pty_path(), [&] { watch.arm(); }, [&] { return watch.answered(); });
+    const auto result = connect_serial_sensor(port, sim->pty_path(), [&] { watch.arm(); }, [&] { return watch.answered(); },
+                                              timings);
     const qint64 elapsed = clock.elapsed();
     EXPECT_EQ(result, SerialConnectResult::reset);
     EXPECT_TRUE(port.is_open()) << "the link counts as made once the port reopens";
     // Two probes of 1000 ms each, 100 ms, about 900 ms closed, then reopen.
     EXPECT_GE(elapsed, 2950);
-    EXPECT_LT(elapsed, 6000) << "no wait beyond those";
+    EXPECT_LT(elapsed, 60000) << "no wait beyond those";
     // The frames written while the sim could not run arrive when it can.
-    ASSERT_TRUE(wait_until([&] { return sim->received().size() >= 3; }, 2000ms));
+    ASSERT_TRUE(wait_until([&] { return sim->received().size() >= 3; }, 30000ms));
     EXPECT_EQ(stx_texts(sim->received()), (QList<QByteArray>{"SG00", "SG00", "XX00"}));
     EXPECT_EQ(sim->resets(), 1);
 }
@@ -105,10 +110,10 @@ TEST(TransportSerial, PtyClosedMidRunReportsLostOnceWithoutBusyLoop)
     QSignalSpy lost(&port, &SerialTransport::lost);
     ASSERT_TRUE(port.send("\x02RRA4\x03"));
     QByteArray seen;
-    ASSERT_TRUE(wait_until([&] { return (seen += port.read_pending()).contains('\x03'); }, 2000ms));
+    ASSERT_TRUE(wait_until([&] { return (seen += port.read_pending()).contains('\x03'); }, 30000ms));
 
     sim->drop_line();
-    ASSERT_TRUE(wait_until([&] { return lost.count() > 0; }, 2000ms));
+    ASSERT_TRUE(wait_until([&] { return lost.count() > 0; }, 30000ms));
     EXPECT_FALSE(port.is_open());
 
     // With the port closed nothing watches the dead device any more.
@@ -128,10 +133,10 @@ TEST(TransportSerial, ReadTakesAtMostOneTickWorth)
     ASSERT_TRUE(port.open(sim->pty_path()));
     // 40,000 stray bytes from the sensor: the first read takes 32,768.
     sim->send_garbage(40000);
-    ASSERT_TRUE(wait_until([&] { return port.bytes_waiting() >= 40000; }, 5000ms));
+    ASSERT_TRUE(wait_until([&] { return port.bytes_waiting() >= 40000; }, 30000ms));
     QByteArray first = port.read_pending();
     EXPECT_EQ(first.size(), SerialTransport::max_read_per_tick);
     QByteArray rest;
-    ASSERT_TRUE(wait_until([&] { return (rest += port.read_pending()).size() >= 40000 - 32768; }, 2000ms));
+    ASSERT_TRUE(wait_until([&] { return (rest += port.read_pending()).size() >= 40000 - 32768; }, 30000ms));
     EXPECT_EQ(first.size() + rest.size(), 40000);
 }

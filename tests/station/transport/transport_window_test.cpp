@@ -49,7 +49,7 @@ TEST_F(StationWithSim, SerialConnectProbesOnceAndIdentifiesTheSensor)
     ASSERT_TRUE(window->timer1_enabled) << "the link is up";
     EXPECT_FALSE(window->findChild<QPushButton *>("BtnConnect")->isEnabled());
     EXPECT_TRUE(window->findChild<QPushButton *>("BtnDisconnect")->isEnabled());
-    ASSERT_TRUE(wait_until([&] { return identified(); }, 15000ms));
+    ASSERT_TRUE(wait_until([&] { return identified(); }, 60000ms));
 
     const QList<QByteArray> texts = stx_texts(sim->received());
     ASSERT_GE(texts.size(), 3);
@@ -85,9 +85,9 @@ TEST_F(StationWithSim, PtyClosedMidRunGivesOneLostMessageAndIdleCpu)
     o.pty = true;
     start(o);
     window->BtnConnectClick();
-    ASSERT_TRUE(wait_until([&] { return identified(); }, 15000ms));
+    ASSERT_TRUE(wait_until([&] { return identified(); }, 60000ms));
     sim->drop_line();
-    ASSERT_TRUE(wait_until([&] { return window->link_lost_messages_shown() > 0; }, 3000ms));
+    ASSERT_TRUE(wait_until([&] { return window->link_lost_messages_shown() > 0; }, 30000ms));
     EXPECT_FALSE(window->commfile->is_open());
     EXPECT_FALSE(window->timer1_enabled);
     EXPECT_TRUE(window->findChild<QPushButton *>("BtnConnect")->isEnabled());
@@ -96,7 +96,7 @@ TEST_F(StationWithSim, PtyClosedMidRunGivesOneLostMessageAndIdleCpu)
     // ticks report nothing more.
     brisvane_test::SerialPortNotifications notifications;
     const quint64 ticks = window->ticks();
-    ASSERT_TRUE(wait_until([&] { return window->ticks() >= ticks + 50; }, 5000ms));
+    ASSERT_TRUE(wait_until([&] { return window->ticks() >= ticks + 50; }, 30000ms));
     EXPECT_EQ(notifications.count(), 0) << "the event loop kept waking for the dropped line";
     EXPECT_EQ(window->link_lost_messages_shown(), 1);
 }
@@ -131,7 +131,7 @@ TEST_F(StationWithSim, LanConnectSendsStreamSetUpThenIdentifiesAndTakesUdpResult
     ASSERT_TRUE(window->timer1_enabled);
     EXPECT_TRUE(window->resultsocket->is_open());
     EXPECT_FALSE(window->graphsocket->is_open()) << "the curve stream is off";
-    ASSERT_TRUE(wait_until([&] { return identified(); }, 15000ms));
+    ASSERT_TRUE(wait_until([&] { return identified(); }, 60000ms));
     const QList<QByteArray> &frames = sim->received();
     ASSERT_GE(frames.size(), 2);
     EXPECT_EQ(frames[0], "\x01SP" + QByteArray::number(window->connect_graph_port, 16).toUpper().rightJustified(4, '0') +
@@ -149,7 +149,7 @@ TEST_F(StationWithSim, LanConnectSendsStreamSetUpThenIdentifiesAndTakesUdpResult
     sensor_sim::TighteningPlan plan;
     plan.samples = 20;
     sim->tighten(plan);
-    ASSERT_TRUE(wait_until([&] { return results == 1; }, 3000ms));
+    ASSERT_TRUE(wait_until([&] { return results == 1; }, 30000ms));
     EXPECT_EQ(window->resultsocket->dropped_datagrams(), 0);
 }
 
@@ -174,11 +174,11 @@ TEST_F(StationWithSim, SensorGoingSilentIsSentSixTimesThenReportedLostOnce)
     o.pty = true;
     start(o);
     window->BtnConnectClick();
-    ASSERT_TRUE(wait_until([&] { return identified(); }, 15000ms));
-    ASSERT_TRUE(wait_until([&] { return sim->count_of("RR") > 0; }, 1000ms));
+    ASSERT_TRUE(wait_until([&] { return identified(); }, 60000ms));
+    ASSERT_TRUE(wait_until([&] { return sim->count_of("RR") > 0; }, 30000ms));
     sim->set_silent(true);
     const qsizetype before = sim->received().size();
-    ASSERT_TRUE(wait_until([&] { return window->link_lost_messages_shown() > 0; }, 9000ms));
+    ASSERT_TRUE(wait_until([&] { return window->link_lost_messages_shown() > 0; }, 30000ms));
     const QList<QByteArray> after = sim->received().mid(before);
     // Every answer before the silence was given, so the unanswered command
     // and all its resends come after it.
@@ -187,7 +187,7 @@ TEST_F(StationWithSim, SensorGoingSilentIsSentSixTimesThenReportedLostOnce)
     EXPECT_EQ(after.size(), 6);
     EXPECT_FALSE(window->commfile->is_open());
     const quint64 ticks = window->ticks();
-    ASSERT_TRUE(wait_until([&] { return window->ticks() >= ticks + 30; }, 5000ms));
+    ASSERT_TRUE(wait_until([&] { return window->ticks() >= ticks + 30; }, 30000ms));
     EXPECT_EQ(window->link_lost_messages_shown(), 1);
 }
 

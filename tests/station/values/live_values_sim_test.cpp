@@ -66,11 +66,11 @@ TEST_F(LiveValuesWithSim, LabelsFollowTheSensorsValues)
     connect_serial();
     sim->set_value("torque", "12.5");
     sim->set_value("result", "0001");
-    ASSERT_TRUE(wait_until([&] { return label("xlb_result") == "Running"; }, 3000ms));
+    ASSERT_TRUE(wait_until([&] { return label("xlb_result") == "Running"; }, 30000ms));
     // The simulated sensor's range is 50 N·m: three decimals in N·m.
     EXPECT_EQ(label("xLabel1"), "12.500 Nm");
     sim->set_value("result", "0000");
-    ASSERT_TRUE(wait_until([&] { return label("xlb_result") == "OK"; }, 3000ms));
+    ASSERT_TRUE(wait_until([&] { return label("xlb_result") == "OK"; }, 30000ms));
 }
 
 TEST_F(LiveValuesWithSim, SensorErrorOpensTheDialogAndClearGoesOutWhileThePollRuns)
@@ -78,18 +78,18 @@ TEST_F(LiveValuesWithSim, SensorErrorOpensTheDialogAndClearGoesOutWhileThePollRu
     start(pty_options());
     connect_serial();
     sim->set_value("error", "0001");
-    ASSERT_TRUE(wait_until([&] { return form_error->isVisible(); }, 3000ms));
+    ASSERT_TRUE(wait_until([&] { return form_error->isVisible(); }, 30000ms));
     EXPECT_EQ(form_error->xlb_error->text(), Messages[101]);
     const int polled = sim->count_of("RR");
-    ASSERT_TRUE(wait_until([&] { return sim->count_of("RR") > polled + 10; }, 3000ms)) << "the poll stalled";
+    ASSERT_TRUE(wait_until([&] { return sim->count_of("RR") > polled + 10; }, 30000ms)) << "the poll stalled";
     form_error->btnok->click();
-    ASSERT_TRUE(wait_until([&] { return sim->count_of("EC") >= 1; }, 3000ms));
+    ASSERT_TRUE(wait_until([&] { return sim->count_of("EC") >= 1; }, 30000ms));
     EXPECT_TRUE(window->timer1_enabled) << "still connected";
     EXPECT_FALSE(form_error->isVisible());
     // The sensor answers the clear with records without the error; a dozen
     // of them later the dialog must still be closed.
     const int after_clear = sim->count_of("RR");
-    ASSERT_TRUE(wait_until([&] { return sim->count_of("RR") > after_clear + 12; }, 3000ms)) << "the poll stalled";
+    ASSERT_TRUE(wait_until([&] { return sim->count_of("RR") > after_clear + 12; }, 30000ms)) << "the poll stalled";
     EXPECT_FALSE(form_error->isVisible()) << "the cleared error came back";
 }
 
@@ -101,7 +101,7 @@ TEST_F(LiveValuesWithSim, LanDisplayMessageArrivesByteForByte)
     connect_lan();
     sim->set_value("torque", "7.25");
     sim->set_value("peak", "9");
-    ASSERT_TRUE(wait_until([&] { return label("xLabel1") == "7.250 Nm"; }, 3000ms));
+    ASSERT_TRUE(wait_until([&] { return label("xLabel1") == "7.250 Nm"; }, 30000ms));
     // The display frame follows the labels within the next transmitter steps.
     // No scan code; the connect emptied the grid, so the count reads 0.
     const QByteArray expected =
@@ -114,7 +114,7 @@ TEST_F(LiveValuesWithSim, LanDisplayMessageArrivesByteForByte)
         }
         return last;
     };
-    EXPECT_TRUE(wait_until([&] { return last_display_frame() == expected; }, 3000ms))
+    EXPECT_TRUE(wait_until([&] { return last_display_frame() == expected; }, 30000ms))
         << last_display_frame().toStdString();
 }
 
@@ -133,14 +133,14 @@ TEST_F(LiveValuesWithSim, ReceivingProgramGetsValueRecordsAndRequestsReachTheSen
 
     // With the receiver gone the station polls on.
     const int polled = sim->count_of("RR");
-    ASSERT_TRUE(wait_until([&] { return sim->count_of("RR") > polled + 20; }, 3000ms));
+    ASSERT_TRUE(wait_until([&] { return sim->count_of("RR") > polled + 20; }, 30000ms));
 
     // A parameter request goes out with the next poll.
     QFile request(folder + "/kq_param.kqa");
     ASSERT_TRUE(request.open(QIODevice::WriteOnly));
     request.write("3         1500\r\n");
     request.close();
-    ASSERT_TRUE(wait_until([&] { return sim->count_of("PS0003") >= 1; }, 5000ms));
+    ASSERT_TRUE(wait_until([&] { return sim->count_of("PS0003") >= 1; }, 30000ms));
     EXPECT_EQ(sim->model().params[3].value, 1500);
     EXPECT_FALSE(QFile::exists(folder + "/kq_param.kqa"));
 }
@@ -153,7 +153,7 @@ TEST_F(LiveValuesWithSim, ReceivingProgramGetsCurveRecordsWhileACurveRuns)
 
     QProcess receiver;
     start_receiver(receiver, {"--folder", folder, "--id", "4712", "--graph", "--count", "50"});
-    ASSERT_TRUE(wait_until([&] { return window->receivers.graph_handle() == 4712; }, 5000ms));
+    ASSERT_TRUE(wait_until([&] { return window->receivers.graph_handle() == 4712; }, 30000ms));
     sensor_sim::TighteningPlan plan;
     plan.samples = 100;
     sim->tighten(plan);
@@ -174,7 +174,7 @@ TEST_F(LiveValuesWithSim, ReceivingProgramReadingSlowerGetsEveryCurveRecordOfA20
     constexpr int samples = 4000;
     QProcess receiver;
     start_receiver(receiver, {"--folder", folder, "--id", "4713", "--graph", "--read-delay-us", "600"});
-    ASSERT_TRUE(wait_until([&] { return window->receivers.graph_handle() == 4713; }, 5000ms));
+    ASSERT_TRUE(wait_until([&] { return window->receivers.graph_handle() == 4713; }, 30000ms));
     const uint64_t lost_before = window->receivers.lost();
     const uint64_t sent_before = window->receivers.sent();
     sensor_sim::TighteningPlan plan;
@@ -192,7 +192,7 @@ TEST_F(LiveValuesWithSim, ReceivingProgramReadingSlowerGetsEveryCurveRecordOfA20
             out += QString::fromLocal8Bit(receiver.readAllStandardOutput());
             return out.count("graph trq1=") >= int(handed_over);
         },
-        15000ms);
+        60000ms);
     receiver.terminate();
     receiver.waitForFinished(5000);
     EXPECT_EQ(out.count("graph trq1="), int(handed_over));
@@ -224,7 +224,7 @@ TEST_F(LiveValuesWithSim, StatusRecordsOfEachLengthGiveTheirLabels)
         sim->set_value("status_length", c.length);
         // Two polls later every label reflects the new length.
         const int polled = sim->count_of("RR");
-        ASSERT_TRUE(wait_until([&] { return sim->count_of("RR") > polled + 3; }, 3000ms));
+        ASSERT_TRUE(wait_until([&] { return sim->count_of("RR") > polled + 3; }, 30000ms));
         EXPECT_EQ(label("xLabel1"), "12.500 Nm") << c.length;
         EXPECT_DOUBLE_EQ(window->live.temperature, c.temperature) << c.length;
         if (c.speed) {

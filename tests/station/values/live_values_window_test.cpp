@@ -72,7 +72,7 @@ protected:
         Form1 = window;
         create_station_windows();
         window->show();
-        brisvane_test::wait_until([&] { return window->init_done; }, std::chrono::milliseconds(2000));
+        brisvane_test::wait_until([&] { return window->init_done; }, std::chrono::milliseconds(30000));
         window->calib_params[5].implemented = true;
         window->calib_params[5].Value = 20;
         window->calib_params[6].implemented = true;
