@@ -97,23 +97,20 @@ private:
     bool running_ = false;
 };
 
-// The station with its windows, as the program creates them; opening a
-// file with the system records the path and succeeds unless told otherwise.
-class StationWithExports : public ::testing::Test {
+// The export settings of a station window in these tests: a private folder
+// for workbooks and scan templates, no questions, no PDF; opening a file
+// with the system records the path and succeeds unless told otherwise.
+class StationExports {
 public:
-    void SetUp() override
+    void prepare_exports(TForm1 &station)
     {
-        Messages.assign_defaults();
         QDir().mkpath(folder);
-        window = std::make_unique<TForm1>();
-        Form1 = window.get();
-        create_station_windows();
-        window->bc_excel_path = folder;
-        window->bc_template_path = folder + "/scan-templates";
-        QDir().mkpath(window->bc_template_path);
-        window->excel_ask = 0;
-        window->pdf_ask = 0;
-        window->pdf_create = 0;
+        station.bc_excel_path = folder;
+        station.bc_template_path = folder + "/scan-templates";
+        QDir().mkpath(station.bc_template_path);
+        station.excel_ask = 0;
+        station.pdf_ask = 0;
+        station.pdf_create = 0;
         // LibreOffice shares the machine with other test programs here.
         station_pdf_queue().time_limit = std::chrono::seconds(170);
         export_dialog::open_with_system = [this](const QString &path) {
@@ -121,15 +118,14 @@ public:
             return open_succeeds;
         };
     }
-    void TearDown() override
+    // Waits for the PDFs still being made and closes the notice of an
+    // opened file, before the station's windows go.
+    void finish_exports()
     {
         ASSERT_TRUE(brisvane_test::wait_until([] { return station_pdf_queue().pending() == 0; }, std::chrono::seconds(120)));
         if (QWidget *n = export_dialog::open_notice())
             n->close();
         QApplication::processEvents();
-        destroy_station_windows();
-        Form1 = nullptr;
-        window.reset();
     }
     QStringList files(const QString &pattern) const { return QDir(folder).entryList({pattern}, QDir::Files, QDir::Name); }
     QString notice_text() const
@@ -138,11 +134,33 @@ public:
         return box ? box->text() : QString();
     }
 
-    std::unique_ptr<TForm1> window;
     QString folder = brisvane_test::test_home() + "/exports-" + QString::number(++counter);
     static inline int counter = 0;
     QStringList opened;
     bool open_succeeds = true;
+};
+
+// The station with its windows, as the program creates them, and the export
+// settings above.
+class StationWithExports : public ::testing::Test, public StationExports {
+public:
+    void SetUp() override
+    {
+        Messages.assign_defaults();
+        window = std::make_unique<TForm1>();
+        Form1 = window.get();
+        create_station_windows();
+        prepare_exports(*window);
+    }
+    void TearDown() override
+    {
+        finish_exports();
+        destroy_station_windows();
+        Form1 = nullptr;
+        window.reset();
+    }
+
+    std::unique_ptr<TForm1> window;
 };
 
 // LibreOffice's CSV of each workbook (its first sheet), by file name.

@@ -5,8 +5,7 @@
 #include "exports/ui/form_export.h"
 #include "exports/ui/form_graph_export.h"
 
-#include "sensor_sim.h"
-#include "support/simulated_usb_sensor.h"
+#include "support/station_with_sim.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,25 +17,20 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class ExportsWithSensor : public StationWithExports {
+class ExportsWithSensor : public brisvane_test::StationWithSim, public StationExports {
 public:
     void SetUp() override
     {
-        StationWithExports::SetUp();
-        sensor_sim::SimOptions o;
-        o.pty = true;
-        sim = std::make_unique<sensor_sim::SensorSim>(o);
-        QString error;
-        ASSERT_TRUE(sim->start(&error)) << error.toStdString();
-        brisvane_test::present_as_usb_sensor(sim->pty_path());
-        window->connect_type = ConnectType::usb;
-        window->connect_usb_serial = "SIM000000001";
+        start_station(on_pty());
+        if (HasFatalFailure())
+            return;
+        prepare_exports(*window);
         window->auto_save_results = 1;
         window->auto_save_results_path = folder + "/daily";
         QDir().mkpath(window->auto_save_results_path);
-        window->heartbeat().start();
-        window->BtnConnectClick();
-        ASSERT_TRUE(wait_until([&] { return window->timer2_enabled && !window->link.sequence_running(); }, 60000ms));
+        connect_serial();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(window->results_on);
         window->findChild<QLineEdit *>("ed_result_partno")->setText("P-9");
     }
@@ -44,9 +38,8 @@ public:
     {
         if (window)
             window->BtnDisconnectClick();
-        StationWithExports::TearDown();
-        sim.reset();
-        qunsetenv("BRISVANE_EXTRA_SERIAL_DEVICES");
+        finish_exports();
+        StationWithSim::TearDown();
     }
     int daily_lines() const
     {
@@ -55,7 +48,6 @@ public:
             lines += int(brisvane_test::read_file(window->auto_save_results_path + "/" + name).count("\r\n"));
         return lines;
     }
-    std::unique_ptr<sensor_sim::SensorSim> sim;
 };
 
 } // namespace

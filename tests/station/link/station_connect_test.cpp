@@ -8,10 +8,8 @@
 #include "parameters/ui/form_dio.h"
 #include "parameters/ui/form_messagebox.h"
 #include "parameters/ui/form_progress.h"
-#include "parameters/ui/station_windows.h"
 
-#include "sensor_sim.h"
-#include "support/simulated_usb_sensor.h"
+#include "support/station_with_sim.h"
 #include "support/test_support.h"
 
 #include <QApplication>
@@ -29,41 +27,31 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Station {
-    std::unique_ptr<sensor_sim::SensorSim> sim;
-    std::unique_ptr<TForm1> window;
+class ConnectThroughTheWindow;
+using Station = ConnectThroughTheWindow;
+
+struct ConnectCase {
+    const char *name;
+    std::function<void(Station &)> prepare; // settings and sensor, before the connect
+    std::function<void(Station &)> check;   // after the connect sequence has finished
+};
+
+// The station on the shared fixture, connecting over the pty; the cases
+// below reach its window and sensor.
+class ConnectThroughTheWindow : public brisvane_test::StationWithSim, public ::testing::WithParamInterface<ConnectCase> {
+public:
+    using StationWithSim::sim;
+    using StationWithSim::window;
     bool progress_seen = false;
     int progress_peak = 0;
 
-    Station()
+    void SetUp() override
     {
-        Messages.assign_defaults();
-        sensor_sim::SimOptions o;
-        o.pty = true;
-        sim = std::make_unique<sensor_sim::SensorSim>(o);
-        QString error;
-        if (!sim->start(&error))
-            ADD_FAILURE() << error.toStdString();
-        brisvane_test::present_as_usb_sensor(sim->pty_path());
-        window = std::make_unique<TForm1>();
-        Form1 = window.get();
-        create_station_windows();
-        window->heartbeat().start();
-        window->connect_type = ConnectType::usb;
-        window->connect_usb_serial = "SIM000000001";
-    }
-    ~Station()
-    {
-        window->BtnDisconnectClick();
-        destroy_station_windows();
-        Form1 = nullptr;
-        window.reset();
-        sim.reset();
-        qunsetenv("BRISVANE_EXTRA_SERIAL_DEVICES");
+        start_station(on_pty());
+        choose_serial();
     }
 
     QPushButton *button(const char *name) const { return window->findChild<QPushButton *>(name); }
-    bool identified() const { return window->timer2_enabled && !window->link.sequence_running(); }
 
     // Clicks Connect and waits for the connect sequence to finish, noting
     // what the progress dialog showed on the way.
@@ -85,12 +73,6 @@ struct Station {
         const int polled = sim->count_of("RR");
         return wait_until([&] { return sim->count_of("RR") >= polled + more; }, 30s);
     }
-};
-
-struct ConnectCase {
-    const char *name;
-    std::function<void(Station &)> prepare; // settings and sensor, before the connect
-    std::function<void(Station &)> check;   // after the connect sequence has finished
 };
 
 void expect_recording(Station &s, bool on)
@@ -203,14 +185,11 @@ const ConnectCase connect_cases[] = {
      }},
 };
 
-struct ConnectThroughTheWindow : ::testing::TestWithParam<ConnectCase> {};
-
 TEST_P(ConnectThroughTheWindow, ShowsWhatTheSettingsAndTheSensorAskFor)
 {
-    Station s;
-    GetParam().prepare(s);
-    ASSERT_TRUE(s.connect());
-    GetParam().check(s);
+    GetParam().prepare(*this);
+    ASSERT_TRUE(connect());
+    GetParam().check(*this);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConnectThroughTheWindow, ::testing::ValuesIn(connect_cases),

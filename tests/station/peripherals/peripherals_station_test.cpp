@@ -2,11 +2,9 @@
 // and simulated peripherals: the connect opens the scanner, tool-controller
 // and encoder ports in their places, the disconnect closes them.
 #include "core/platform/com_port_aliases.h"
-#include "core/texts/message_texts.h"
 #include "core/ui/main_window.h"
-#include "sensor_sim.h"
 #include "sim_peripherals.h"
-#include "support/simulated_usb_sensor.h"
+#include "support/station_with_sim.h"
 #include "support/test_support.h"
 
 #include <QLineEdit>
@@ -18,16 +16,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-TEST(PeripheralsStation, ConnectOpensThePeripheralsAndDisconnectClosesThem)
+using PeripheralsStation = brisvane_test::StationWithSim;
+
+TEST_F(PeripheralsStation, ConnectOpensThePeripheralsAndDisconnectClosesThem)
 {
-    Messages.assign_defaults();
-    sensor_sim::SimOptions o;
-    o.pty = true;
-    sensor_sim::SensorSim sim(o);
-    QString error;
-    ASSERT_TRUE(sim.start(&error)) << error.toStdString();
-    sim.model().calib[4].value = 0; // a sensor without its own angle encoder
-    brisvane_test::present_as_usb_sensor(sim.pty_path());
+    make_sim(on_pty());
+    sim->model().calib[4].value = 0; // a sensor without its own angle encoder
+    start_station();
+    ASSERT_FALSE(HasFatalFailure());
 
     SimBarcodeScanner scanner;
     SimAngleEncoder encoder;
@@ -37,8 +33,6 @@ TEST(PeripheralsStation, ConnectOpensThePeripheralsAndDisconnectClosesThem)
     ComPortAliases::station().assign(32, encoder.pty.slave_path());
     ComPortAliases::station().assign(33, controller.pty.slave_path());
 
-    auto window = std::make_unique<TForm1>();
-    window->heartbeat().start();
     window->barcode_enable = true;
     window->barcode_port = 31;
     window->bc_parameter = false;
@@ -68,28 +62,19 @@ TEST(PeripheralsStation, ConnectOpensThePeripheralsAndDisconnectClosesThem)
     EXPECT_FALSE(window->comport_barcode->IsOpen());
     EXPECT_FALSE(window->comport_angle->IsOpen());
     EXPECT_FALSE(window->ComPort_ivrel->IsOpen());
-    window.reset();
-    qunsetenv("BRISVANE_EXTRA_SERIAL_DEVICES");
 }
 
-TEST(PeripheralsStation, EncoderAngleMovesTheRecordedCurve)
+TEST_F(PeripheralsStation, EncoderAngleMovesTheRecordedCurve)
 {
-    Messages.assign_defaults();
-    sensor_sim::SimOptions o;
-    o.pty = true;
-    sensor_sim::SensorSim sim(o);
-    QString error;
-    ASSERT_TRUE(sim.start(&error)) << error.toStdString();
-    sim.model().calib[4].value = 0; // the angle comes from the external encoder
-    brisvane_test::present_as_usb_sensor(sim.pty_path());
+    make_sim(on_pty());
+    sim->model().calib[4].value = 0; // the angle comes from the external encoder
+    start_station();
+    ASSERT_FALSE(HasFatalFailure());
     SimAngleEncoder encoder;
     ASSERT_TRUE(encoder.open());
     ComPortAliases::station().assign(32, encoder.pty.slave_path());
 
-    auto window = std::make_unique<TForm1>();
-    window->heartbeat().start();
-    window->connect_type = ConnectType::usb;
-    window->connect_usb_serial = "SIM000000001";
+    choose_serial();
     window->external_angle = true;
     window->angle_port = 32;
     window->auto_graph = 1;
@@ -99,10 +84,10 @@ TEST(PeripheralsStation, EncoderAngleMovesTheRecordedCurve)
 
     sensor_sim::TighteningPlan plan;
     plan.samples = 1000; // one second
-    sim.tighten(plan);
+    sim->tighten(plan);
     ASSERT_TRUE(wait_until([&] { return window->recorder.triggered; }, 30s));
     // The encoder turns while the tool runs: 16 counts a degree.
-    for (int count = 0; sim.tightening() && count < 16 * 360; count += 16) {
+    for (int count = 0; sim->tightening() && count < 16 * 360; count += 16) {
         encoder.send_counts({count});
         wait_until([] { return false; }, 10ms);
     }
@@ -111,9 +96,7 @@ TEST(PeripheralsStation, EncoderAngleMovesTheRecordedCurve)
     ASSERT_GT(over_angle.count(), 100u);
     EXPECT_GT(over_angle.max_x(), 10.0);
     EXPECT_EQ(over_angle.x(0), 0.0); // counted from the curve's start
-    window->BtnDisconnectClick();
-    window.reset();
-    qunsetenv("BRISVANE_EXTRA_SERIAL_DEVICES");
+    window->BtnDisconnectClick(); // while the encoder's port is still there
 }
 
 } // namespace
