@@ -1,4 +1,5 @@
 #include "core/number_conversions.h"
+#include "support/comma_locale.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -67,10 +68,10 @@ INSTANTIATE_TEST_SUITE_P(Table, Str2Float,
 
 TEST(Str2Float, IgnoresTheProcessLocale)
 {
-    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    ASSERT_TRUE(brisvane_test::use_comma_decimal_locale());
     EXPECT_DOUBLE_EQ(str2float("3.25"), 3.25);
     EXPECT_DOUBLE_EQ(str2float("3,25"), 0.0);
-    std::setlocale(LC_NUMERIC, "C");
+    brisvane_test::use_c_locale();
 }
 
 TEST(Str2Int, NonAsciiCharactersAreNotDigits)

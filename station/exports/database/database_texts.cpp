@@ -1,7 +1,6 @@
 #include "exports/database/database_texts.h"
 
 #include <cmath>
-#include <cstdio>
 
 QString database_number_text(double value)
 {
@@ -9,11 +8,11 @@ QString database_number_text(double value)
         return QStringLiteral("NAN");
     if (std::isinf(value))
         return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-    // printf's %g switches to the exponent form at the same bounds; only the
-    // exponent is written differently ("1E-5" for "1e-05").
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.15G", value);
-    QString text = QString::fromLatin1(buffer);
+    // The general form switches to the exponent at printf's bounds; only the
+    // exponent is written differently ("1E-5" for "1E-05"). Qt writes it with
+    // a decimal point whatever the desktop's language: the C library's
+    // printf would write "12,5" on a German desktop, which the server refuses.
+    QString text = QString::number(value, 'G', 15);
     const qsizetype e = text.indexOf(QLatin1Char('E'));
     if (e < 0)
         return text;

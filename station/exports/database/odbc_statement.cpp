@@ -44,11 +44,14 @@ void OdbcStatement::take_error(short handle_type, void *handle, const char *what
     SQLINTEGER native = 0;
     SQLSMALLINT length = 0;
     QString text = QString::fromLatin1(what);
+    state_.clear();
     if (SQL_SUCCEEDED(SQLGetDiagRecW(handle_type, handle, 1, state, &native, message,
-                                     SQLSMALLINT(std::size(message)), &length)))
+                                     SQLSMALLINT(std::size(message)), &length))) {
         text += QStringLiteral(": ") +
                 QString::fromUtf16(reinterpret_cast<const char16_t *>(message),
                                    std::min<qsizetype>(length, qsizetype(std::size(message)) - 1));
+        state_ = QString::fromUtf16(reinterpret_cast<const char16_t *>(state), 5);
+    }
     error_ = text;
 }
 

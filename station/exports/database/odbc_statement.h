@@ -22,10 +22,16 @@ public:
     // Runs the statement with one text per parameter; false with error().
     bool execute(const QStringList &values);
     QString error() const { return error_; }
+    // The SQLSTATE of the last error ("22001": a text too long for its column).
+    QString state() const { return state_; }
+    // The server refused the values themselves (a data exception or a broken
+    // constraint): sent again, the same row fails again.
+    bool values_refused() const { return state_.startsWith(QLatin1String("22")) || state_.startsWith(QLatin1String("23")); }
 
 private:
     void take_error(short handle_type, void *handle, const char *what);
 
     void *statement_ = nullptr;
     QString error_;
+    QString state_;
 };

@@ -5,6 +5,8 @@
 #include "exports/database/odbc_statement.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -185,29 +187,53 @@ void Tform_database::stop()
     queue_.reset();
 }
 
-QString Tform_database::write_rows(QSqlDatabase db, size_t &count)
+Tform_database::WriteOutcome Tform_database::write_rows(QSqlDatabase db, size_t at_most)
 {
     // While the queue is long, rows go in batches of one transaction each:
     // a batch is confirmed (and leaves the queue) only as a whole.
-    const std::vector<QStringList> rows = queue_->front(size_t(std::max(1, batch_rows)));
+    const std::vector<QStringList> rows = queue_->front(at_most);
     const bool in_transaction = rows.size() > 1 && db.transaction();
-    count = in_transaction ? rows.size() : 1;
-    QString error;
+    WriteOutcome out;
+    out.count = in_transaction ? rows.size() : 1;
     {
         OdbcStatement insert(db, insert_results_statement());
         bool ok = insert.error().isEmpty();
-        for (size_t i = 0; ok && i < count; ++i)
+        for (size_t i = 0; ok && i < out.count; ++i)
             ok = insert.execute(rows[i]);
-        if (!ok)
-            error = insert.error();
+        if (!ok) {
+            out.error = insert.error();
+            out.values_refused = insert.values_refused();
+        }
     }
-    if (error.isEmpty() && in_transaction && !db.commit())
-        error = error_text(db.lastError());
-    if (error.isEmpty())
-        return {};
-    if (in_transaction)
+    if (out.error.isEmpty() && in_transaction && !db.commit())
+        out.error = error_text(db.lastError());
+    if (!out.error.isEmpty() && in_transaction)
         db.rollback();
-    return error;
+    return out;
+}
+
+QString Tform_database::refused_rows_path() const
+{
+    const QString queue = queue_ ? queue_->path() : (queue_path.isEmpty() ? default_queue_path() : queue_path);
+    const QFileInfo info(queue);
+    return info.dir().filePath(info.completeBaseName() + QStringLiteral("_refused.txt"));
+}
+
+bool Tform_database::set_aside_front_row(const QString &error)
+{
+    const std::vector<QStringList> row = queue_->front(1);
+    if (row.empty())
+        return true;
+    const QString path = refused_rows_path();
+    QFile file(path);
+    const QByteArray line = DatabaseQueueFile::format_line(row.front());
+    // Kept in the queue while it cannot be kept here: nothing is dropped.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(line) != line.size() || !file.flush())
+        return false;
+    file.close();
+    queue_->remove_front(1);
+    emit row_refused(error, path);
+    return true;
 }
 
 void Tform_database::run_worker()
@@ -215,6 +241,7 @@ void Tform_database::run_worker()
     std::unique_ptr<ScopedConnection> connection;
     quint64 connected_generation = 0;
     bool failing = false;
+    size_t one_by_one = 0; // rows still to write singly after a refused batch
     auto fail = [&](const QString &error) {
         connection.reset();
         ++failed_tries_;
@@ -255,13 +282,31 @@ void Tform_database::run_worker()
                 continue;
             }
         }
-        size_t count = 0;
-        const QString error = write_rows(connection->db(), count);
-        if (!error.isEmpty()) {
-            fail(error);
+        const size_t at_most = one_by_one > 0 ? 1 : size_t(std::max(1, batch_rows));
+        const WriteOutcome written = write_rows(connection->db(), at_most);
+        if (!written.error.isEmpty() && written.values_refused) {
+            // Sent again, the same values fail again and every row behind
+            // them would wait for good. In a batch, the rows go one by one
+            // to find the refused one; that one is set aside.
+            if (written.count > 1) {
+                one_by_one = written.count;
+            } else {
+                if (!set_aside_front_row(written.error)) {
+                    fail(written.error + QStringLiteral("; the refused row could not be set aside"));
+                    continue;
+                }
+                one_by_one = one_by_one > 0 ? one_by_one - 1 : 0;
+                emit waiting_rows_changed(int(queue_->size()));
+            }
             continue;
         }
-        queue_->remove_front(count);
+        if (!written.error.isEmpty()) {
+            fail(written.error);
+            continue;
+        }
+        queue_->remove_front(written.count);
+        if (one_by_one > 0)
+            --one_by_one;
         if (failing) {
             failing = false;
             emit write_resumed();

@@ -59,6 +59,8 @@ public:
     int failed_tries() const { return failed_tries_; }
     QString queue_path;
     static QString default_queue_path();
+    // Rows the server refused, in the queue file's line form, beside it.
+    QString refused_rows_path() const;
 
     // Time-outs of each connection, and the pause before another try.
     int login_timeout_seconds = 3;
@@ -77,10 +79,20 @@ signals:
     void write_failed(const QString &error);
     // Rows are written again after a failure.
     void write_resumed();
+    // The server refused a row's values (a scan code too long for its
+    // column, say): it went to `refused_rows_path()` so that the rows after
+    // it are written.
+    void row_refused(const QString &error, const QString &file);
 
 private:
     void run_worker();
-    QString write_rows(QSqlDatabase db, size_t &count); // empty when written
+    struct WriteOutcome {
+        size_t count = 0;        // rows tried (the whole batch is written, or none)
+        QString error;           // empty when written
+        bool values_refused = false;
+    };
+    WriteOutcome write_rows(QSqlDatabase db, size_t at_most);
+    bool set_aside_front_row(const QString &error); // false: the row stays queued
     QString connect_options() const;
     // The connection string with the driver's own time limits.
     QString opening_string(int read_write_seconds) const;

@@ -8,6 +8,7 @@
 #include "parameters/ui/station_windows.h"
 
 #include <QBoxLayout>
+#include <QDir>
 #include <QPushButton>
 
 #include <QMessageBox>
@@ -16,6 +17,8 @@
 namespace {
 
 const QString database_error_text = QStringLiteral("Error writing to database!");
+const QString database_refused_text =
+    QStringLiteral("The database refused a result:\n%1\nIt is kept in %2; the results after it are written.");
 const QString database_kept_text =
     QStringLiteral("The results wait on this computer and are written as soon as the database answers.");
 
@@ -48,6 +51,20 @@ void TForm1::setup_exports()
         auto *box = new QMessageBox(QMessageBox::NoIcon, QString(),
                                     database_error_text + "\n" + error + "\n" + database_kept_text, QMessageBox::Ok,
                                     this);
+        box->setObjectName(QStringLiteral("database_message"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+        box->show();
+        database_notice_ = box;
+    });
+    connect(database_writer, &Tform_database::row_refused, this, [this](const QString &error, const QString &file) {
+        const QString text = database_refused_text.arg(error, QDir::toNativeSeparators(file));
+        if (auto *open = qobject_cast<QMessageBox *>(database_notice_.data())) {
+            open->setText(text);
+            open->raise();
+            return;
+        }
+        auto *box = new QMessageBox(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, this);
         box->setObjectName(QStringLiteral("database_message"));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::NonModal);

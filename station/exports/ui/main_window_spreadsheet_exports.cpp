@@ -27,6 +27,20 @@ bool TForm1::btnexportClick(ExportSender sender)
 {
     if (!form_export)
         return false;
+    const bool unattended = sender != ExportSender::btnexport;
+    // The operator has the export window open: another export must neither
+    // change its choices nor count the operator's workbooks as its own (the
+    // export cycle would clear results nobody exported).
+    if (form_export->isVisible()) {
+        if (unattended) {
+            export_dialog::notice(QStringLiteral("The export window is open: the results were not exported and stay "
+                                                 "in the table."));
+        } else {
+            form_export->raise();
+            form_export->activateWindow();
+        }
+        return false;
+    }
     const bool fixed = fix_template && !export_template.isEmpty();
     bool autosave = false;
     if (sender == ExportSender::Timer1) {
@@ -37,7 +51,6 @@ bool TForm1::btnexportClick(ExportSender sender)
     form_export->autosave = autosave;
     form_export->fix_template = autosave && fixed;
 
-    const bool unattended = sender != ExportSender::btnexport;
     if (!results.table.holds_results() || results.table.row(0)[0].isEmpty()) {
         if (unattended)
             export_dialog::notice(Messages[6]);
@@ -71,6 +84,13 @@ void TForm1::export_graph_after_result()
 {
     if (!Form_graph_export || curve_chart.series(actual_numbers.torque_angle).empty())
         return;
+    // The operator's own graph export uses the same window; switching it to
+    // this curve would spoil the curves the operator chose.
+    if (Form_graph_export->isVisible()) {
+        export_dialog::notice(QStringLiteral("The graph export window is open: the curve of this result was not "
+                                             "exported."));
+        return;
+    }
     Form_graph_export->export_multiple = false;
     Form_graph_export->fix_template = fix_template_graph ? export_template_graph : QString();
     if (!Form_graph_export->fix_template.isEmpty()) {

@@ -2,11 +2,14 @@
 // graph export with its PDF after every result.
 
 #include "export_test_tools.h"
+#include "exports/ui/form_export.h"
 #include "exports/ui/form_graph_export.h"
 
 #include "support/station_with_sim.h"
 
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 
 using namespace export_test;
 using brisvane_test::wait_until;
@@ -118,4 +121,65 @@ TEST_F(ExportsWithSensor, GraphExportWithPdfAfterEachResultLosesNoResultNorSampl
     EXPECT_EQ(at(rows, 1, 3), "Nm");
     EXPECT_EQ(at(rows, 4 + 299, 3), "0.3") << "time of the 300th sample";
     EXPECT_EQ(at(rows, 4 + 301, 1), "End");
+}
+
+TEST_F(ExportsWithSensor, AnExportCycleWhileTheOperatorsExportWindowIsOpenClearsNoResult)
+{
+    // No fixed template: the cycle would show the export window, which the
+    // operator already has open.
+    window->export_cycles = 3;
+    const auto send = [&](int i) {
+        sensor_sim::Result r;
+        r.peak = i + 0.5;
+        r.serial = "SIM000000001";
+        sim->send_result(r);
+        return wait_until([&] { return daily_lines() == i && window->pending_results() == 0; }, 5000ms);
+    };
+    ASSERT_TRUE(send(1));
+    bool checked = false;
+    QTimer::singleShot(0, form_export, [&] {
+        EXPECT_TRUE(form_export->isVisible());
+        EXPECT_TRUE(send(2));
+        EXPECT_TRUE(send(3)) << "the third result reaches the cycle";
+        EXPECT_EQ(window->result_count(), 3);
+        EXPECT_TRUE(notice_text().startsWith("The export window is open")) << notice_text().toStdString();
+        checked = true;
+        form_export->reject();
+    });
+    window->findChild<QPushButton *>("btnexport")->click();
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(window->result_count(), 3) << "nothing was exported, nothing cleared";
+    EXPECT_TRUE(files("*.xlsx").isEmpty());
+}
+
+TEST_F(ExportsWithSensor, TheAutomaticGraphExportLeavesTheOperatorsGraphExportWindowAlone)
+{
+    window->auto_export_graph = true;
+    window->fix_template_graph = true;
+    window->export_template_graph = brisvane_test::data_path("exports/graph_template.xlsx");
+    window->btnplayClick();
+    ASSERT_TRUE(wait_until([&] { return window->recording_started(); }, 2000ms));
+    const auto tighten = [&](int i) {
+        sensor_sim::TighteningPlan plan;
+        plan.peak = 10 + i;
+        plan.samples = 100;
+        sim->tighten(plan);
+        return wait_until([&] { return window->result_count() == i && window->pending_results() == 0; }, 15000ms);
+    };
+    ASSERT_TRUE(tighten(1));
+    ASSERT_EQ(files("*.xlsx").size(), 1) << "exported after the result";
+
+    bool checked = false;
+    QTimer::singleShot(0, Form_graph_export, [&] {
+        EXPECT_TRUE(Form_graph_export->isVisible());
+        EXPECT_TRUE(tighten(2));
+        EXPECT_EQ(files("*.xlsx").size(), 1);
+        EXPECT_TRUE(Form_graph_export->fix_template.isEmpty()) << "the operator's window keeps its choice";
+        EXPECT_FALSE(Form_graph_export->export_multiple);
+        EXPECT_TRUE(notice_text().startsWith("The graph export window is open")) << notice_text().toStdString();
+        checked = true;
+        Form_graph_export->reject();
+    });
+    window->findChild<QPushButton *>("btnsaveExcel")->click();
+    EXPECT_TRUE(checked);
 }

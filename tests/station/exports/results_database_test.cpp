@@ -1,6 +1,7 @@
 #include "exports/database/database_queue_file.h"
 #include "exports/database/database_texts.h"
 #include "exports/database/results_database.h"
+#include "support/comma_locale.h"
 #include "support/mariadb_server.h"
 #include "support/test_support.h"
 
@@ -26,6 +27,13 @@ TEST(DatabaseTexts, NumbersInTheGeneralForm)
     };
     for (const auto &[value, text] : cases)
         EXPECT_EQ(database_number_text(value), QString::fromLatin1(text)) << value;
+
+    // A German desktop writes a decimal comma through the C library; the
+    // server takes only the point.
+    ASSERT_TRUE(brisvane_test::use_comma_decimal_locale());
+    for (const auto &[value, text] : cases)
+        EXPECT_EQ(database_number_text(value), QString::fromLatin1(text)) << value << " with a decimal comma";
+    brisvane_test::use_c_locale();
 }
 
 TEST(DatabaseTexts, RowValuesInColumnOrder)
@@ -291,6 +299,31 @@ TEST_F(ResultsDatabase, ALongQueueGoesInBatchesInOrder)
     const QStringList rows = server->results_rows();
     for (int i = 0; i < 450; i += 37)
         EXPECT_EQ(rows[i], row_text(i));
+}
+
+TEST_F(ResultsDatabase, ARowTheServerRefusesIsSetAsideAndTheRowsAfterItAreWritten)
+{
+    QSignalSpy refused(writer.get(), &Tform_database::row_refused);
+    const QString too_long(300, QLatin1Char('X')); // the column takes 255
+    // Queued while the server is away, they go as one batch when it is back.
+    server->stop();
+    for (int i = 0; i < 5; ++i)
+        writer->add_result(result(i, i == 2 ? too_long : QStringLiteral("P-1")));
+    ASSERT_TRUE(server->start()) << server->error().toStdString();
+    ASSERT_TRUE(rows_arrive(4)) << server->results_rows().join('\n').toStdString();
+    EXPECT_EQ(server->results_rows(), (QStringList{row_text(0), row_text(1), row_text(3), row_text(4)}));
+    ASSERT_EQ(refused.count(), 1);
+    EXPECT_EQ(refused.at(0).at(1).toString(), writer->refused_rows_path());
+    EXPECT_EQ(DatabaseQueueFile::parse(brisvane_test::read_file(writer->refused_rows_path()), 21).rows,
+              (std::vector<QStringList>{database_row_values(result(2, too_long))}));
+
+    // A single row on its own is set aside the same way.
+    writer->add_result(result(5, too_long));
+    writer->add_result(result(6));
+    ASSERT_TRUE(rows_arrive(5));
+    EXPECT_EQ(server->results_rows().last(), row_text(6));
+    EXPECT_EQ(refused.count(), 2);
+    EXPECT_EQ(DatabaseQueueFile::parse(brisvane_test::read_file(writer->refused_rows_path()), 21).rows.size(), 2u);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // The main window's menu commands and message handlers, each started the
 // way the operator or a peer starts it.
+#include "core/platform/com_port_aliases.h"
 #include "core/platform/window_messages.h"
 #include "core/texts/message_texts.h"
 #include "core/ui/main_window.h"
+#include "exports/ui/form_export.h"
 #include "parameters/access_codes.h"
 #include "parameters/ui/form_about.h"
 #include "parameters/ui/form_dio.h"
@@ -11,6 +13,7 @@
 #include "parameters/ui/station_windows.h"
 
 #include "sensor_sim.h"
+#include "sim_peripherals.h"
 #include "station/curves/sample_frames.h"
 #include "support/simulated_usb_sensor.h"
 #include "support/test_support.h"
@@ -250,6 +253,37 @@ const Row rows[] = {
      [](Commands &c) {
          QCoreApplication::postEvent(c.window.get(), new WindowMessageEvent(WM_SETMAX));
          EXPECT_TRUE(wait_until([&] { return c.window->isMaximized(); }, 30s));
+     }},
+    {"a scanned EXPORT opens the results export as its button does",
+     [](Commands &c) {
+         SimBarcodeScanner scanner;
+         ASSERT_TRUE(scanner.open());
+         ComPortAliases::station().assign(31, scanner.pty.slave_path());
+         c.window->barcode_enable = true;
+         c.window->barcode_port = 31;
+         c.window->bc_parameter = false;
+         c.connect_sensor();
+         ASSERT_TRUE(c.window->comport_barcode->IsOpen());
+         if (!c.window->results_on)
+             c.window->btnresultsplayClick();
+         sensor_sim::Result r;
+         r.peak = 5.5;
+         r.serial = "SIM000000001";
+         c.sensor->send_result(r);
+         ASSERT_TRUE(wait_until([&] { return c.window->result_count() == 1; }, 5s));
+         // The export window runs its own loop; the operator closes it.
+         bool shown = false;
+         QTimer operator_closes;
+         QObject::connect(&operator_closes, &QTimer::timeout, [&] {
+             if (form_export->isVisible()) {
+                 shown = true;
+                 form_export->reject();
+             }
+         });
+         operator_closes.start(10);
+         scanner.scan("EXPORT");
+         EXPECT_TRUE(wait_until([&] { return shown; }, 5s));
+         EXPECT_EQ(c.window->result_count(), 1) << "the operator's export clears nothing";
      }},
     {"a drop of three files opens only the first, a graph file",
      [](Commands &c) {
