@@ -2,6 +2,7 @@
 
 #include "core/texts/message_texts.h"
 #include "core/ui/main_window.h"
+#include "core/ui/message_box.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -110,12 +111,7 @@ void notice(const QString &text)
         notice_box->raise();
         return;
     }
-    notice_box = new QMessageBox(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, Form1);
-    notice_box->setObjectName(QStringLiteral("export_notice"));
-    notice_box->setAttribute(Qt::WA_DeleteOnClose);
-    notice_box->setModal(false);
-    notice_box->setWindowModality(Qt::NonModal);
-    notice_box->show();
+    notice_box = open_message_box(Form1, text, "export_notice");
 }
 
 QWidget *open_notice() { return notice_box; }

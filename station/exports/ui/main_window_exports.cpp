@@ -1,6 +1,7 @@
 #include "core/ui/main_window.h"
 
 #include "core/texts/message_texts.h"
+#include "core/ui/message_box.h"
 #include "exports/database/results_database.h"
 #include "exports/qdas/qdas_export.h"
 #include "parameters/edition_branding.h"
@@ -48,14 +49,8 @@ void TForm1::setup_exports()
     connect(database_writer, &Tform_database::write_failed, this, [this](const QString &error) {
         if (database_notice_)
             return;
-        auto *box = new QMessageBox(QMessageBox::NoIcon, QString(),
-                                    database_error_text + "\n" + error + "\n" + database_kept_text, QMessageBox::Ok,
-                                    this);
-        box->setObjectName(QStringLiteral("database_message"));
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setWindowModality(Qt::NonModal);
-        box->show();
-        database_notice_ = box;
+        database_notice_ =
+            open_message_box(this, database_error_text + "\n" + error + "\n" + database_kept_text, "database_message");
     });
     connect(database_writer, &Tform_database::row_refused, this, [this](const QString &error, const QString &file) {
         const QString text = database_refused_text.arg(error, QDir::toNativeSeparators(file));
@@ -64,12 +59,7 @@ void TForm1::setup_exports()
             open->raise();
             return;
         }
-        auto *box = new QMessageBox(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, this);
-        box->setObjectName(QStringLiteral("database_message"));
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setWindowModality(Qt::NonModal);
-        box->show();
-        database_notice_ = box;
+        database_notice_ = open_message_box(this, text, "database_message");
     });
 }
 

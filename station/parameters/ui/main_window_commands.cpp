@@ -1,4 +1,5 @@
 #include "core/ui/main_window.h"
+#include "core/ui/message_box.h"
 
 #include "core/settings/station_settings.h"
 #include "exports/ui/form_values.h"
@@ -23,16 +24,6 @@ namespace {
 
 // Longest dropped file name kept.
 constexpr int drop_name_limit = 4096;
-
-QMessageBox *show_note(QWidget *owner, const QString &text, const char *name)
-{
-    auto *box = new QMessageBox(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, owner);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::NonModal);
-    box->show();
-    return box;
-}
 
 QStringList local_files(const QMimeData *data)
 {
@@ -102,7 +93,7 @@ void TForm1::Manual1Click()
     if (!QFileInfo::exists(manual))
         manual = folder.filePath(QStringLiteral("Manual_English.pdf"));
     if (!QFileInfo::exists(manual) || !QDesktopServices::openUrl(QUrl::fromLocalFile(manual)))
-        show_note(this, QStringLiteral("Cannot open the manual %1").arg(QDir::toNativeSeparators(manual)),
+        open_message_box(this, QStringLiteral("Cannot open the manual %1").arg(QDir::toNativeSeparators(manual)),
                   "manual_message");
 }
 
@@ -122,7 +113,7 @@ void TForm1::AcceptDrop(const QStringList &files)
         // Loading waits for the poll to upload each value; without a sensor
         // it would wait for ever.
         if (!sensor_connected()) {
-            show_note(this, QStringLiteral("A parameter file can be loaded only while a sensor is connected."),
+            open_message_box(this, QStringLiteral("A parameter file can be loaded only while a sensor is connected."),
                       "drop_refused_message");
             return;
         }

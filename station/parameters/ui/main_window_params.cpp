@@ -1,4 +1,5 @@
 #include "core/ui/main_window.h"
+#include "core/ui/message_box.h"
 
 #include "core/platform/pumped_wait.h"
 #include "core/texts/message_texts.h"
@@ -652,14 +653,7 @@ bool TForm1::wait_for_sensor(const std::function<bool()> &done)
     return finished && !lost;
 }
 
-void TForm1::param_message(const QString &text, const char *name)
-{
-    auto *box = new QMessageBox(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, this);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::NonModal);
-    box->show();
-}
+void TForm1::param_message(const QString &text, const char *name) { open_message_box(this, text, name); }
 
 void TForm1::btnsetoffsetClick()
 {
