@@ -79,9 +79,12 @@ ExportSetRows graph_rows_from_export_set(const QStringList &paths, const ExportS
             return out;
         }
         const int type = read.file.sensor_letter == 'F' ? unit_type_force : unit_type_torque;
+        // The curve type is both letters: the main channel and the external
+        // one; every curve of a set has the first curve's.
+        const char external = read.file.external_letter.value_or('T');
         if (files.empty()) {
             out.unit_type = type;
-        } else if (type != out.unit_type) {
+        } else if (type != out.unit_type || external != files.front().external_letter.value_or('T')) {
             out.failure = ExportSetRows::Failure::incompatible;
             return out;
         }

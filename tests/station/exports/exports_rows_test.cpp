@@ -311,6 +311,10 @@ TEST(GraphExportRows, TorqueAndForceCurvesAreNeverMixedNorScaledAlike)
     ExportSetUnits units;
     units.unit_selected = 5; // In.lbs for torque, lbf for force
     EXPECT_EQ(graph_rows_from_export_set({torque, force}, units).failure, ExportSetRows::Failure::incompatible);
+    const QString torque_with_external_force = write_graph("tf.kqg", "TF", 10);
+    EXPECT_EQ(graph_rows_from_export_set({torque, torque_with_external_force}, units).failure,
+              ExportSetRows::Failure::incompatible)
+        << "the external channels differ";
 
     const ExportSetRows forces = graph_rows_from_export_set({force, force}, units);
     ASSERT_TRUE(forces.ok());
