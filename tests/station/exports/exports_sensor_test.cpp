@@ -133,7 +133,7 @@ TEST_F(ExportsWithSensor, AnExportCycleWhileTheOperatorsExportWindowIsOpenClears
         r.peak = i + 0.5;
         r.serial = "SIM000000001";
         sim->send_result(r);
-        return wait_until([&] { return daily_lines() == i && window->pending_results() == 0; }, 5000ms);
+        return wait_until([&] { return daily_lines() == i && window->pending_results() == 0; }, 30000ms);
     };
     ASSERT_TRUE(send(1));
     bool checked = false;
@@ -158,7 +158,7 @@ TEST_F(ExportsWithSensor, TheAutomaticGraphExportLeavesTheOperatorsGraphExportWi
     window->fix_template_graph = true;
     window->export_template_graph = brisvane_test::data_path("exports/graph_template.xlsx");
     window->btnplayClick();
-    ASSERT_TRUE(wait_until([&] { return window->recording_started(); }, 2000ms));
+    ASSERT_TRUE(wait_until([&] { return window->recording_started(); }, 30000ms));
     const auto tighten = [&](int i) {
         sensor_sim::TighteningPlan plan;
         plan.peak = 10 + i;

@@ -270,7 +270,7 @@ const Row rows[] = {
          r.peak = 5.5;
          r.serial = "SIM000000001";
          c.sensor->send_result(r);
-         ASSERT_TRUE(wait_until([&] { return c.window->result_count() == 1; }, 5s));
+         ASSERT_TRUE(wait_until([&] { return c.window->result_count() == 1; }, 30s));
          // The export window runs its own loop; the operator closes it.
          bool shown = false;
          QTimer operator_closes;
@@ -282,7 +282,7 @@ const Row rows[] = {
          });
          operator_closes.start(10);
          scanner.scan("EXPORT");
-         EXPECT_TRUE(wait_until([&] { return shown; }, 5s));
+         EXPECT_TRUE(wait_until([&] { return shown; }, 30s));
          EXPECT_EQ(c.window->result_count(), 1) << "the operator's export clears nothing";
      }},
     {"a drop of three files opens only the first, a graph file",

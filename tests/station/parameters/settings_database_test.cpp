@@ -89,15 +89,10 @@ TEST_F(SettingsDatabaseTest, ClosedPortFails)
 
 TEST_F(SettingsDatabaseTest, DialogKeepsRunningWhileAServerDoesNotAnswer)
 {
-    // Accepts the connection, says nothing for a second and a half, then
-    // hangs up: the test waits all that time.
+    // Accepts the connection and says nothing until the dialog has let its
+    // event loop run twenty times during the test, then hangs up.
     QTcpServer mute;
     ASSERT_TRUE(mute.listen(QHostAddress::LocalHost, 0));
-    QTimer::singleShot(1500, &mute, [&mute] {
-        while (QTcpSocket *c = mute.nextPendingConnection())
-            c->abort();
-        mute.close();
-    });
     enter(QString::number(mute.serverPort()));
     int ticks_while_testing = 0;
     bool buttons_locked = true;
@@ -107,12 +102,16 @@ TEST_F(SettingsDatabaseTest, DialogKeepsRunningWhileAServerDoesNotAnswer)
             return;
         ++ticks_while_testing;
         buttons_locked = buttons_locked && !dialog->Button1->isEnabled() && !dialog->Button14->isEnabled();
+        if (ticks_while_testing >= 20 && mute.isListening() && mute.hasPendingConnections()) {
+            while (QTcpSocket *c = mute.nextPendingConnection())
+                c->abort();
+            mute.close();
+        }
     });
     ticker.start(10);
     dialog->Button14->click();
-    // A blocked dialog would see no tick at all; a loaded machine still sees
-    // a good many of the 150 that fit in the second and a half.
-    EXPECT_GT(ticks_while_testing, 10);
+    // A blocked dialog sees no tick at all and waits for its own time-out.
+    EXPECT_GE(ticks_while_testing, 20);
     EXPECT_TRUE(buttons_locked);
     EXPECT_EQ(message_text(), Messages[514]);
     EXPECT_TRUE(dialog->Button1->isEnabled());
