@@ -9,7 +9,6 @@
 #include "parameters/param_tables.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QBoxLayout>
 #include <QDir>
 #include <QFontMetrics>
@@ -304,12 +303,7 @@ void TForm1::show_result_count()
     for (const QPointer<QLabel> &label : status_labels_.values(QStringLiteral("xlb_num_of_results")))
         if (label)
             label->setText(count);
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (top != this && top->objectName() == QLatin1String("form_values")) {
-            for (QLabel *label : top->findChildren<QLabel *>(QStringLiteral("xlb_num_of_results")))
-                label->setText(count);
-        }
-    }
+    values_window_text(QStringLiteral("xlb_num_of_results"), count);
 }
 
 void TForm1::show_appended_row(bool follow_new_row)

@@ -65,6 +65,12 @@ void Tform_values::set_text(const QString &label_name, const QString &text)
         it->second->setText(text);
 }
 
+QLabel *Tform_values::label(const QString &label_name) const
+{
+    const auto it = labels_.find(label_name);
+    return it != labels_.end() ? it->second : nullptr;
+}
+
 void Tform_values::set_texts(const std::map<QString, QString> &texts)
 {
     for (const auto &[name, text] : texts)

@@ -27,6 +27,8 @@ public:
     // Sets the label of that name, when the window has one.
     void set_text(const QString &label_name, const QString &text);
     void set_texts(const std::map<QString, QString> &texts);
+    // The label of that name, or null.
+    QLabel *label(const QString &label_name) const;
     void set_result_colour(const QColor &colour);
 
     QGroupBox *box(int i) const { return boxes_.at(size_t(i)); }

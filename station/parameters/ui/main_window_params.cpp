@@ -496,7 +496,7 @@ void TForm1::refresh_values()
     values_window_text(QStringLiteral("xlb_tardev2"), w2.combined());
     if (form_values)
         for (const char *name : {"xlb_tardev1", "xlb_tardev2"})
-            if (auto *l = form_values->findChild<QLabel *>(QString::fromLatin1(name)))
+            if (QLabel *l = form_values->label(QString::fromLatin1(name)))
                 fit_font(l, l->parentWidget() ? l->parentWidget()->width() : l->width());
     refresh_running = false;
 }

@@ -23,6 +23,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include "exports/ui/form_values.h"
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -235,6 +236,7 @@ TEST_F(ResultsWindow, EveryResultReachesTheDailyFileAndTheHandOffsInOrder)
     // Result 1: its graph; result 2: its graph and the cycle's export; result 3: its graph.
     EXPECT_EQ(steps, (QStringList{"database 1, 1 files", "database 2, 3 files", "database 3, 4 files"}));
     EXPECT_EQ(window->result_count(), 1) << "the export cycle cleared the grid";
+    EXPECT_EQ(form_values->label("xlb_num_of_results")->text(), "1") << "the values window counts along";
     EXPECT_EQ(brisvane_test::read_file(daily_file()).count("\r\n"), 3);
     EXPECT_EQ(window->long_term_file.restore_result_datasets("4711").size(), 3u);
 
