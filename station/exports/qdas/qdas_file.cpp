@@ -10,7 +10,9 @@ using Kind = QdasCharacteristic::Kind;
 constexpr char field_separator = 0x14;  // DC4: between the fields of one value
 constexpr char value_separator = 0x0F;  // SI: between the values of one line
 const QByteArray line_end = "\r\n";
-constexpr int excluded_value_attribute = 255;
+// K0002 attribute 129: an invalid value, shown but left out of the
+// calculation (255 would be a placeholder that is not shown at all).
+constexpr int excluded_value_attribute = 129;
 
 QByteArray bytes(const QString &text) { return to_windows1252(qdas_plain_text(text)); }
 

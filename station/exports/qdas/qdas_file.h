@@ -46,5 +46,5 @@ int qdas_torque_decimals(const ResultsTable &table);
 
 QByteArray qdas_header_lines(const QdasHeader &header, const ResultsTable &table);
 // One line per grid row. An invalidated row marks each value with the
-// attribute 255 (value excluded from evaluation).
+// attribute 129 (an invalid value: shown, but excluded from evaluation).
 QByteArray qdas_value_lines(const QdasHeader &header, const ResultsTable &table);
