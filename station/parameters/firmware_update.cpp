@@ -155,8 +155,12 @@ void FirmwareUpdate::step()
 {
     // The station's connect and file waits run the event loop; a step that
     // fires inside them must not start the same work again.
-    if (stepping_)
+    if (stepping_) {
+        // Writing the parameters back waits inside its step; the bar moves on.
+        if (state_ == State::Restoring)
+            move_progress_while_restoring();
         return;
+    }
     stepping_ = true;
     switch (state_) {
     case State::Idle:
@@ -272,9 +276,22 @@ void FirmwareUpdate::wait_for_identification()
     restore_and_store();
 }
 
+void FirmwareUpdate::move_progress_while_restoring()
+{
+    const qint64 now = clock_->now_ms();
+    if (now - last_restore_progress_ < restore_progress_step_ms)
+        return;
+    last_restore_progress_ = now;
+    advance_progress(progress_ + 1);
+}
+
 void FirmwareUpdate::restore_and_store()
 {
     enter(State::Restoring);
+    // The connect sequence closed the dialog at its end: it shows again for
+    // the waits that are left.
+    last_restore_progress_ = clock_->now_ms();
+    advance_progress(progress_);
     const bool restored = station_.read_params(parameter_file());
     if (state_ != State::Restoring)
         return;
@@ -298,6 +315,7 @@ void FirmwareUpdate::wait_for_stores()
         finish(Outcome::StoreNotAcknowledged);
         return;
     }
+    move_progress_while_restoring();
     if (!station_.stores_pending()) {
         station_.stop_graph_recording();
         finish(Outcome::Succeeded);

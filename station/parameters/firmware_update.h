@@ -108,6 +108,9 @@ public:
     static constexpr qint64 boot_loader_limit_ms = 15 * 60 * 1000;
     static constexpr qint64 identification_limit_ms = 60000;
     static constexpr qint64 store_limit_ms = 30000;
+    // While the parameters are written back and stored, the bar moves on
+    // one step a second.
+    static constexpr qint64 restore_progress_step_ms = 1000;
 
     static constexpr const char *parameter_file_name = "Kestrix_update.kqp";
 
@@ -153,6 +156,7 @@ private:
     qint64 elapsed() const { return clock_->now_ms() - state_since_; }
     QString parameter_file() const;
     void advance_progress(int position);
+    void move_progress_while_restoring();
 
     FirmwareUpdateStation &station_;
     const Clock *clock_;
@@ -162,6 +166,7 @@ private:
     Outcome outcome_ = Outcome::None;
     qint64 state_since_ = 0;
     qint64 last_listing_ = 0;
+    qint64 last_restore_progress_ = 0;
     int exit_code_ = 0;
     int progress_ = 0;
     bool stepping_ = false;

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using brisvane_test::wait_until;
@@ -164,7 +165,24 @@ struct FirmwareUpdateCycle : ::testing::Test {
 TEST_F(FirmwareUpdateCycle, ProgramsReconnectsRestoresStoresAndReportsSuccess)
 {
     const int probes_before = sensor->count_of("SG00");
+    // The operator sees the update's bar also while the parameters go back
+    // and are stored, after the connect sequence closed its own.
+    bool restore_waits_seen = false;
+    bool bar_shown_while_restoring = true;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const auto state = window->firmware_update().state();
+        if (state != FirmwareUpdate::State::Restoring && state != FirmwareUpdate::State::Storing)
+            return;
+        restore_waits_seen = true;
+        bar_shown_while_restoring = bar_shown_while_restoring && form_progress->isVisible() &&
+                                    form_progress->Progressbar1->maximum() == FirmwareUpdate::progress_maximum;
+    });
+    watch.start(5);
     EXPECT_EQ(run_update(), FirmwareUpdate::Outcome::Succeeded) << message_shown().toStdString();
+    watch.stop();
+    EXPECT_TRUE(restore_waits_seen);
+    EXPECT_TRUE(bar_shown_while_restoring);
 
     EXPECT_EQ(window->firmware_update().boot_loader_program(), QDir(folder.path()).absoluteFilePath("vqboot"));
     EXPECT_EQ(window->firmware_update().boot_loader_arguments(),
