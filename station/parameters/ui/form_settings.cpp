@@ -450,18 +450,10 @@ std::optional<Tform_settings::EntryFailure> Tform_settings::first_bad_entry() co
         {&Tform_settings::ed_ivrel_in_port, "Ivrel Mode UDP port", "ivrel", "UDPPort"},
     };
     for (const EntryRule &rule : rules) {
-        QLineEdit *control = this->*rule.control;
-        const QString name = QString::fromLatin1(rule.field_name);
-        const std::optional<int> value = strict_whole_number(control->text());
-        if (!value)
-            return EntryFailure{control, QStringLiteral("%1: \"%2\" is not a whole number.").arg(name, control->text())};
-        const SettingKey *key = find_setting_key(QString::fromLatin1(rule.section), QString::fromLatin1(rule.key));
-        if (key && !setting_value_problem(*key, *value).isEmpty())
-            return EntryFailure{control, QStringLiteral("%1: %2 is outside %3 to %4.")
-                                             .arg(name)
-                                             .arg(*value)
-                                             .arg(key->min)
-                                             .arg(key->max)};
+        if (std::optional<EntryFailure> failure =
+                bad_whole_number(this->*rule.control, QString::fromLatin1(rule.field_name),
+                                 find_setting_key(QString::fromLatin1(rule.section), QString::fromLatin1(rule.key))))
+            return failure;
     }
     return std::nullopt;
 }

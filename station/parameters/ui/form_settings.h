@@ -118,6 +118,10 @@ private:
     void show_bindings(SettingsBindings table);
     void store_bindings(SettingsBindings table);
     std::optional<EntryFailure> bad_entry_in(SettingsBindings table) const;
+    // A whole number in the range the settings file keeps for `key` (none:
+    // any whole number).
+    static std::optional<EntryFailure> bad_whole_number(QLineEdit *control, const QString &name,
+                                                        const SettingKey *key);
     template <typename Control> Control *bound(const SettingsBinding &b) const;
 
     // Field <-> control helpers. Every helper that shows a field records the

@@ -167,19 +167,25 @@ std::optional<Tform_settings::EntryFailure> Tform_settings::bad_entry_in(Setting
     for (const SettingsBinding &b : table) {
         if (b.kind != Kind::number)
             continue;
-        QLineEdit *control = bound<QLineEdit>(b);
-        const QString name = QString::fromLatin1(b.entry_name);
-        const std::optional<int> value = strict_whole_number(control->text());
-        if (!value)
-            return EntryFailure{control, QStringLiteral("%1: \"%2\" is not a whole number.").arg(name, control->text())};
-        // The range is the one reading the settings file keeps.
-        const SettingKey *key = find_setting_key(std::get<int S::*>(b.field));
-        if (key && !setting_value_problem(*key, *value).isEmpty())
-            return EntryFailure{control, QStringLiteral("%1: %2 is outside %3 to %4.")
-                                             .arg(name)
-                                             .arg(*value)
-                                             .arg(key->min)
-                                             .arg(key->max)};
+        if (std::optional<EntryFailure> failure = bad_whole_number(
+                bound<QLineEdit>(b), QString::fromLatin1(b.entry_name), find_setting_key(std::get<int S::*>(b.field))))
+            return failure;
     }
+    return std::nullopt;
+}
+
+std::optional<Tform_settings::EntryFailure> Tform_settings::bad_whole_number(QLineEdit *control, const QString &name,
+                                                                             const SettingKey *key)
+{
+    const std::optional<int> value = strict_whole_number(control->text());
+    if (!value)
+        return EntryFailure{control, QStringLiteral("%1: \"%2\" is not a whole number.").arg(name, control->text())};
+    // The range is the one reading the settings file keeps.
+    if (key && !setting_value_problem(*key, *value).isEmpty())
+        return EntryFailure{control, QStringLiteral("%1: %2 is outside %3 to %4.")
+                                         .arg(name)
+                                         .arg(*value)
+                                         .arg(key->min)
+                                         .arg(key->max)};
     return std::nullopt;
 }

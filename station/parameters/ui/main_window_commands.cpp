@@ -52,7 +52,6 @@ void TForm1::build_command_controls()
     on(ui.Manual1, &TForm1::Manual1Click);
     connect(ui.btn_set, &QPushButton::clicked, this, &TForm1::btn_setClick);
 
-
     firmware_update_station_ = make_firmware_update_station();
     firmware_update_ = std::make_unique<FirmwareUpdate>(*firmware_update_station_);
 }
