@@ -2,7 +2,6 @@
 // connection test and the LAN sensor search.
 #include "core/platform/pumped_wait.h"
 #include "core/texts/message_texts.h"
-#include "core/ui/main_window.h"
 #include "exports/database/results_database.h"
 #include "parameters/settings_lists.h"
 #include "parameters/ui/form_ip_sensors.h"
