@@ -5,6 +5,7 @@
 #include "core/texts/message_texts.h"
 #include "core/ui/message_box.h"
 #include "core/ui/radio_group.h"
+#include "parameters/access_codes.h"
 #include "parameters/device_listing.h"
 #include "parameters/settings_lists.h"
 #include "parameters/ui/form_settings_widgets.h"
@@ -152,10 +153,11 @@ const SettingsBinding parameter_file_bindings[] = {
     {"cb_clear_results", &S::config_clear_values, K::check},
 };
 
+// The password entry is a step of its own (store_password): the field
+// keeps only a hash of it.
 const SettingsBinding security_bindings[] = {
     {"cb_param_password", &S::enable_param_password, K::check},
     {"cb_set_password", &S::enable_set_password, K::check},
-    {"ed_password", &S::param_password, K::trimmed_text},
 };
 
 const SettingsBinding external_angle_bindings[] = {
@@ -239,6 +241,7 @@ void Tform_settings::FormShow()
     show_results_table_list();
     show_time_format();
     enable_barcode_controls();
+    show_password();
     rg_ivrel_connectionClick();
 }
 
@@ -314,6 +317,14 @@ void Tform_settings::show_time_format()
     remember(cb_time_format, state_of(cb_time_format));
 }
 
+// The entry shows the stored hash (as dots): left as it is, it keeps the
+// password.
+void Tform_settings::show_password()
+{
+    ed_password->setText(settings().param_password);
+    remember(ed_password, state_of(ed_password));
+}
+
 void Tform_settings::enable_barcode_controls()
 {
     for (QWidget *control : gb_barcode->findChildren<QWidget *>())
@@ -367,6 +378,7 @@ void Tform_settings::Button1Click()
     store_footswitch_choice();
     store_results_table_list();
     store_time_format();
+    store_password();
     // The station loads the chosen language and writes the settings file
     // now, not only at close: what OK took survives a crash.
     emit settings_stored();
@@ -406,6 +418,16 @@ void Tform_settings::store_time_format()
 }
 
 bool Tform_settings::ethernet_selected() const { return rg_connection->item_index() == 1; }
+
+// A typed password is kept as a salted hash, in the settings and in their
+// file, as the access check expects it; an emptied entry sets none.
+void Tform_settings::store_password()
+{
+    if (!changed(ed_password, state_of(ed_password)))
+        return;
+    const QString typed = ed_password->text().trimmed();
+    settings().param_password = typed.isEmpty() ? QString() : hash_access_code(typed);
+}
 
 void Tform_settings::store_usb_choice()
 {

@@ -103,6 +103,7 @@ private:
     void show_time_format();
     void enable_barcode_controls();
     void show_footswitch_list();
+    void show_password();
 
     // OK steps.
     std::optional<EntryFailure> first_bad_entry() const;
@@ -113,6 +114,7 @@ private:
     void store_language_choice();
     void store_results_table_list();
     void store_footswitch_choice();
+    void store_password();
 
     // The binding tables' show, store and number check (form_settings_binding.cpp).
     void show_bindings(SettingsBindings table);
