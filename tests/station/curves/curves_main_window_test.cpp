@@ -337,3 +337,26 @@ TEST_F(CurvesWindow, RightAxisStandsOnlyBesideAnOverlay)
     button("btnGraphmerival")->click();
     EXPECT_FALSE(form.Chart1->yAxis2->visible());
 }
+
+TEST_F(CurvesWindow, ExternalUnitIsOneForTheOverlayTheGraphFileAndTheResults)
+{
+    QTemporaryDir dir;
+    const QString saved = dir.filePath("saved.kqg");
+    auto type_line = [&] {
+        EXPECT_TRUE(form.save_graphics(saved));
+        return brisvane_test::read_file(saved).split('\n').value(1).trimmed();
+    };
+    // Before any status record the external channel is a force channel in
+    // the stored force unit (index 0: mN), wherever it is read.
+    button("btnGraphmerival")->click();
+    EXPECT_EQ(form.Chart1->yAxis2->label(), Messages[47] + " [mN]");
+    EXPECT_EQ(type_line(), "TF");
+    EXPECT_EQ(form.qdas_header().ext_unit_string, "mN");
+
+    // A torque file opened while disconnected makes it a torque channel in
+    // the stored torque unit (index 0: mNm) for the results as well.
+    ASSERT_TRUE(form.open_graph_file_into(data_path("graph_files/v14.kqg"), SeriesSet::actual));
+    EXPECT_EQ(form.Chart1->yAxis2->label(), Messages[46] + " [mNm]");
+    EXPECT_EQ(type_line(), "TT");
+    EXPECT_EQ(form.qdas_header().ext_unit_string, "mNm");
+}
