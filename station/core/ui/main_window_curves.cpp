@@ -184,19 +184,17 @@ void TForm1::build_curve_controls()
         return left_axis_step(lo, hi, curve_units.unit_factor, curve_units.global_digits);
     };
 
-    RecorderHooks hooks;
-    hooks.curve_started = [this] {
+    connect(&recorder, &CurveRecorder::curve_started, this, [this] {
         set_controls_enabled({ui.bt_br_edit, ui.bt_br_down, ui.bt_br_up}, false);
         snug.reset();
         Chart1->set_border_visible(false);
-    };
-    hooks.show_border = [this] { Chart1->set_border_visible(true); };
-    hooks.curve_ended = [this] { auswertung(); };
-    hooks.pass_on = [this](const SampleRecord &r) {
+    });
+    connect(&recorder, &CurveRecorder::show_border, this, [this] { Chart1->set_border_visible(true); });
+    connect(&recorder, &CurveRecorder::curve_ended, this, &TForm1::auswertung);
+    connect(&recorder, &CurveRecorder::sample_passed_on, this, [this](const SampleRecord &r) {
         if (curves_pass_on)
             curves_pass_on(r);
-    };
-    recorder.set_hooks(std::move(hooks));
+    });
     link.hooks.graph_sample = [this](QByteArrayView frame) { graph_sample_received(frame.toByteArray()); };
     connect(&link.events, &LinkEvents::reset_acknowledged, this, &TForm1::curves_reset_acknowledged);
 
