@@ -83,7 +83,8 @@ bool TForm1::open_serial_link()
 
 bool TForm1::open_lan_link()
 {
-    if (!cmdsocket->connect_to(sensor_address(), quint16(port)))
+    if (!cmdsocket->connect_to(sensor_address(), quint16(port), TcpCommandTransport::connect_limit_ms,
+                               [this] { return close_pending_; }))
         return false;
     link.set_transport(cmdsocket.get());
     QStringList socket_errors;
