@@ -623,6 +623,7 @@ private:
     void param_message(const QString &text, const char *name);
     bool wait_for_sensor(const std::function<bool()> &done);
     bool offset_running_ = false;
+    bool params_loading_ = false;
     bool supervisor_code_confirmed_ = false;
 
 protected:
