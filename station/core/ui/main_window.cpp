@@ -23,6 +23,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 TForm1 *Form1 = nullptr;
 
 namespace {
@@ -320,12 +322,18 @@ void TForm1::closeEvent(QCloseEvent *e)
     e->accept();
 }
 
-void TForm1::close_if_pending()
+void TForm1::run_requests_held_by_connect()
 {
-    if (!close_pending_)
+    // A close asked for during the connect goes first; a settings dialog
+    // asked for then is not opened on a closing station.
+    const bool settings = std::exchange(settings_pending_, false);
+    if (close_pending_) {
+        close_pending_ = false;
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         return;
-    close_pending_ = false;
-    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    }
+    if (settings)
+        QMetaObject::invokeMethod(this, &TForm1::btn_setClick, Qt::QueuedConnection);
 }
 
 void TForm1::FormClose()

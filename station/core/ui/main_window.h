@@ -702,9 +702,13 @@ private:
     void set_tab_visible(QWidget *sheet, bool visible);
     void on_serial_lost();
     bool connecting_ = false; // a click during the connect's own waits is ignored
+    // Asked for during the connect's waits, done at its end.
     bool close_pending_ = false;
+    // The settings dialog asked for during the connect opens at its end: it
+    // could change the connection the connect is making.
+    bool settings_pending_ = false;
     int settings_stores_ = 0;
-    void close_if_pending();
+    void run_requests_held_by_connect();
     QPointer<QWidget> connect_failed_box_;
     int connect_failed_messages_ = 0;
 

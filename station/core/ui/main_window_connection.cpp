@@ -137,7 +137,7 @@ void TForm1::BtnConnectClick()
         if (!close_pending_)
             show_connect_failed();
         connecting_ = false;
-        close_if_pending();
+        run_requests_held_by_connect();
         return;
     }
     timer1_enabled = true;
@@ -154,7 +154,7 @@ void TForm1::BtnConnectClick()
     // MIDI foot switch, then the angle encoder once the sequence has read calibration parameter 4.
     peripherals_link_up();
     connecting_ = false;
-    close_if_pending();
+    run_requests_held_by_connect();
 }
 
 void TForm1::clear_connection_messages()

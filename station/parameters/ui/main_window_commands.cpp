@@ -61,6 +61,10 @@ void TForm1::Settings1Click() { btn_setClick(); }
 
 void TForm1::btn_setClick()
 {
+    if (connecting_) {
+        settings_pending_ = true;
+        return;
+    }
     if (form_settings)
         exec_modal(*form_settings);
     // The dialog may have changed the password settings.

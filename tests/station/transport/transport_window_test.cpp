@@ -3,11 +3,13 @@
 #include "core/transport/serial_transport.h"
 #include "core/transport/tcp_command_transport.h"
 #include "core/transport/udp_stream.h"
+#include "parameters/ui/form_settings.h"
 
 #include "support/serial_port_notifications.h"
 #include "support/station_with_sim.h"
 #include "support/test_support.h"
 
+#include <QAction>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -113,6 +115,43 @@ TEST_F(StationWithSim, SerialResetKeepsTheWindowTurningAndTheConnectGoesOn)
     EXPECT_EQ(texts.mid(0, 3), (QList<QByteArray>{"SG00", "SG00", "XX00"}));
     EXPECT_TRUE(texts[3].startsWith("WG")) << "the connect sequence follows the reset";
     EXPECT_EQ(sim->resets(), 1);
+}
+
+TEST_F(StationWithSim, SettingsAskedForDuringTheConnectOpenOnceItHasEnded)
+{
+    sensor_sim::SimOptions o = on_pty();
+    o.silent = true; // the connect waits through the sensor's reset
+    start(o);
+    choose_serial();
+    bool in_connect = false;
+    int shown_during_connect = 0;
+    int shown_after_connect = 0;
+    // Closes the dialog wherever it shows, and tells when it did.
+    QTimer closer;
+    closer.setInterval(5);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (!form_settings->isVisible())
+            return;
+        ++(in_connect ? shown_during_connect : shown_after_connect);
+        form_settings->reject();
+    });
+    closer.start();
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (sim->resets() != 1 || window->commfile->is_open())
+            return;
+        watch.stop();
+        window->findChild<QAction *>(QStringLiteral("Settings1"))->trigger();
+        sim->set_silent(false);
+    });
+    watch.start();
+    in_connect = true;
+    window->BtnConnectClick();
+    in_connect = false;
+    ASSERT_TRUE(window->timer1_enabled);
+    EXPECT_EQ(shown_during_connect, 0) << "the dialog opened while the connect was making the link";
+    EXPECT_TRUE(wait_until([&] { return shown_after_connect == 1; }, 30000ms));
 }
 
 TEST_F(StationWithSim, PtyClosedMidRunGivesOneLostMessageAndIdleCpu)
