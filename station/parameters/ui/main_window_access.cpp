@@ -1,4 +1,5 @@
 #include "core/ui/main_window.h"
+#include "parameters/param_pages.h"
 
 #include "parameters/access_levels.h"
 #include "parameters/ui/form_pin.h"
