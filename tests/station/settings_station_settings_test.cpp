@@ -2,6 +2,7 @@
 #include "core/platform/ini_file.h"
 #include "core/texts/language_choice.h"
 #include "core/settings/station_settings.h"
+#include "core/values/external_channel.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -94,9 +95,10 @@ TEST(SettingsRoundTrip, EveryKeyIsReadIntoItsFieldAndWrittenBackUnchanged)
     EXPECT_EQ(s.ivrel_in_port, 9004);
     EXPECT_EQ(s.extern_unit_f_selected, 4);
     EXPECT_EQ(s.extern_unit_t_selected, 6);
-    EXPECT_EQ(s.ext_tf, "F");
-    EXPECT_EQ(s.ext_unit_string, "lbf");
-    EXPECT_DOUBLE_EQ(s.ext_unit_factor, 0.22480902);
+    const ExternalChannel external = external_channel_at_start(s.extern_unit_f_selected);
+    EXPECT_EQ(external.kind, 'F');
+    EXPECT_EQ(external.unit_string, "lbf");
+    EXPECT_DOUBLE_EQ(external.unit_factor, 0.22480902);
     EXPECT_EQ(s.qs_config.ang_f_trig, 0);
     EXPECT_EQ(s.results_database_password, "s3cret pw");
     EXPECT_EQ(s.results_database_port, 1433);
@@ -257,11 +259,11 @@ TEST(SettingsRestore, ExternalChannelStartsAsForceInTheStoredUnit)
         ini.write_integer("merival", "unit_f", c.index);
         ini.write_integer("merival", "unit_t", 3);
         StationSettings s;
-        s.ext_tf = "T";
         restore_ini_values(ini, s, test_environment());
-        EXPECT_EQ(s.ext_tf, "F");
-        EXPECT_EQ(s.ext_unit_string, c.unit);
-        EXPECT_DOUBLE_EQ(s.ext_unit_factor, c.factor);
+        const ExternalChannel external = external_channel_at_start(s.extern_unit_f_selected);
+        EXPECT_EQ(external.kind, 'F');
+        EXPECT_EQ(external.unit_string, c.unit);
+        EXPECT_DOUBLE_EQ(external.unit_factor, c.factor);
     }
 }
 

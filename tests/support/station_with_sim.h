@@ -34,11 +34,38 @@ protected:
         ASSERT_TRUE(sim->start(&error)) << error.toStdString();
         if (!sim->pty_path().isEmpty())
             present_as_usb_sensor(sim->pty_path());
-        window = std::make_unique<TForm1>();
-        Form1 = window.get();
-        create_station_windows();
+        open_window();
         window->heartbeat().start();
     }
+    // Starts with the window shown: its first show reads the settings,
+    // opens the results database and starts the tick, as at program start.
+    void start_station_shown(const sensor_sim::SimOptions &options)
+    {
+        make_sim(options);
+        Messages.assign_defaults();
+        QString error;
+        ASSERT_TRUE(sim->start(&error)) << error.toStdString();
+        if (!sim->pty_path().isEmpty())
+            present_as_usb_sensor(sim->pty_path());
+        open_window();
+        window->show();
+    }
+    // Closes the station as the operator does (the close box: disconnect,
+    // settings stored); the simulator stays for reopen_station.
+    void close_station()
+    {
+        window->close();
+        close_window();
+    }
+    // Starts the station again after close_station, shown.
+    void reopen_station()
+    {
+        open_window();
+        window->show();
+    }
+    // Called on every new window before it starts: a test sets its clock or
+    // timing here, so they hold again after a restart.
+    virtual void prepare_window() {}
     void start_station(const sensor_sim::SimOptions &options)
     {
         make_sim(options);
@@ -93,15 +120,28 @@ protected:
     {
         if (window)
             window->BtnDisconnectClick();
-        destroy_station_windows();
-        Form1 = nullptr;
-        window.reset();
+        close_window();
         sim.reset();
         qunsetenv("BRISVANE_EXTRA_SERIAL_DEVICES");
     }
 
     std::unique_ptr<sensor_sim::SensorSim> sim;
     std::unique_ptr<TForm1> window;
+
+private:
+    void open_window()
+    {
+        window = std::make_unique<TForm1>();
+        Form1 = window.get();
+        prepare_window();
+        create_station_windows();
+    }
+    void close_window()
+    {
+        destroy_station_windows();
+        Form1 = nullptr;
+        window.reset();
+    }
 };
 
 } // namespace brisvane_test

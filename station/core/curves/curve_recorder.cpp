@@ -17,11 +17,10 @@ void CurveRecorder::handle_sample(const SampleFrame &s)
 
     switch (s.kind) {
     case SampleKind::idle:
-        if (hooks_.idle_sample)
-            hooks_.idle_sample();
+        emit idle_sample();
         triggered = false;
-        if (last_triggered && hooks_.curve_ended)
-            hooks_.curve_ended();
+        if (last_triggered)
+            emit curve_ended();
         trqtest_errorstring.clear();
         break;
     case SampleKind::error:
@@ -76,17 +75,15 @@ void CurveRecorder::handle_sample(const SampleFrame &s)
         err_count = 0;
     last_triggered = triggered;
 
-    if (hooks_.pass_on) {
-        SampleRecord r;
-        r.trq1 = torque;
-        r.trq2 = channel2;
-        r.ang1 = angle;
-        r.tim1 = tim1 * 0.0005;
-        r.spd = rot_speed;
-        r.pwr = power;
-        r.inword = uint16_t(flags);
-        hooks_.pass_on(r);
-    }
+    SampleRecord r;
+    r.trq1 = torque;
+    r.trq2 = channel2;
+    r.ang1 = angle;
+    r.tim1 = tim1 * 0.0005;
+    r.spd = rot_speed;
+    r.pwr = power;
+    r.inword = uint16_t(flags);
+    emit sample_passed_on(r);
 }
 
 void CurveRecorder::start_curve()
@@ -95,8 +92,7 @@ void CurveRecorder::start_curve()
     err_count = 0;
     chart_.clear_set(SeriesSet::actual);
     angle_triggered = false;
-    if (hooks_.curve_started)
-        hooks_.curve_started();
+    emit curve_started();
     if (!rot_speed_present)
         rot_speed = 0;
     tim1 = 0;
@@ -104,8 +100,8 @@ void CurveRecorder::start_curve()
 
 void CurveRecorder::draw(const SampleFrame &s, double angle, double torque)
 {
-    if ((s.flags & 0x40) && hooks_.show_border)
-        hooks_.show_border();
+    if (s.flags & 0x40)
+        emit show_border();
     const SeriesSetNumbers &n = actual_numbers;
     chart_.series(n.torque_angle).add(angle, torque);
     chart_.series(n.external_angle).add(angle, channel2);

@@ -3,9 +3,9 @@
 #include "core/curves/chart_series.h"
 #include "core/curves/sample_frame.h"
 
+#include <QObject>
 #include <QString>
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 // What the recorder needs to know about the sensor and the settings; the
@@ -30,26 +30,21 @@ struct SampleRecord {
     uint16_t inword = 0; // flags
 };
 
-// Hooks into the main window; any may be left empty.
-struct RecorderHooks {
-    std::function<void()> idle_sample;   // the external angle encoder takes its zero
-    std::function<void()> curve_started; // snug buttons off, chart border hidden
-    std::function<void()> show_border;   // a drawn sample carried flag 0x40
-    std::function<void()> curve_ended;   // run the snug evaluation
-    std::function<void(const SampleRecord &)> pass_on;
-};
-
 // Decodes the graph sample stream into the actual set of the curve model:
 // curve start at the first measuring sample after IDLE, curve end at the next
 // IDLE, gap counting over the sequence numbers, and the request for an
 // automatic save. Field names follow the station's own names.
-class CurveRecorder {
+//
+// What the window does at these moments it connects to the signals; they are
+// emitted while a sample is handled, so every listener runs before the next
+// step of the decoding. The listeners of one signal do not depend on each
+// other's order.
+class CurveRecorder : public QObject {
+    Q_OBJECT
 public:
-    CurveRecorder(CurveChart &chart, RecorderHooks hooks = {}) : chart_(chart), hooks_(std::move(hooks)) {}
+    explicit CurveRecorder(CurveChart &chart, QObject *parent = nullptr) : QObject(parent), chart_(chart) {}
 
     RecorderSettings settings;
-    void set_hooks(RecorderHooks hooks) { hooks_ = std::move(hooks); }
-    RecorderHooks &hooks() { return hooks_; }
 
     // One frame from the input splitter, ACK through BS.
     void handle_frame(const QByteArray &frame);
@@ -87,13 +82,24 @@ public:
     static constexpr int max_drawn_gaps = 10;
     static constexpr int alarm_gaps = 10;
 
+signals:
+    // An IDLE sample (the external angle encoder takes its zero).
+    void idle_sample();
+    // A curve starts: the actual set was just cleared.
+    void curve_started();
+    // A drawn sample carried flag 0x40.
+    void show_border();
+    // The IDLE after a curve (the snug evaluation runs).
+    void curve_ended();
+    // Every decoded sample, recording or not (for a registered program).
+    void sample_passed_on(const SampleRecord &record);
+
 private:
     void count_gap_in_sequence(int sequence);
     void draw(const SampleFrame &s, double angle, double torque);
     void start_curve();
 
     CurveChart &chart_;
-    RecorderHooks hooks_;
     // After a malformed frame its sequence number is unknown: the next
     // sample is not compared, the frame itself was already counted.
     bool sequence_unknown_ = false;

@@ -494,11 +494,6 @@ RestoreOutcome restore_ini_values(IniFile &ini, StationSettings &s, const Settin
     for (const SettingKey &key : station_setting_keys())
         read_key(ini, key, s, d, outcome);
 
-    // The external channel starts as a force channel in the stored force unit.
-    s.ext_tf = QStringLiteral("F");
-    s.ext_unit_string = QString::fromUtf8(unit_f[size_t(s.extern_unit_f_selected + 1)].text);
-    s.ext_unit_factor = unit_f[size_t(s.extern_unit_f_selected + 1)].factor;
-
     // Main window: a maximised window is restored normal and maximised once
     // the message loop runs; a minimised one is not restored.
     const int W = env.desktop_width;

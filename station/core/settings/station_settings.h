@@ -152,10 +152,6 @@ struct StationSettings {
     // [merival]: units of the external channel, index 0..7
     int extern_unit_f_selected = 0; // unit_f
     int extern_unit_t_selected = 0; // unit_t
-    // Derived when reading: the external channel starts as a force channel.
-    QString ext_tf = QStringLiteral("F");
-    QString ext_unit_string = QStringLiteral("mN");
-    double ext_unit_factor = 1000.0;
 
     // [QS]
     QString qs_path;    // Path; default: documents folder

@@ -457,14 +457,8 @@ public:
         // (the sensor type is TForm1::unit_type)
         double unit_factor = 1;    // selected unit per N·m or N
         QString unit_string = "Nm";
-        double ext_unit_factor = 1;
-        QString ext_unit_string = "Nm";
-        char ext_tf = 'T';
         int global_digits = 255;   // decimals of the torque display, 255 unknown
-        int ext_digits = 3;        // decimals of the external channel
-        // External units selected for torque and force (taken when a file says which).
-        double ext_torque_factor = 1, ext_force_factor = 1;
-        QString ext_torque_string = "Nm", ext_force_string = "N";
+        // (the external channel is live.ext)
     } curve_units;
     // Settings and sensor facts the curves use, copied from the settings,
     // the parameter tables and the unit state by sync_curve_inputs().

@@ -178,25 +178,23 @@ void TForm1::build_curve_controls()
     Chart1->right_label = [this](double v) -> QString {
         if (!Chart1->series_visible(13) && !Chart1->series_visible(14))
             return QString::number(v, 'g', 10);
-        return QString::number(v * curve_units.ext_unit_factor, 'f', std::clamp(curve_units.ext_digits, 0, 10));
+        return QString::number(v * live.ext.unit_factor, 'f', std::clamp(live.ext.digits, 0, 10));
     };
     Chart1->left_step = [this](double lo, double hi) {
         return left_axis_step(lo, hi, curve_units.unit_factor, curve_units.global_digits);
     };
 
-    RecorderHooks hooks;
-    hooks.curve_started = [this] {
+    connect(&recorder, &CurveRecorder::curve_started, this, [this] {
         set_controls_enabled({ui.bt_br_edit, ui.bt_br_down, ui.bt_br_up}, false);
         snug.reset();
         Chart1->set_border_visible(false);
-    };
-    hooks.show_border = [this] { Chart1->set_border_visible(true); };
-    hooks.curve_ended = [this] { auswertung(); };
-    hooks.pass_on = [this](const SampleRecord &r) {
+    });
+    connect(&recorder, &CurveRecorder::show_border, this, [this] { Chart1->set_border_visible(true); });
+    connect(&recorder, &CurveRecorder::curve_ended, this, &TForm1::auswertung);
+    connect(&recorder, &CurveRecorder::sample_passed_on, this, [this](const SampleRecord &r) {
         if (curves_pass_on)
             curves_pass_on(r);
-    };
-    recorder.set_hooks(std::move(hooks));
+    });
     link.hooks.graph_sample = [this](QByteArrayView frame) { graph_sample_received(frame.toByteArray()); };
     connect(&link.events, &LinkEvents::reset_acknowledged, this, &TForm1::curves_reset_acknowledged);
 
@@ -253,14 +251,6 @@ void TForm1::sync_curve_inputs()
     u.unit_factor = unit_factor;
     u.unit_string = unit_string;
     u.global_digits = torque_scale.global_digits;
-    u.ext_unit_factor = live.ext_unit_factor;
-    u.ext_unit_string = live.ext_unit_string;
-    u.ext_tf = live.ext_tf == "T" ? 'T' : 'F';
-    u.ext_digits = live.ext_digits;
-    u.ext_torque_factor = unit_factor_of(unit_type_torque, extern_unit_t_selected + 1);
-    u.ext_torque_string = unit_text(unit_type_torque, extern_unit_t_selected + 1);
-    u.ext_force_factor = unit_factor_of(unit_type_force, extern_unit_f_selected + 1);
-    u.ext_force_string = unit_text(unit_type_force, extern_unit_f_selected + 1);
 }
 
 std::pair<double, double> TForm1::chart_torque_extremes() const
@@ -516,8 +506,8 @@ void TForm1::btnGraphmerivalClick()
     if (button_down(ui.btnGraphmerival)) {
         show_series(Chart1, {14, 16}, time_view);
         show_series(Chart1, {13, 15}, !time_view);
-        Chart1->set_right_title((curve_units.ext_tf == 'T' ? Messages[46] : Messages[47]) + " [" +
-                                curve_units.ext_unit_string + "]");
+        Chart1->set_right_title((live.ext.kind == 'T' ? Messages[46] : Messages[47]) + " [" + live.ext.unit_string +
+                                "]");
         set_up(ui.btngraphspeed);
         set_up(ui.btngraphpower);
         btngraphspeedClick();
@@ -659,7 +649,7 @@ bool TForm1::save_graphics(const QString &path)
         form_progress->Progressbar1->setValue(0);
         form_progress->show();
     }
-    const QByteArray text = build_graph_file(curve_chart, unit_type, curve_units.ext_tf);
+    const QByteArray text = build_graph_file(curve_chart, unit_type, live.ext.kind);
     const bool written = !path.isEmpty() && write_graph_file(path, text);
     close_progress();
     if (!written && curves_message_box)
@@ -673,23 +663,14 @@ bool TForm1::open_graph_file_into(const QString &path, SeriesSet target)
     // The whole file is read and checked before the chart is touched.
     const GraphFileRead read = read_graph_file(path);
     const GraphOpenOutcome o = open_graph_file(curve_chart, target, read,
-                                               {sensor_connected(), unit_type, curve_units.ext_tf});
+                                               {sensor_connected(), unit_type, live.ext.kind});
     if (o.message >= 0 && curves_message_box)
         curves_message_box(Messages[o.message]);
     if (o.loaded) {
         unit_type = o.unit_type;
-        if (o.ext_from_file) {
-            const bool torque = o.ext_tf == 'T';
-            curve_units.ext_unit_string = torque ? curve_units.ext_torque_string : curve_units.ext_force_string;
-            curve_units.ext_unit_factor = torque ? curve_units.ext_torque_factor : curve_units.ext_force_factor;
-            live.ext_unit_string = curve_units.ext_unit_string;
-            live.ext_unit_factor = curve_units.ext_unit_factor;
-            if (curve_units.ext_tf != o.ext_tf) {
-                curve_units.ext_tf = o.ext_tf;
-                live.ext_tf = QString(QChar(o.ext_tf));
-                btnGraphmerivalClick();
-                btnGraphmerivalClick();
-            }
+        if (o.ext_from_file && live.ext.take_kind(o.ext_tf, extern_unit_t_selected, extern_unit_f_selected)) {
+            btnGraphmerivalClick();
+            btnGraphmerivalClick();
         }
         if (target == SeriesSet::actual) {
             // The old snug indexes belong to a curve that is gone.

@@ -13,17 +13,14 @@ void TForm1::connect_station_parts()
 
     // The external angle encoder counts from zero for every tightening: it
     // takes its zero at each idle sample and at the start of a curve.
-    RecorderHooks &h = recorder.hooks();
-    h.idle_sample = [this] {
+    connect(&recorder, &CurveRecorder::idle_sample, this, [this] {
         angle_encoder.zero_idle();
         sync_external_angle();
-    };
-    h.curve_started = [this, started = h.curve_started] {
-        if (started)
-            started();
+    });
+    connect(&recorder, &CurveRecorder::curve_started, this, [this] {
         angle_encoder.external_angle_value = 0;
         sync_external_angle();
-    };
+    });
 
     // The peripherals (barcode scanner, foot switch, encoder) act on the curve view.
     peripheral_hooks.stop_recording = [this] { BtnStopClick(); };

@@ -176,8 +176,8 @@ void TForm1::setup_peripherals()
         KeyboardOutputValues v;
         v.values = all_values;
         v.torque_text = [this](double x) { return torque_scale.get_torque_string_value(x); };
-        v.ext_unit_factor = live.ext_unit_factor;
-        v.ext_digits = live.ext_digits;
+        v.ext_unit_factor = live.ext.unit_factor;
+        v.ext_digits = live.ext.digits;
         return v;
     };
     on_sensor_part_code = [this](const QString &code) { handle_sensor_part_code(code); };

@@ -202,10 +202,10 @@ ResultContext TForm1::result_context()
     ctx.angle_parameter_value = implemented_value(calib_params, 4).value_or(0);
     ctx.external_angle = external_angle;
     ctx.external_angle_value = external_angle_value;
-    ctx.ext_tf = ext_tf;
-    ctx.ext_unit_factor = ext_unit_factor;
-    ctx.ext_unit_string = ext_unit_string;
-    ctx.ext_digits = live.ext_digits;
+    ctx.ext_tf = QString(QChar(live.ext.kind));
+    ctx.ext_unit_factor = live.ext.unit_factor;
+    ctx.ext_unit_string = live.ext.unit_string;
+    ctx.ext_digits = live.ext.digits;
     ctx.scan_code_label = text_of(ui.xlb_scancode);
     return ctx;
 }

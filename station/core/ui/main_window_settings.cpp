@@ -91,6 +91,7 @@ void TForm1::restore_ini_values()
     env.reset_keys_held = reset_keys_probe ? reset_keys_probe() : keyboard_reset_keys_held();
 
     const RestoreOutcome outcome = ::restore_ini_values(ini, *this, env);
+    live.ext = external_channel_at_start(extern_unit_f_selected);
     // A hand-edited value the station cannot use (a port beyond 65535, a
     // connection type it does not know) is replaced by its default; the
     // operator learns which.

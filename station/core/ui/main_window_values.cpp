@@ -163,9 +163,6 @@ void TForm1::parse_results_cmd(QByteArrayView frame)
             }
         }
         mirror_live_values_to_values_window();
-        ext_tf = live.ext_tf;
-        ext_unit_string = live.ext_unit_string;
-        ext_unit_factor = live.ext_unit_factor;
         // The channel changed its kind (torque, force): the overlay's
         // series and axis title follow.
         for (; live.ext_overlay_toggles > 0; --live.ext_overlay_toggles)

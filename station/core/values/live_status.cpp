@@ -121,32 +121,28 @@ bool LiveStatus::apply(const StatusRecord &r, const LiveStatusContext &ctx)
     }
     labels["xlb_trig_angle"] = r.has_trigger_angle ? fixed(10, 3, r.angle_from_trigger) + " " + axis.angle : QString();
 
-    const bool torque_kind = !r.has_external_block || r.external_kind == 'T';
-    const int index = torque_kind ? ctx.extern_unit_t_selected + 1 : ctx.extern_unit_f_selected + 1;
-    ext_unit_string = unit_text(torque_kind ? unit_type_torque : unit_type_force, index);
-    ext_unit_factor = unit_factor_of(torque_kind ? unit_type_torque : unit_type_force, index);
-    const QString kind = torque_kind ? QStringLiteral("T") : QStringLiteral("F");
-    if (ext_tf != kind) {
-        ext_tf = kind;
+    // A record without the external block reports a torque channel.
+    const char kind = r.has_external_block && r.external_kind != 'T' ? 'F' : 'T';
+    if (ext.take_kind(kind, ctx.extern_unit_t_selected, ctx.extern_unit_f_selected))
         ext_overlay_toggles = 2;
-    }
     if (r.has_external_block) {
-        ext_max = ext_unit_factor * str2float(QByteArray("99999" + r.ext_actual_tail).toStdString());
-        ext_digits = 5;
-        if (ext_max > 9)
-            ext_digits = 4;
-        if (ext_max > 99)
-            ext_digits = 3;
-        if (ext_max > 999)
-            ext_digits = 2;
-        if (ext_max > 9999)
-            ext_digits = 1;
-        if (ext_max > 99999)
-            ext_digits = 0;
-        labels["xlb_ext_torque"] = fixed(10, ext_digits, ext_unit_factor * r.ext_act) + " " + ext_unit_string;
-        labels["xlb_ext_torque_max"] = fixed(10, ext_digits, ext_unit_factor * r.ext_max) + " " + ext_unit_string;
-        labels["xlb_ext_torque_min"] = fixed(10, ext_digits, ext_unit_factor * r.ext_min) + " " + ext_unit_string;
-        labels["xlb_ext_torque_avg"] = fixed(10, ext_digits, ext_unit_factor * r.ext_avg) + " " + ext_unit_string;
+        ext.max = ext.unit_factor * str2float(QByteArray("99999" + r.ext_actual_tail).toStdString());
+        ext.digits = 5;
+        if (ext.max > 9)
+            ext.digits = 4;
+        if (ext.max > 99)
+            ext.digits = 3;
+        if (ext.max > 999)
+            ext.digits = 2;
+        if (ext.max > 9999)
+            ext.digits = 1;
+        if (ext.max > 99999)
+            ext.digits = 0;
+        auto text = [this](double v) { return fixed(10, ext.digits, ext.unit_factor * v) + " " + ext.unit_string; };
+        labels["xlb_ext_torque"] = text(r.ext_act);
+        labels["xlb_ext_torque_max"] = text(r.ext_max);
+        labels["xlb_ext_torque_min"] = text(r.ext_min);
+        labels["xlb_ext_torque_avg"] = text(r.ext_avg);
         values.ext_torque = r.ext_act;
     }
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/values/external_channel.h"
 #include "core/values/live_values.h"
 #include "core/values/status_record.h"
 #include "core/values/units.h"
@@ -22,7 +23,7 @@ struct LiveStatusContext {
 };
 
 // Live state fed by every status record: the two live records, the A/D
-// average ring, the external channel's unit state and the label texts.
+// average ring, the external channel and the label texts.
 class LiveStatus {
 public:
     // Applies one decoded record. Returns false when the record was not
@@ -40,12 +41,8 @@ public:
     int64_t ad_calc_average_sum = 0;
     int32_t ad_calc_average_count = 0;
 
-    // External channel.
-    QString ext_tf = QStringLiteral("T");
-    QString ext_unit_string = QStringLiteral("Nm");
-    double ext_unit_factor = 1;
-    double ext_max = 0;
-    int ext_digits = 0;
+    // The external channel's kind and unit: the one the whole window reads.
+    ExternalChannel ext;
     // Times the external-channel overlay toggle must run after the last record.
     int ext_overlay_toggles = 0;
 

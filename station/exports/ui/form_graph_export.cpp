@@ -4,6 +4,7 @@
 #include "core/platform/pumped_wait.h"
 #include "core/texts/message_texts.h"
 #include "core/ui/main_window.h"
+#include "core/values/units.h"
 #include "exports/export_file_names.h"
 #include "exports/pdf_queue.h"
 #include "exports/ui/export_dialog_parts.h"
@@ -114,8 +115,8 @@ TForm_graph_export::Built TForm_graph_export::build_rows()
             paths << curve_export_set::file_path(i);
         ExportSetUnits units;
         units.unit_selected = Form1->torque_scale.unit_selected();
-        units.ext_torque_factor = Form1->curve_units.ext_torque_factor;
-        units.ext_force_factor = Form1->curve_units.ext_force_factor;
+        units.ext_torque_factor = unit_factor_of(unit_type_torque, Form1->extern_unit_t_selected + 1);
+        units.ext_force_factor = unit_factor_of(unit_type_force, Form1->extern_unit_f_selected + 1);
         ExportSetRows set = graph_rows_from_export_set(paths, units);
         switch (set.failure) {
         case ExportSetRows::Failure::none: break;
@@ -129,7 +130,7 @@ TForm_graph_export::Built TForm_graph_export::build_rows()
         rows_ = std::move(set.rows);
         unit_string_ = set.unit_string;
     } else {
-        rows_ = graph_rows_from_chart(Form1->curve_chart, Form1->unit_factor, Form1->curve_units.ext_unit_factor);
+        rows_ = graph_rows_from_chart(Form1->curve_chart, Form1->unit_factor, Form1->live.ext.unit_factor);
     }
     std::vector<const GraphExportRow *> pointers;
     pointers.reserve(rows_.size());
@@ -149,7 +150,7 @@ bool TForm_graph_export::run_report(const QString &template_path, const QString 
     using C = MainWindowControls;
     report1->set_value(QStringLiteral("SerialNumber"), Value::text(main_window_text(&C::xlb_serial)));
     report1->set_value(QStringLiteral("Unit"), Value::text(unit_string_));
-    report1->set_value(QStringLiteral("ostralUnit"), Value::text(Form1->curve_units.ext_unit_string));
+    report1->set_value(QStringLiteral("ostralUnit"), Value::text(Form1->live.ext.unit_string));
     report1->set_value(QStringLiteral("SensorType"), Value::text(main_window_text(&C::xlb_sensor_type)));
     report1->set_value(QStringLiteral("Comment"), Value::text(main_window_text(&C::ed_result_comment)));
     report1->set_value(QStringLiteral("Batch"), Value::text(main_window_text(&C::ed_result_batch)));

@@ -102,8 +102,8 @@ QdasHeader TForm1::qdas_header()
     h.window1_min = torque_scale.get_torque_string(params[3].Value);
     h.window1_max = torque_scale.get_torque_string(params[4].Value);
     h.unit_string = unit_string;
-    h.ext_unit_string = ext_unit_string;
-    h.ext_digits = live.ext_digits;
+    h.ext_unit_string = live.ext.unit_string;
+    h.ext_digits = live.ext.digits;
     h.selection = qs_config;
     return h;
 }

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace curves_test;
 using brisvane_test::data_path;
 
@@ -336,4 +338,59 @@ TEST_F(CurvesWindow, RightAxisStandsOnlyBesideAnOverlay)
     EXPECT_TRUE(form.Chart1->yAxis2->visible());
     button("btnGraphmerival")->click();
     EXPECT_FALSE(form.Chart1->yAxis2->visible());
+}
+
+TEST_F(CurvesWindow, ExternalUnitIsOneForTheOverlayTheGraphFileAndTheResults)
+{
+    QTemporaryDir dir;
+    const QString saved = dir.filePath("saved.kqg");
+    auto type_line = [&] {
+        EXPECT_TRUE(form.save_graphics(saved));
+        return brisvane_test::read_file(saved).split('\n').value(1).trimmed();
+    };
+    // Before any status record the external channel is a force channel in
+    // the stored force unit (index 0: mN), wherever it is read.
+    button("btnGraphmerival")->click();
+    EXPECT_EQ(form.Chart1->yAxis2->label(), Messages[47] + " [mN]");
+    EXPECT_EQ(type_line(), "TF");
+    EXPECT_EQ(form.qdas_header().ext_unit_string, "mN");
+
+    // A torque file opened while disconnected makes it a torque channel in
+    // the stored torque unit (index 0: mNm) for the results as well.
+    ASSERT_TRUE(form.open_graph_file_into(data_path("graph_files/v14.kqg"), SeriesSet::actual));
+    EXPECT_EQ(form.Chart1->yAxis2->label(), Messages[46] + " [mNm]");
+    EXPECT_EQ(type_line(), "TT");
+    EXPECT_EQ(form.qdas_header().ext_unit_string, "mNm");
+}
+
+TEST_F(CurvesWindow, ACurveStartTurnsOffTheSnugButtonsAndTheBorderAndZeroesTheEncoderAngle)
+{
+    // The state the last tightening left behind.
+    form.angle_encoder.external_angle_value = 42.5;
+    form.sync_external_angle();
+    form.Chart1->set_border_visible(true);
+    button("bt_br_edit")->setEnabled(true);
+    std::vector<SampleRecord> passed;
+    form.curves_pass_on = [&](const SampleRecord &r) { passed.push_back(r); };
+
+    start_recording();
+    idle_sample();
+    EXPECT_DOUBLE_EQ(form.external_angle_value, 42.5) << "an idle sample keeps the shown angle";
+    sample(1.0, 0);
+    EXPECT_FALSE(button("bt_br_edit")->isEnabled());
+    EXPECT_FALSE(form.Chart1->border_visible());
+    EXPECT_DOUBLE_EQ(form.external_angle_value, 0.0);
+    EXPECT_DOUBLE_EQ(form.recorder.external_angle_value, 0.0);
+
+    // A drawn sample with flag 0x40 shows the border again.
+    FrameFields f;
+    f.torque = "2.0";
+    f.code = '1';
+    f.flags = 0x40;
+    f.sequence = sequence++;
+    form.graph_sample_received(frame(f));
+    EXPECT_TRUE(form.Chart1->border_visible());
+    ASSERT_EQ(passed.size(), 3u) << "every sample goes on to a registered program";
+    EXPECT_DOUBLE_EQ(passed[2].trq1, 2.0);
+    EXPECT_EQ(passed[2].inword, 0x40);
 }

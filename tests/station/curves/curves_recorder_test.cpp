@@ -19,20 +19,24 @@ struct Station {
     int curve_starts = 0;
     int borders = 0;
     std::vector<SampleRecord> passed;
-    CurveRecorder recorder{chart, RecorderHooks{{},
-                                                [this] {
-                                                    ++curve_starts;
-                                                    snug.reset();
-                                                },
-                                                [this] { ++borders; },
-                                                [this] {
-                                                    ++curve_ends;
-                                                    snug.evaluate(true);
-                                                },
-                                                [this](const SampleRecord &r) { passed.push_back(r); }}};
+    CurveRecorder recorder{chart};
     int sequence = 0;
 
-    Station() { recorder.graph_on = true; }
+    Station()
+    {
+        recorder.graph_on = true;
+        QObject::connect(&recorder, &CurveRecorder::curve_started, [this] {
+            ++curve_starts;
+            snug.reset();
+        });
+        QObject::connect(&recorder, &CurveRecorder::show_border, [this] { ++borders; });
+        QObject::connect(&recorder, &CurveRecorder::curve_ended, [this] {
+            ++curve_ends;
+            snug.evaluate(true);
+        });
+        QObject::connect(&recorder, &CurveRecorder::sample_passed_on,
+                         [this](const SampleRecord &r) { passed.push_back(r); });
+    }
 
     void feed(const QByteArray &f) { recorder.handle_frame(f); }
     void feed_idle(bool with_speed = false) { feed(idle(sequence++, with_speed)); }

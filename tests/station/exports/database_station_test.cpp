@@ -1,10 +1,8 @@
-#include "core/texts/message_texts.h"
 #include "core/ui/main_window.h"
 #include "exports/database/results_database.h"
 
-#include "sensor_sim.h"
 #include "support/mariadb_server.h"
-#include "support/simulated_usb_sensor.h"
+#include "support/station_with_sim.h"
 #include "support/test_support.h"
 
 #include <QLabel>
@@ -22,7 +20,7 @@ namespace {
 // The station with its tick running, connected over a pty to the simulated
 // sensor, writing every result into a private MariaDB server through the
 // settings of its database page.
-class DatabaseFromTheSensor : public ::testing::Test {
+class DatabaseFromTheSensor : public brisvane_test::StationWithSim {
 protected:
     static void SetUpTestSuite()
     {
@@ -38,15 +36,8 @@ protected:
     {
         ASSERT_TRUE(server->start()) << server->error().toStdString();
         ASSERT_TRUE(server->clear_results());
-        Messages.assign_defaults();
-        sensor_sim::SimOptions o;
-        o.pty = true;
-        sim = std::make_unique<sensor_sim::SensorSim>(o);
-        QString error;
-        ASSERT_TRUE(sim->start(&error)) << error.toStdString();
-        brisvane_test::present_as_usb_sensor(sim->pty_path());
-        make_window();
-        window->show(); // start-up: settings read, link disconnected
+        start_station_shown(on_pty()); // start-up: settings read, link disconnected
+        ASSERT_FALSE(HasFatalFailure());
         window->results_database = true;
         window->results_database_type = 0;
         window->results_database_server = server->server();
@@ -54,27 +45,12 @@ protected:
         window->results_database_name = server->database();
         window->results_database_username = server->username();
         window->results_database_password = server->password();
-        connect_window();
+        connect_serial();
     }
-    void make_window()
+    void prepare_window() override
     {
-        window = std::make_unique<TForm1>();
         window->database_writer->retry_interval = 100ms;
         window->results_now = [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)); };
-    }
-    void connect_window()
-    {
-        window->heartbeat().start();
-        window->BtnConnectClick();
-        ASSERT_TRUE(wait_until([&] { return window->timer2_enabled && !window->link.sequence_running(); }, 60000ms));
-    }
-    void TearDown() override
-    {
-        if (window)
-            window->BtnDisconnectClick();
-        window.reset();
-        sim.reset();
-        qunsetenv("BRISVANE_EXTRA_SERIAL_DEVICES");
     }
     static sensor_sim::Result result(double peak)
     {
@@ -113,8 +89,6 @@ protected:
     QLabel *waiting_label() const { return window->findChild<QLabel *>("database_waiting"); }
 
     static inline MariaDbServer *server = nullptr;
-    std::unique_ptr<sensor_sim::SensorSim> sim;
-    std::unique_ptr<TForm1> window;
 };
 
 TEST_F(DatabaseFromTheSensor, ResultsBecomeRowsAsTheSensorSentThem)
@@ -188,13 +162,10 @@ TEST_F(DatabaseFromTheSensor, RowsQueuedAtCloseArriveAfterTheStationStartsAgain)
     for (int i = 1; i <= 3; ++i)
         sim->send_result(result(i));
     ASSERT_TRUE(wait_until([&] { return window->database_writer->waiting_rows() == 3; }, 30s));
-    window->BtnDisconnectClick();
-    window->store_ini_values(); // the station closes with its settings
-    window.reset();
+    close_station(); // the settings are stored with the queue
 
     ASSERT_TRUE(server->start()) << server->error().toStdString();
-    make_window();
-    window->show(); // start-up reads the settings and the queue
+    reopen_station(); // start-up reads the settings and the queue
     ASSERT_TRUE(rows_in_database(3)) << server->results_rows().join('\n').toStdString();
     EXPECT_EQ(without_unit(server->results_rows()), (QStringList{row_of(1), row_of(2), row_of(3)}));
 }

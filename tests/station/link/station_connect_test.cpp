@@ -169,8 +169,11 @@ const ConnectCase connect_cases[] = {
     {"ForceOnTheExternalChannelRetitlesItsOverlay", [](Station &) {},
      [](Station &s) {
          s.button("btnGraphmerival")->click(); // the overlay shown
+         // The simulated sensor's channel measures torque at first.
+         ASSERT_TRUE(wait_until([&] { return s.window->live.ext.kind == 'T'; }, 30s));
+         EXPECT_TRUE(s.window->Chart1->yAxis2->label().startsWith(Messages[46]));
          s.sim->set_value("ext_kind", "F");
-         ASSERT_TRUE(wait_until([&] { return s.window->live.ext_tf == "F"; }, 30s));
+         ASSERT_TRUE(wait_until([&] { return s.window->live.ext.kind == 'F'; }, 30s));
          const QString title = s.window->Chart1->yAxis2->label();
          EXPECT_TRUE(title.startsWith(Messages[47])) << title.toStdString();
          EXPECT_TRUE(s.window->Chart1->series_visible(14)) << "still shown over time";

@@ -1,4 +1,5 @@
 #include "core/texts/message_texts.h"
+#include "core/ui/graph_view.h"
 #include "core/ui/main_window.h"
 #include "core/ui/results_grid_model.h"
 
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -28,6 +30,10 @@ struct ResultsFromTheSensor : brisvane_test::StationWithSim {
     {
         QDir().mkpath(folder);
         make_sim(on_pty());
+        // The external channel measures force, as the station takes it to
+        // before the first status record: a result's external unit is then
+        // the same whether a status record came before it or not.
+        sim->set_value("ext_kind", "F");
         prepare_sensor(*sim);
         start_station();
         if (HasFatalFailure())
@@ -102,6 +108,46 @@ TEST_F(ResultsFromTheSensor, EachFrameLengthGivesItsRowAndTheGoldenDailyFile)
         golden.write(daily_files());
     }
     EXPECT_EQ(daily_files(), brisvane_test::read_file(brisvane_test::data_path("results/sim_daily.txt")));
+}
+
+TEST_F(ResultsFromTheSensor, EachResultTakesTheExternalUnitOfTheLastStatusRecord)
+{
+    window->findChild<QPushButton *>("btnGraphmerival")->click(); // the overlay shown
+    auto *external = window->findChild<QLabel *>("xlb_ext_torque");
+    ASSERT_TRUE(external);
+    sensor_sim::Result r;
+    r.serial = "SIM000000001";
+    r.ext_max = 1;
+    int rows = 0;
+    auto unit_of_next_result = [&] {
+        sim->send_result(r);
+        ++rows;
+        EXPECT_TRUE(wait_until([&] { return window->result_count() == rows && window->pending_results() == 0; }, 30000ms));
+        return cell(rows - 1, 20);
+    };
+    auto overlay_title = [&] { return window->Chart1->yAxis2->label(); };
+
+    // A status record with a force channel: the stored force unit (index 0).
+    ASSERT_TRUE(wait_until([&] { return external->text().endsWith(" mN"); }, 30000ms)) << external->text().toStdString();
+    EXPECT_EQ(unit_of_next_result(), "mN");
+    EXPECT_EQ(overlay_title(), Messages[47] + " [mN]");
+
+    // The sensor reports a torque channel: the stored torque unit, for the
+    // next result and the overlay alike.
+    sim->set_value("ext_kind", "T");
+    ASSERT_TRUE(wait_until([&] { return external->text().endsWith(" mNm"); }, 30000ms)) << external->text().toStdString();
+    EXPECT_EQ(unit_of_next_result(), "mNm");
+    EXPECT_EQ(overlay_title(), Messages[46] + " [mNm]");
+
+    // Back to force; then records too short for the external block, which
+    // take the channel as torque.
+    sim->set_value("ext_kind", "F");
+    ASSERT_TRUE(wait_until([&] { return external->text().endsWith(" mN"); }, 30000ms)) << external->text().toStdString();
+    EXPECT_EQ(unit_of_next_result(), "mN");
+    sim->set_value("status_length", "190");
+    ASSERT_TRUE(wait_until([&] { return overlay_title() == Messages[46] + " [mNm]"; }, 30000ms)) << overlay_title().toStdString();
+    EXPECT_EQ(unit_of_next_result(), "mNm");
+    EXPECT_EQ(cell(0, 20), "mN") << "a row keeps the unit it was made with";
 }
 
 TEST_F(ResultsFromTheSensor, ThousandStreamedResultsAppearOnceInGridAndDailyFile)

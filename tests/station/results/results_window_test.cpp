@@ -181,7 +181,7 @@ TEST_F(ResultsWindow, FramesFromTheWireBecomeRowsWhileRecording)
     EXPECT_EQ(window->findChild<QLabel *>("xlb_num_of_results")->text(), "2");
     const std::vector<std::pair<int, QString>> row1{
         {0, "1"},        {1, "2024-03-05"}, {2, "14:07:09"}, {5, "6.125"},  {6, "Nm"},     {7, "123.46"},
-        {9, "0x0000"},   {10, ""},          {20, window->ext_unit_string}, {21, "P-1"},   {22, "Bolt"},  {23, "B7"},
+        {9, "0x0000"},   {10, ""},          {20, window->live.ext.unit_string}, {21, "P-1"},   {22, "Bolt"},  {23, "B7"},
         {24, "night"},   {25, ""},          {45, "1"},
     };
     for (const auto &[column, text] : row1)

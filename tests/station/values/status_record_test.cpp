@@ -79,7 +79,8 @@ TEST_F(StatusRecordFixture, ShortestRecordDecodesThroughTheDigitalOutputs)
     EXPECT_EQ(live.labels["xlb_magnet"], "0.00 V");
     EXPECT_EQ(live.labels["xlb_voltage"], "1.5 V");
     EXPECT_TRUE(live.labels["xlb_trig_angle"].isEmpty());
-    EXPECT_EQ(live.ext_tf, "T");
+    EXPECT_EQ(live.ext.kind, 'T') << "a record without the external block reports a torque channel";
+    EXPECT_EQ(live.ext.unit_string, "Nm");
     EXPECT_EQ(live.labels["xlb_result"], "Running");
     EXPECT_EQ(live.result_rgb, 0xFFFF00u);
 }
@@ -171,13 +172,16 @@ TEST_F(StatusRecordFixture, SpeedPowerTriggerAngleAndExternalChannel)
     EXPECT_EQ(live.labels["xlb_cur_power"], "12.346 W");
     EXPECT_EQ(live.labels["xlb_trig_angle"], QString::fromUtf8("45.500 °"));
     // "99999" + "E-03" = 99.999 at factor 1: three decimals.
-    EXPECT_EQ(live.ext_digits, 3);
+    EXPECT_EQ(live.ext.digits, 3);
     EXPECT_EQ(live.labels["xlb_ext_torque_max"], "2.000 Nm");
+    EXPECT_EQ(live.ext_overlay_toggles, 2) << "the channel starts as force; torque turns the overlay";
+    live.apply(r, ctx);
     EXPECT_EQ(live.ext_overlay_toggles, 0);
 
     f.at(188, 1, "F");
     live.apply(decode_status_record(f.bytes()), ctx);
-    EXPECT_EQ(live.ext_tf, "F");
+    EXPECT_EQ(live.ext.kind, 'F');
+    EXPECT_EQ(live.ext.unit_string, "N");
     EXPECT_EQ(live.ext_overlay_toggles, 2);
     live.apply(decode_status_record(f.bytes()), ctx);
     EXPECT_EQ(live.ext_overlay_toggles, 0);
