@@ -180,12 +180,7 @@ void TForm1::show_connect_failed()
     ++connect_failed_messages_;
     if (connect_failed_box_)
         return;
-    auto *box = new QMessageBox(QMessageBox::NoIcon, QString(), Messages[1], QMessageBox::Ok, this);
-    box->setObjectName(QStringLiteral("connect_failed_message"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->show();
-    connect_failed_box_ = box;
+    connect_failed_box_ = open_message_box(this, Messages[1], "connect_failed_message", Qt::WindowModal);
 }
 
 void TForm1::show_first_page()

@@ -9,6 +9,7 @@
 #include "core/curves/graph_bands.h"
 #include "core/curves/graph_file.h"
 #include "core/texts/message_texts.h"
+#include "core/ui/file_pickers.h"
 #include "core/ui/graph_view.h"
 #include "core/ui/message_box.h"
 #include "core/ui/tick_scope.h"
@@ -695,7 +696,7 @@ void TForm1::BtnOpenClick(QObject *sender)
     if (sender == this) {
         path = dropfilename;
     } else {
-        path = QFileDialog::getOpenFileName(this, QString(), QString(), "graph file (*.kqg)");
+        path = pick_existing_file(this, QString(), QStringLiteral("graph file (*.kqg)"), "graph_file_open");
         if (path.isEmpty())
             return;
     }

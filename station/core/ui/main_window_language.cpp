@@ -5,21 +5,15 @@
 #include "core/platform/local_address.h"
 #include "core/texts/message_texts.h"
 #include "core/ui/language_widgets.h"
-
-#include <QMessageBox>
+#include "core/ui/message_box.h"
 
 namespace {
-// The station's message box: empty caption, one OK button, owned by the main
-// window. It is shown without a nested event loop: language files are loaded
-// from inside the start-up and the connect sequence, which must not be
-// re-entered while the operator reads the message.
+// Shown without a nested event loop: language files are loaded from inside
+// the start-up and the connect sequence, which must not be re-entered while
+// the operator reads the message.
 void show_message(QWidget *owner, const QString &text)
 {
-    auto *box = new QMessageBox(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, owner);
-    box->setObjectName(QStringLiteral("language_message"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::ApplicationModal);
-    box->show();
+    open_message_box(owner, text, "language_message", Qt::ApplicationModal);
 }
 } // namespace
 

@@ -250,8 +250,10 @@ void TForm1::handle_sensor_scan(const QString &text)
         if (target && target->objectName() != "form_values" && target->objectName() != "form_progress") {
             target->raise();
             target->activateWindow();
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-            QCoreApplication::sendEvent(target, &press);
+            // Posted: a scan the sensor reports arrives inside the tick, and
+            // the key may start an action of the dialog that waits for the
+            // operator (a save dialog, a question).
+            QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
         }
         return;
     }

@@ -2,7 +2,6 @@
 #include "core/peripherals/station_peripherals.h"
 #include "core/ui/part_data_controls.h"
 #include "core/ui/message_box.h"
-#include "core/ui/tick_scope.h"
 
 #include "core/texts/message_texts.h"
 #include "core/ui/results_grid_delegate.h"
@@ -30,14 +29,6 @@ constexpr std::array<int, results_column_count> default_column_widths{
     58,  89,  77,  114, 103, 101, 57,  149, 56,  85,  105, 105, 105, 105, 105, 105,
     125, 85,  85,  90,  87,  123, 119, 116, 125, 116, 142, 105, 116, 116, 116, 116,
     116, 116, 116, 116, 116, 116, 116, 116, 116, 116, 116, 116, 116, 116};
-
-
-bool ask_yes_no(QWidget *owner, const QString &text, const char *name)
-{
-    QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Yes | QMessageBox::No, owner);
-    box.setObjectName(QString::fromLatin1(name));
-    return exec_modal(box) == QMessageBox::Yes;
-}
 
 // The text of a part-data edit or a label; empty when the window has none.
 template <typename Control> QString text_of(const Control *control) { return control ? control->text() : QString(); }

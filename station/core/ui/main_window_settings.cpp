@@ -161,7 +161,7 @@ void TForm1::store_ini_values()
         return;
     qCritical().noquote() << error;
     if (!quiet_close)
-        QMessageBox::critical(this, QString(), error);
+        show_modal_message(this, error, "settings_save_message", QMessageBox::Critical);
 }
 
 void TForm1::Maximize()

@@ -86,19 +86,9 @@ QString main_window_text(QLineEdit *(MainWindowControls::*edit)() const)
     return control ? control->text() : QString();
 }
 
-void message(QWidget *owner, const QString &text)
-{
-    QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, owner);
-    box.setObjectName(QStringLiteral("export_message"));
-    box.exec();
-}
+void message(QWidget *owner, const QString &text) { show_modal_message(owner, text, "export_message"); }
 
-bool ask(QWidget *owner, const QString &text)
-{
-    QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Yes | QMessageBox::No, owner);
-    box.setObjectName(QStringLiteral("export_question"));
-    return box.exec() == QMessageBox::Yes;
-}
+bool ask(QWidget *owner, const QString &text) { return ask_yes_no(owner, text, "export_question"); }
 
 namespace {
 QPointer<QMessageBox> notice_box;

@@ -35,7 +35,8 @@ void fit_save_dialog_to(QFileDialog *dialog, const QString &template_path);
 QString main_window_text(QLabel *MainWindowControls::*label);
 QString main_window_text(QLineEdit *(MainWindowControls::*edit)() const);
 
-// Modal boxes with an empty caption, owned by `owner`.
+// Modal boxes with an empty caption, owned by `owner` (the station's
+// modal message boxes, named "export_message" and "export_question").
 void message(QWidget *owner, const QString &text);
 bool ask(QWidget *owner, const QString &text);
 

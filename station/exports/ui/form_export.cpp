@@ -3,6 +3,7 @@
 #include "core/platform/pumped_wait.h"
 #include "core/texts/message_texts.h"
 #include "core/ui/main_window.h"
+#include "core/ui/tick_scope.h"
 #include "exports/export_file_names.h"
 #include "exports/pdf_queue.h"
 #include "exports/results/automatic_results_export.h"
@@ -144,7 +145,7 @@ void Tform_export::barcode_mode_export()
     SaveDialogExcel->setDirectory(Form1->bc_excel_path);
     export_dialog::fit_save_dialog_to(SaveDialogExcel, chosen_template);
     SaveDialogExcel->selectFile(scan + QLatin1Char('_') + date + suffix);
-    if (SaveDialogExcel->exec() == QDialog::Accepted && !SaveDialogExcel->selectedFiles().isEmpty()) {
+    if (exec_modal(*SaveDialogExcel) == QDialog::Accepted && !SaveDialogExcel->selectedFiles().isEmpty()) {
         const QString out = SaveDialogExcel->selectedFiles().first();
         if (CreateList() && PrepareValues() && fill_into(chosen_template, out))
             AskForFiles(out);
@@ -164,7 +165,7 @@ void Tform_export::Button2Click()
         return;
     }
     export_dialog::fit_save_dialog_to(SaveDialogExcel, template_path);
-    if (SaveDialogExcel->exec() != QDialog::Accepted || SaveDialogExcel->selectedFiles().isEmpty())
+    if (exec_modal(*SaveDialogExcel) != QDialog::Accepted || SaveDialogExcel->selectedFiles().isEmpty())
         return;
     const QString out = SaveDialogExcel->selectedFiles().first();
     if (!CreateList() || !PrepareValues() || !fill_into(template_path, out)) {
@@ -178,7 +179,7 @@ void Tform_export::Button3Click() { reject(); }
 
 void Tform_export::xButton1Click()
 {
-    if (OpenDialogTemplate->exec() != QDialog::Accepted || OpenDialogTemplate->selectedFiles().isEmpty())
+    if (exec_modal(*OpenDialogTemplate) != QDialog::Accepted || OpenDialogTemplate->selectedFiles().isEmpty())
         return;
     export_dialog::select_or_append(xComboBoxTemplate, OpenDialogTemplate->selectedFiles().first());
     store_template_list();

@@ -4,6 +4,7 @@
 #include "core/platform/pumped_wait.h"
 #include "core/texts/message_texts.h"
 #include "core/ui/main_window.h"
+#include "core/ui/tick_scope.h"
 #include "core/values/units.h"
 #include "exports/export_file_names.h"
 #include "exports/pdf_queue.h"
@@ -188,7 +189,7 @@ void TForm_graph_export::Button2Click()
     }
     SaveDialogExcel->setDirectory(Form1->bc_excel_path);
     export_dialog::fit_save_dialog_to(SaveDialogExcel, template_path);
-    if (SaveDialogExcel->exec() != QDialog::Accepted || SaveDialogExcel->selectedFiles().isEmpty())
+    if (exec_modal(*SaveDialogExcel) != QDialog::Accepted || SaveDialogExcel->selectedFiles().isEmpty())
         return;
     const QString out = SaveDialogExcel->selectedFiles().first();
 
@@ -276,7 +277,7 @@ void TForm_graph_export::Button3Click() { reject(); }
 
 void TForm_graph_export::xButton1Click()
 {
-    if (OpenDialogTemplate->exec() != QDialog::Accepted || OpenDialogTemplate->selectedFiles().isEmpty())
+    if (exec_modal(*OpenDialogTemplate) != QDialog::Accepted || OpenDialogTemplate->selectedFiles().isEmpty())
         return;
     export_dialog::select_or_append(xComboBoxTemplate, OpenDialogTemplate->selectedFiles().first());
     store_template_list();

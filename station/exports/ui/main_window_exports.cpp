@@ -110,13 +110,7 @@ QdasHeader TForm1::qdas_header()
 
 void TForm1::btnqdasClick()
 {
-    auto show = [this](const QString &text) {
-        auto *box = new QMessageBox(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, this);
-        box->setObjectName(QStringLiteral("qdas_message"));
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setWindowModality(Qt::WindowModal);
-        box->show();
-    };
+    auto show = [this](const QString &text) { open_message_box(this, text, "qdas_message", Qt::WindowModal); };
     if (!results.table.holds_results()) {
         show(Messages[6]);
         return;

@@ -1,6 +1,7 @@
 #include "core/ui/main_window.h"
 
 #include "core/texts/message_texts.h"
+#include "core/ui/tick_scope.h"
 #include "exports/ui/export_dialog_parts.h"
 #include "exports/ui/form_export.h"
 #include "exports/ui/form_graph_export.h"
@@ -62,7 +63,7 @@ bool TForm1::btnexportClick(ExportSender sender)
     // operator while results keep coming.
     if (autosave)
         return form_export->export_automatically();
-    form_export->exec();
+    exec_modal(*form_export);
     return form_export->written_since_show() > 0;
 }
 
@@ -97,7 +98,7 @@ void TForm1::export_graph_after_result()
         Form_graph_export->export_unattended();
         return;
     }
-    Form_graph_export->exec();
+    exec_modal(*Form_graph_export);
 }
 
 void TForm1::curves_open_graph_export(bool multiple)
@@ -106,5 +107,5 @@ void TForm1::curves_open_graph_export(bool multiple)
         return;
     Form_graph_export->fix_template.clear();
     Form_graph_export->export_multiple = multiple;
-    Form_graph_export->exec();
+    exec_modal(*Form_graph_export);
 }

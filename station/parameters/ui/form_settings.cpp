@@ -3,9 +3,10 @@
 #include "core/peripherals/midi_input.h"
 #include "core/texts/language_locations.h"
 #include "core/texts/message_texts.h"
-#include "core/ui/main_window.h"
 #include "core/ui/message_box.h"
 #include "core/ui/radio_group.h"
+#include "parameters/access_codes.h"
+#include "parameters/device_listing.h"
 #include "parameters/settings_lists.h"
 #include "parameters/ui/form_settings_widgets.h"
 
@@ -18,7 +19,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
@@ -31,72 +31,8 @@ constexpr int values_window_item_limit = 9;
 // The results grid's last two columns (time stamp, validity) are not offered.
 constexpr int hidden_grid_columns = 2;
 
-} // namespace
-
-// A check box mirrored from an integer flag (checked when > 0, or when not 0
-// where the flag says so), a Boolean, or a Q-DAS characteristic flag.
-struct Tform_settings::CheckField {
-    const char *name;
-    int StationSettings::*flag = nullptr;
-    bool StationSettings::*boolean = nullptr;
-    int32_t qs_config_t::*characteristic = nullptr;
-    bool checked_when_not_zero = false;
-};
-
-namespace {
-
-using CheckField = Tform_settings::CheckField;
-
-constexpr CheckField flag(const char *name, int StationSettings::*field) { return {name, field, nullptr, nullptr, false}; }
-constexpr CheckField flag_not_zero(const char *name, int StationSettings::*field)
-{
-    return {name, field, nullptr, nullptr, true};
-}
-constexpr CheckField boolean(const char *name, bool StationSettings::*field) { return {name, nullptr, field, nullptr}; }
-constexpr CheckField characteristic(const char *name, int32_t qs_config_t::*field)
-{
-    return {name, nullptr, nullptr, field};
-}
-
 using S = StationSettings;
 using Q = qs_config_t;
-const CheckField check_fields[] = {
-    flag_not_zero("cb_qscomment", &S::qs_comment),
-    characteristic("cb_max_torque", &Q::max_torque),
-    characteristic("cb_min_torque", &Q::min_torque),
-    characteristic("cb_avg_torque", &Q::avg_torque),
-    characteristic("cb_angle", &Q::angle),
-    characteristic("cb_max_speed", &Q::max_speed),
-    characteristic("cb_min_speed", &Q::min_speed),
-    characteristic("cb_avg_speed", &Q::avg_speed),
-    characteristic("cb_max_power", &Q::max_power),
-    characteristic("cb_min_power", &Q::min_power),
-    characteristic("cb_avg_power", &Q::avg_power),
-    characteristic("cb_max_ext", &Q::max_ext),
-    characteristic("cb_min_ext", &Q::min_ext),
-    characteristic("cb_avg_ext", &Q::avg_ext),
-    characteristic("cb_ang_f_trig", &Q::ang_f_trig),
-    flag("cb_read_partno", &S::config_read_partno),
-    flag("cb_read_partname", &S::config_read_partname),
-    flag("cb_read_batch", &S::config_read_batch),
-    flag("cb_read_comment", &S::config_read_comment),
-    flag("cb_clear_results", &S::config_clear_values),
-    flag("cb_param_password", &S::enable_param_password),
-    flag("cb_set_password", &S::enable_set_password),
-    boolean("cb_external_angle", &S::external_angle),
-    boolean("cb_results_database", &S::results_database),
-    boolean("cb_ivrel", &S::ivrel),
-};
-
-const CheckField &check_field(const char *name)
-{
-    for (const CheckField &f : check_fields) {
-        if (qstrcmp(f.name, name) == 0)
-            return f;
-    }
-    qFatal("settings dialog: no check box %s", name);
-}
-
 using K = SettingsBinding::Kind;
 
 // ---- the pages' binding tables ----
@@ -184,27 +120,86 @@ const SettingsBinding barcode_bindings[] = {
     {"lb_export_template_graph", &S::export_template_graph, K::text},
 };
 
-// Every page's table, in page order.
+const SettingsBinding merival_bindings[] = {
+    {"rg_extern_force", &S::extern_unit_f_selected, K::item_index},
+    {"rg_extern_torque", &S::extern_unit_t_selected, K::item_index},
+};
+
+const SettingsBinding qs_bindings[] = {
+    {"lb_qspath", &S::qs_path, K::text},
+    {"cb_qscomment", &S::qs_comment, K::check_not_zero},
+    {"rg_qsformat", &S::qs_format, K::item_index},
+    {"cb_max_torque", QsFlag{&Q::max_torque}, K::check},
+    {"cb_min_torque", QsFlag{&Q::min_torque}, K::check},
+    {"cb_avg_torque", QsFlag{&Q::avg_torque}, K::check},
+    {"cb_angle", QsFlag{&Q::angle}, K::check},
+    {"cb_max_speed", QsFlag{&Q::max_speed}, K::check},
+    {"cb_min_speed", QsFlag{&Q::min_speed}, K::check},
+    {"cb_avg_speed", QsFlag{&Q::avg_speed}, K::check},
+    {"cb_max_power", QsFlag{&Q::max_power}, K::check},
+    {"cb_min_power", QsFlag{&Q::min_power}, K::check},
+    {"cb_avg_power", QsFlag{&Q::avg_power}, K::check},
+    {"cb_max_ext", QsFlag{&Q::max_ext}, K::check},
+    {"cb_min_ext", QsFlag{&Q::min_ext}, K::check},
+    {"cb_avg_ext", QsFlag{&Q::avg_ext}, K::check},
+    {"cb_ang_f_trig", QsFlag{&Q::ang_f_trig}, K::check},
+};
+
+const SettingsBinding parameter_file_bindings[] = {
+    {"cb_read_partno", &S::config_read_partno, K::check},
+    {"cb_read_partname", &S::config_read_partname, K::check},
+    {"cb_read_batch", &S::config_read_batch, K::check},
+    {"cb_read_comment", &S::config_read_comment, K::check},
+    {"cb_clear_results", &S::config_clear_values, K::check},
+};
+
+// The password entry is a step of its own (store_password): the field
+// keeps only a hash of it.
+const SettingsBinding security_bindings[] = {
+    {"cb_param_password", &S::enable_param_password, K::check},
+    {"cb_set_password", &S::enable_set_password, K::check},
+};
+
+const SettingsBinding external_angle_bindings[] = {
+    {"cb_angle_comport", &S::angle_port, K::port_item},
+    {"cb_external_angle", &S::external_angle, K::check},
+};
+
+// The password is held in the clear here; the settings file keeps it
+// scrambled (its key's form).
+const SettingsBinding database_bindings[] = {
+    {"cb_results_database", &S::results_database, K::check},
+    {"cb_results_database_type", &S::results_database_type, K::item_index},
+    {"ed_results_database_server", &S::results_database_server, K::text},
+    {"ed_results_database_port", &S::results_database_port, K::number, "Database TCP port"},
+    {"ed_results_database_name", &S::results_database_name, K::text},
+    {"ed_results_database_user", &S::results_database_username, K::text},
+    {"ed_results_database_password", &S::results_database_password, K::text},
+};
+
+const SettingsBinding ivrel_bindings[] = {
+    {"cb_ivrel", &S::ivrel, K::check},
+    {"cb_ivrel_type", &S::ivrel_type, K::item_index},
+    {"cb_ivrel_wait", &S::ivrel_wait, K::item_index},
+    {"rg_ivrel_connection", &S::ivrel_connection, K::item_index},
+    {"cb_ivrel_port", &S::ivrel_port, K::port_item},
+    {"ed_ivrel_in_port", &S::ivrel_in_port, K::number, "Ivrel Mode UDP port"},
+};
+
+// Every page's table, in page order: OK refuses the first bad entry in this
+// order.
 const SettingsBindings page_bindings[] = {
-    connection_bindings,
-    program_bindings,
-    footswitch_bindings,
-    visible_results_bindings,
-    barcode_bindings,
+    connection_bindings,    program_bindings,        footswitch_bindings, visible_results_bindings,
+    barcode_bindings,       merival_bindings,        qs_bindings,         parameter_file_bindings,
+    security_bindings,      external_angle_bindings, database_bindings,   ivrel_bindings,
 };
 
 } // namespace
 
-// An entry that OK converts strictly, the name the message gives it, and its
-// settings key, whose range the entry must keep.
-struct Tform_settings::EntryRule {
-    QLineEdit *Tform_settings::*control;
-    const char *field_name;
-    const char *section;
-    const char *key;
-};
-
-Tform_settings::Tform_settings(QWidget *parent) : StationDialog(QStringLiteral("form_settings"), NoTitleButtons | CentreOnMain, parent)
+Tform_settings::Tform_settings(StationSettings &settings, DeviceListing &usb_listing,
+                               const QAbstractItemModel *results_grid, QWidget *parent)
+    : StationDialog(QStringLiteral("form_settings"), NoTitleButtons | CentreOnMain, parent), settings_(settings),
+      usb_listing_(usb_listing), results_grid_(results_grid)
 {
     setWindowTitle(QStringLiteral("Settings"));
     auto *layout = new QVBoxLayout(this);
@@ -226,7 +221,7 @@ void Tform_settings::showEvent(QShowEvent *e)
     StationDialog::showEvent(e);
 }
 
-StationSettings &Tform_settings::settings() const { return *Form1; }
+StationSettings &Tform_settings::settings() const { return settings_; }
 
 void Tform_settings::FormShow()
 {
@@ -246,20 +241,8 @@ void Tform_settings::FormShow()
     show_results_table_list();
     show_time_format();
     enable_barcode_controls();
-    show_index(rg_extern_torque, settings().extern_unit_t_selected);
-    show_index(rg_extern_force, settings().extern_unit_f_selected);
-    show_text(lb_qspath, settings().qs_path);
-    show_checks({"cb_qscomment"});
-    show_index(rg_qsformat, settings().qs_format);
-    show_checks({"cb_max_torque", "cb_min_torque", "cb_avg_torque", "cb_angle", "cb_max_speed", "cb_min_speed",
-                 "cb_avg_speed", "cb_max_power", "cb_min_power", "cb_avg_power", "cb_max_ext", "cb_min_ext",
-                 "cb_avg_ext", "cb_ang_f_trig"});
-    show_checks({"cb_read_partno", "cb_read_partname", "cb_read_batch", "cb_read_comment", "cb_clear_results"});
-    show_checks({"cb_param_password", "cb_set_password"});
-    show_text(ed_password, settings().param_password);
-    show_external_angle_page();
-    show_database_page();
-    show_ivrel_page();
+    show_password();
+    rg_ivrel_connectionClick();
 }
 
 // ---- show steps ----
@@ -267,10 +250,10 @@ void Tform_settings::FormShow()
 void Tform_settings::show_results_table_list()
 {
     CheckListBox5->clear();
-    QAbstractItemModel *grid = Form1->StringGrid_results ? Form1->StringGrid_results->model() : nullptr;
-    const int columns = grid ? grid->columnCount() - hidden_grid_columns : 0;
+    const int columns = results_grid_ ? results_grid_->columnCount() - hidden_grid_columns : 0;
     for (int n = 0; n < columns; ++n) {
-        auto *item = new QListWidgetItem(grid->headerData(n, Qt::Horizontal, Qt::DisplayRole).toString(), CheckListBox5);
+        auto *item =
+            new QListWidgetItem(results_grid_->headerData(n, Qt::Horizontal, Qt::DisplayRole).toString(), CheckListBox5);
         item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
         const bool visible = n < RESULTS_VISIBLE_COUNT && settings().results_visible[size_t(n)];
         item->setCheckState(visible ? Qt::Checked : Qt::Unchecked);
@@ -284,12 +267,18 @@ void Tform_settings::fill_item_lists()
     cb_export_cycles->clear();
     cb_export_cycles->addItems(export_cycle_items());
     cb_barcode_comport->clear();
-    cb_barcode_comport->addItems(com_port_items(Form1->usb_listing, false));
+    cb_barcode_comport->addItems(com_port_items(usb_listing_, false));
+    cb_angle_comport->clear();
+    cb_angle_comport->addItems(com_port_items(usb_listing_, false));
+    cb_ivrel_port->clear();
+    cb_ivrel_port->addItems(com_port_items(usb_listing_, true));
+    cb_ivrel_wait->clear();
+    cb_ivrel_wait->addItems(ivrel_wait_items(QLocale()));
 }
 
 void Tform_settings::show_usb_list()
 {
-    DeviceListing &listing = Form1->usb_listing;
+    DeviceListing &listing = usb_listing_;
     if (listing.running_wine)
         listing.enumerate_usb_devices_wine();
     else
@@ -328,6 +317,14 @@ void Tform_settings::show_time_format()
     remember(cb_time_format, state_of(cb_time_format));
 }
 
+// The entry shows the stored hash (as dots): left as it is, it keeps the
+// password.
+void Tform_settings::show_password()
+{
+    ed_password->setText(settings().param_password);
+    remember(ed_password, state_of(ed_password));
+}
+
 void Tform_settings::enable_barcode_controls()
 {
     for (QWidget *control : gb_barcode->findChildren<QWidget *>())
@@ -362,40 +359,6 @@ void Tform_settings::show_footswitch_list()
     remember(cb_footswitch, state_of(cb_footswitch));
 }
 
-void Tform_settings::show_external_angle_page()
-{
-    show_checks({"cb_external_angle"});
-    cb_angle_comport->clear();
-    cb_angle_comport->addItems(com_port_items(Form1->usb_listing, false));
-    show_port_item(cb_angle_comport, settings().angle_port);
-}
-
-void Tform_settings::show_database_page()
-{
-    show_checks({"cb_results_database"});
-    show_index(cb_results_database_type, settings().results_database_type);
-    show_text(ed_results_database_name, settings().results_database_name);
-    show_text(ed_results_database_server, settings().results_database_server);
-    show_text(ed_results_database_user, settings().results_database_username);
-    show_text(ed_results_database_password, settings().results_database_password);
-    show_number(ed_results_database_port, settings().results_database_port);
-}
-
-void Tform_settings::show_ivrel_page()
-{
-    show_checks({"cb_ivrel"});
-    show_index(rg_ivrel_connection, settings().ivrel_connection);
-    rg_ivrel_connectionClick();
-    cb_ivrel_port->clear();
-    cb_ivrel_port->addItems(com_port_items(Form1->usb_listing, true));
-    show_port_item(cb_ivrel_port, settings().ivrel_port);
-    show_index(cb_ivrel_type, settings().ivrel_type);
-    show_number(ed_ivrel_in_port, settings().ivrel_in_port);
-    cb_ivrel_wait->clear();
-    cb_ivrel_wait->addItems(ivrel_wait_items(QLocale()));
-    show_index(cb_ivrel_wait, settings().ivrel_wait);
-}
-
 // ---- OK ----
 
 void Tform_settings::Button1Click()
@@ -406,7 +369,6 @@ void Tform_settings::Button1Click()
         refuse_entry(*failure);
         return;
     }
-    StationSettings &s = settings();
     for (SettingsBindings page : page_bindings)
         store_bindings(page);
     if (ethernet_selected())
@@ -416,22 +378,10 @@ void Tform_settings::Button1Click()
     store_footswitch_choice();
     store_results_table_list();
     store_time_format();
-    store_port_item(cb_angle_comport, s.angle_port);
-    store_checks({"cb_external_angle"});
-    store_index(rg_extern_force, s.extern_unit_f_selected);
-    store_index(rg_extern_torque, s.extern_unit_t_selected);
-    store_text(lb_qspath, s.qs_path);
-    store_checks({"cb_qscomment"});
-    store_index(rg_qsformat, s.qs_format);
-    store_checks({"cb_max_torque", "cb_min_torque", "cb_avg_torque", "cb_angle", "cb_max_speed", "cb_min_speed",
-                  "cb_avg_speed", "cb_max_power", "cb_min_power", "cb_avg_power", "cb_max_ext", "cb_min_ext",
-                  "cb_avg_ext", "cb_ang_f_trig"});
-    store_checks({"cb_read_partno", "cb_read_partname", "cb_read_batch", "cb_read_comment", "cb_clear_results"});
-    store_checks({"cb_param_password", "cb_set_password"});
-    store_text(ed_password, s.param_password, true);
-    store_database_page();
-    store_ivrel_page();
-    reload_language_and_save();
+    store_password();
+    // The station loads the chosen language and writes the settings file
+    // now, not only at close: what OK took survives a crash.
+    emit settings_stored();
     accept();
 }
 
@@ -443,16 +393,6 @@ std::optional<Tform_settings::EntryFailure> Tform_settings::first_bad_entry() co
     }
     for (SettingsBindings page : page_bindings) {
         if (std::optional<EntryFailure> failure = bad_entry_in(page))
-            return failure;
-    }
-    static const EntryRule rules[] = {
-        {&Tform_settings::ed_results_database_port, "Database TCP port", "database_results", "port"},
-        {&Tform_settings::ed_ivrel_in_port, "Ivrel Mode UDP port", "ivrel", "UDPPort"},
-    };
-    for (const EntryRule &rule : rules) {
-        if (std::optional<EntryFailure> failure =
-                bad_whole_number(this->*rule.control, QString::fromLatin1(rule.field_name),
-                                 find_setting_key(QString::fromLatin1(rule.section), QString::fromLatin1(rule.key))))
             return failure;
     }
     return std::nullopt;
@@ -478,6 +418,16 @@ void Tform_settings::store_time_format()
 }
 
 bool Tform_settings::ethernet_selected() const { return rg_connection->item_index() == 1; }
+
+// A typed password is kept as a salted hash, in the settings and in their
+// file, as the access check expects it; an emptied entry sets none.
+void Tform_settings::store_password()
+{
+    if (!changed(ed_password, state_of(ed_password)))
+        return;
+    const QString typed = ed_password->text().trimmed();
+    settings().param_password = typed.isEmpty() ? QString() : hash_access_code(typed);
+}
 
 void Tform_settings::store_usb_choice()
 {
@@ -508,36 +458,6 @@ void Tform_settings::store_footswitch_choice()
         const int i = cb_footswitch->currentIndex();
         settings().footswitch = i < 0 ? QString() : cb_footswitch->itemData(i).toString();
     }
-}
-
-void Tform_settings::store_database_page()
-{
-    StationSettings &s = settings();
-    store_checks({"cb_results_database"});
-    store_index(cb_results_database_type, s.results_database_type);
-    store_text(ed_results_database_name, s.results_database_name);
-    store_text(ed_results_database_server, s.results_database_server);
-    store_text(ed_results_database_user, s.results_database_username);
-    store_text(ed_results_database_password, s.results_database_password);
-    store_number(ed_results_database_port, s.results_database_port);
-}
-
-void Tform_settings::store_ivrel_page()
-{
-    StationSettings &s = settings();
-    store_checks({"cb_ivrel"});
-    store_index(rg_ivrel_connection, s.ivrel_connection);
-    store_index(cb_ivrel_type, s.ivrel_type);
-    store_port_item(cb_ivrel_port, s.ivrel_port);
-    store_index(cb_ivrel_wait, s.ivrel_wait);
-    store_number(ed_ivrel_in_port, s.ivrel_in_port);
-}
-
-void Tform_settings::reload_language_and_save()
-{
-    Form1->loadlanguage(settings().program_language);
-    // Written now, not only at close: what OK took survives a crash.
-    Form1->store_ini_values();
 }
 
 void Tform_settings::Button2Click() { reject(); }
@@ -618,109 +538,6 @@ bool Tform_settings::changed(QObject *control, const QVariant &state) const
 {
     const auto shown = shown_.constFind(control);
     return shown == shown_.constEnd() || *shown != state;
-}
-
-void Tform_settings::show_checks(std::initializer_list<const char *> names)
-{
-    for (const char *name : names) {
-        const CheckField &f = check_field(name);
-        auto *box = findChild<QCheckBox *>(QString::fromLatin1(name));
-        const StationSettings &s = settings();
-        if (f.boolean)
-            box->setChecked(s.*f.boolean);
-        else if (f.flag)
-            box->setChecked(f.checked_when_not_zero ? s.*f.flag != 0 : s.*f.flag > 0);
-        else
-            box->setChecked(s.qs_config.*f.characteristic > 0);
-        remember(box, box->isChecked());
-    }
-}
-
-void Tform_settings::store_checks(std::initializer_list<const char *> names)
-{
-    for (const char *name : names) {
-        const CheckField &f = check_field(name);
-        auto *box = findChild<QCheckBox *>(QString::fromLatin1(name));
-        if (!changed(box, box->isChecked()))
-            continue;
-        StationSettings &s = settings();
-        if (f.boolean)
-            s.*f.boolean = box->isChecked();
-        else if (f.flag)
-            s.*f.flag = box->isChecked() ? 1 : 0;
-        else
-            s.qs_config.*f.characteristic = box->isChecked() ? 1 : 0;
-    }
-}
-
-void Tform_settings::show_index(QComboBox *box, int index)
-{
-    box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
-    remember(box, state_of(box));
-}
-
-void Tform_settings::show_index(RadioGroup *group, int index)
-{
-    // A value beyond the last item selects the last one.
-    group->set_item_index(index < 0 ? -1 : std::min(index, group->item_count() - 1));
-    remember(group, state_of(group));
-}
-
-void Tform_settings::store_index(QComboBox *box, int &field)
-{
-    if (changed(box, state_of(box)))
-        field = box->currentIndex();
-}
-
-void Tform_settings::store_index(RadioGroup *group, int &field)
-{
-    if (changed(group, state_of(group)))
-        field = group->item_index();
-}
-
-void Tform_settings::show_port_item(QComboBox *box, int port) { show_index(box, port - 1); }
-
-void Tform_settings::store_port_item(QComboBox *box, int &field)
-{
-    if (changed(box, state_of(box)))
-        field = box->currentIndex() + 1;
-}
-
-void Tform_settings::show_text(QLineEdit *edit, const QString &text)
-{
-    edit->setText(text);
-    remember(edit, state_of(edit));
-}
-
-void Tform_settings::store_text(QLineEdit *edit, QString &field, bool trimmed)
-{
-    if (changed(edit, state_of(edit)))
-        field = trimmed ? edit->text().trimmed() : edit->text();
-}
-
-void Tform_settings::show_number(QLineEdit *edit, int value) { show_text(edit, QString::number(value)); }
-
-void Tform_settings::store_number(QLineEdit *edit, int &field)
-{
-    if (!changed(edit, state_of(edit)))
-        return;
-    // The entries were checked before anything was stored.
-    if (const std::optional<int> value = strict_whole_number(edit->text()))
-        field = *value;
-}
-
-void Tform_settings::show_mask(QListWidget *box, int mask)
-{
-    const QSignalBlocker quiet(box);
-    for (int n = 0; n < box->count() && n < 32; ++n)
-        box->item(n)->setCheckState((uint32_t(mask) >> n) & 1u ? Qt::Checked : Qt::Unchecked);
-    remember(box, state_of(box));
-}
-
-void Tform_settings::store_mask(QListWidget *box, int &field)
-{
-    if (changed(box, state_of(box)))
-        field = mask_from_checks(field, settings_widgets::check_states(box));
 }
 
 QMessageBox *Tform_settings::message_box() const { return qobject_cast<QMessageBox *>(message_box_.data()); }

@@ -9,6 +9,8 @@
 #include <QVariant>
 #include <optional>
 
+class DeviceListing;
+class QAbstractItemModel;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -31,7 +33,11 @@ struct StationSettings;
 class Tform_settings : public StationDialog {
     Q_OBJECT
 public:
-    explicit Tform_settings(QWidget *parent = nullptr);
+    // `settings` are the fields the pages show and OK changes; the port lists
+    // name the devices `usb_listing` finds; the Visible Results page offers
+    // the columns of `results_grid` (none without it).
+    Tform_settings(StationSettings &settings, DeviceListing &usb_listing, const QAbstractItemModel *results_grid,
+                   QWidget *parent = nullptr);
     ~Tform_settings() override;
 
     void FormShow();
@@ -62,9 +68,9 @@ public:
     // True while the database test runs.
     bool database_test_running() const { return database_test_running_; }
 
-    // A check box mirrored from a settings field; an entry OK converts strictly.
-    struct CheckField;
-    struct EntryRule;
+signals:
+    // OK took the entries into the settings (before the dialog closes).
+    void settings_stored();
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -97,9 +103,7 @@ private:
     void show_time_format();
     void enable_barcode_controls();
     void show_footswitch_list();
-    void show_external_angle_page();
-    void show_database_page();
-    void show_ivrel_page();
+    void show_password();
 
     // OK steps.
     std::optional<EntryFailure> first_bad_entry() const;
@@ -110,9 +114,7 @@ private:
     void store_language_choice();
     void store_results_table_list();
     void store_footswitch_choice();
-    void store_database_page();
-    void store_ivrel_page();
-    void reload_language_and_save();
+    void store_password();
 
     // The binding tables' show, store and number check (form_settings_binding.cpp).
     void show_bindings(SettingsBindings table);
@@ -124,23 +126,10 @@ private:
                                                         const SettingKey *key);
     template <typename Control> Control *bound(const SettingsBinding &b) const;
 
-    // Field <-> control helpers. Every helper that shows a field records the
-    // control's state; store helpers write the field only when that state changed.
+    // The settings the dialog shows and changes.
     StationSettings &settings() const;
-    void show_checks(std::initializer_list<const char *> names);
-    void store_checks(std::initializer_list<const char *> names);
-    void show_index(QComboBox *box, int index);
-    void show_index(RadioGroup *group, int index);
-    void store_index(QComboBox *box, int &field);
-    void store_index(RadioGroup *group, int &field);
-    void show_port_item(QComboBox *box, int port);
-    void store_port_item(QComboBox *box, int &field);
-    void show_text(QLineEdit *edit, const QString &text);
-    void store_text(QLineEdit *edit, QString &field, bool trimmed = false);
-    void show_number(QLineEdit *edit, int value);
-    void store_number(QLineEdit *edit, int &field);
-    void show_mask(QListWidget *box, int mask);
-    void store_mask(QListWidget *box, int &field);
+    // What a control showed: OK stores a field only when its control's
+    // state differs from it.
     void remember(QObject *control, const QVariant &state);
     bool changed(QObject *control, const QVariant &state) const;
     static QVariant state_of(QObject *control);
@@ -199,6 +188,9 @@ public:
     QLineEdit *ed_ivrel_in_port = nullptr;
 
 private:
+    StationSettings &settings_;
+    DeviceListing &usb_listing_;
+    const QAbstractItemModel *results_grid_;
     QHash<QObject *, QVariant> shown_;
     QPointer<QWidget> message_box_;
     bool database_test_running_ = false;

@@ -2,7 +2,7 @@
 // connection test and the LAN sensor search.
 #include "core/platform/pumped_wait.h"
 #include "core/texts/message_texts.h"
-#include "core/ui/main_window.h"
+#include "core/ui/file_pickers.h"
 #include "exports/database/results_database.h"
 #include "parameters/settings_lists.h"
 #include "parameters/ui/form_ip_sensors.h"
@@ -13,7 +13,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,7 +26,7 @@ bool Tform_settings::getDirectory(QString &folder)
 {
     if (!QFileInfo(folder).isDir())
         folder.clear();
-    const QString chosen = QFileDialog::getExistingDirectory(this, QString(), folder, QFileDialog::ShowDirsOnly);
+    const QString chosen = pick_existing_folder(this, folder, "settings_folder_picker");
     if (chosen.isEmpty())
         return false;
     folder = QDir::toNativeSeparators(chosen);
@@ -45,7 +44,7 @@ void Tform_settings::pick_template(QLineEdit *label, const QString &fallback_fol
 {
     const QString current = label->text().trimmed();
     const QString folder = current.isEmpty() ? fallback_folder : QFileInfo(current).absolutePath();
-    const QString chosen = QFileDialog::getOpenFileName(this, QString(), folder);
+    const QString chosen = pick_existing_file(this, folder, QString(), "settings_template_picker");
     if (!chosen.isEmpty())
         label->setText(QFileInfo(chosen).absoluteFilePath());
 }
@@ -59,8 +58,8 @@ void Tform_settings::Button17Click()
 
 void Tform_settings::Button9Click(QLineEdit *label)
 {
-    const QString chosen = QFileDialog::getOpenFileName(this, QString(), label->text(),
-                                                        QStringLiteral("Media Files (*.wav *.mp3)"));
+    const QString chosen =
+        pick_existing_file(this, label->text(), QStringLiteral("Media Files (*.wav *.mp3)"), "settings_sound_picker");
     if (!chosen.isEmpty())
         label->setText(QFileInfo(chosen).absoluteFilePath());
 }

@@ -1,4 +1,5 @@
 #include "core/ui/main_window.h"
+#include "core/ui/tick_scope.h"
 #include "parameters/param_pages.h"
 
 #include "parameters/access_levels.h"
@@ -66,6 +67,6 @@ bool TForm1::enter_password(const QString &typed, bool ctrl_and_alt)
 void TForm1::extended_view()
 {
     if (form_pin)
-        form_pin->exec();
+        exec_modal(*form_pin);
     check_password(password);
 }

@@ -1,6 +1,7 @@
 #include "core/ui/main_window.h"
 #include "parameters/firmware_update.h"
 #include "core/ui/message_box.h"
+#include "core/ui/tick_scope.h"
 
 #include "core/settings/station_settings.h"
 #include "exports/ui/form_values.h"
@@ -62,7 +63,7 @@ void TForm1::Settings1Click() { btn_setClick(); }
 void TForm1::btn_setClick()
 {
     if (form_settings)
-        form_settings->exec();
+        exec_modal(*form_settings);
     // The dialog may have changed the password settings.
     check_password(password);
     status_panel(1)->setText(connection_target_text(*this));

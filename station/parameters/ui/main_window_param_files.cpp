@@ -4,6 +4,9 @@
 
 #include "core/platform/plain_file_name.h"
 #include "core/texts/message_texts.h"
+#include "core/ui/file_pickers.h"
+#include "core/ui/message_box.h"
+#include "core/ui/tick_scope.h"
 #include "parameters/param_load.h"
 #include "parameters/ui/form_confirm.h"
 #include "parameters/ui/station_windows.h"
@@ -32,8 +35,7 @@ public:
 
     bool ask_other_sensor_type() override
     {
-        return QMessageBox::question(&w_, QString(), Messages[18], QMessageBox::Yes | QMessageBox::No) ==
-               QMessageBox::Yes;
+        return ask_yes_no(&w_, Messages[18], "other_sensor_type_question", QMessageBox::Question);
     }
     bool confirm_calibration_overwrite() override { return confirm(Messages[77], Messages[78]); }
     bool confirm_other_sensor(const QString &file_serial) override
@@ -54,7 +56,7 @@ private:
         form_confirm->Label1->setText(line1);
         form_confirm->Label2->setText(line2);
         form_confirm->confirmation = false;
-        form_confirm->exec();
+        exec_modal(*form_confirm);
         return form_confirm->confirmation;
     }
 
@@ -161,8 +163,8 @@ bool TForm1::read_params(const QString &f, bool read_calib, bool ask_update)
 void TForm1::btn_param_openClick(QObject *sender)
 {
     const bool calibration = sender && sender->objectName() == QLatin1String("btn_calib_open");
-    const QString f = QFileDialog::getOpenFileName(this, QString(), bc_parameter_path,
-                                                   QString::fromLatin1(param_file_filter));
+    const QString f =
+        pick_existing_file(this, bc_parameter_path, QString::fromLatin1(param_file_filter), "param_file_open");
     if (f.isEmpty())
         return;
     if (!read_params(f, calibration, true))
@@ -178,7 +180,7 @@ void TForm1::btn_param_saveClick()
     QFileDialog dialog(this, QString(), bc_parameter_path, QString::fromLatin1(param_file_filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QString::fromLatin1(param_file_extension));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (exec_modal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     save_params(dialog.selectedFiles().constFirst());
 }

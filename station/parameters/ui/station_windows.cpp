@@ -16,6 +16,8 @@
 #include "exports/ui/form_cursor.h"
 #include "exports/ui/form_values.h"
 
+#include <QTableView>
+
 Tform_settings *form_settings = nullptr;
 Tform_progress *form_progress = nullptr;
 Tform_error *form_error = nullptr;
@@ -49,7 +51,15 @@ void create_station_windows()
 {
     if (form_settings)
         return;
-    form_settings = new Tform_settings;
+    // The settings dialog works on the main window's settings; after OK the
+    // window loads the chosen language and writes the settings file.
+    TForm1 *window = Form1;
+    form_settings = new Tform_settings(*window, window->usb_listing,
+                                       window->StringGrid_results ? window->StringGrid_results->model() : nullptr);
+    QObject::connect(form_settings, &Tform_settings::settings_stored, window, [window] {
+        window->loadlanguage(window->program_language);
+        window->store_ini_values();
+    });
     form_progress = new Tform_progress;
     form_error = new Tform_error;
     form_dio = new Tform_dio;

@@ -39,7 +39,8 @@ extern QDialog *form_database;
 extern QDialog *form_qs;
 extern TForm_scan *Form_scan;
 
-// Creates every window above in the start-up order (after the main window).
+// Creates every window above in the start-up order, after the main window
+// (Form1), whose settings the settings dialog works on.
 // They have no parent: the main window's controls are found by name, and the
 // dialogs' controls must not be found among them.
 void create_station_windows();

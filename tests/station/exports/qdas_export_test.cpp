@@ -26,9 +26,9 @@ protected:
     void SetUp() override
     {
         Messages.assign_defaults();
-        create_station_windows();
         window = std::make_unique<TForm1>();
         Form1 = window.get();
+        create_station_windows();
         window->DEFAULT_VENDOR = 1;
         window->set_color(1);
         window->results_now = [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)); };

@@ -1,16 +1,22 @@
 // Nothing reached from the 10 ms tick waits for the operator: with the
 // simulated sensor connected, a foot-switch press with no curve and a
-// failing automatic graph save tell the operator without stopping the link.
+// failing automatic graph save tell the operator without stopping the link,
+// and Enter scanned at the sensor acts in the operator's dialog after the tick.
 #include "core/texts/message_texts.h"
 #include "core/ui/main_window.h"
 #include "core/ui/tick_scope.h"
+#include "parameters/ui/form_settings.h"
 #include "parameters/ui/station_windows.h"
 
 #include "support/station_with_sim.h"
 #include "support/test_support.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using brisvane_test::wait_until;
@@ -61,4 +67,42 @@ TEST_F(StationTick, FootSwitchWithoutCurveAndFailingAutomaticSaveKeepTheLink)
     EXPECT_EQ(window->link_lost_messages_shown(), 0);
     EXPECT_EQ(open_curve_messages(*window).size(), 2);
     EXPECT_EQ(TickScope::refused_dialogs(), 0);
+}
+
+TEST_F(StationTick, EnterScannedAtTheSensorOpensTheDialogsPickerOutsideTheTick)
+{
+    start_station(on_pty());
+    ASSERT_FALSE(HasFatalFailure());
+    connect_serial();
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The operator last used the settings dialog, its results folder picker chosen.
+    form_settings->show();
+    form_settings->activateWindow();
+    ASSERT_TRUE(wait_until([] { return QApplication::activeWindow() == form_settings; }, 30s));
+    form_settings->AdvPageControl1->setCurrentIndex(1);
+    auto *picker_button = form_settings->findChild<QPushButton *>(QStringLiteral("Button4"));
+    ASSERT_NE(picker_button, nullptr);
+    picker_button->setFocus();
+    ASSERT_TRUE(wait_until([&] { return picker_button->hasFocus(); }, 30s));
+
+    // The picker waits for the operator in a loop of its own: it is watched
+    // from there, and closed once seen.
+    bool seen = false;
+    bool opened_inside_tick = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *picker = form_settings->findChild<QFileDialog *>(QStringLiteral("settings_folder_picker"));
+        if (!picker || !picker->isVisible() || seen)
+            return;
+        seen = true;
+        opened_inside_tick = TickScope::active();
+        picker->reject();
+    });
+    watch.start(5);
+    sim->send_display("SCR");
+    ASSERT_TRUE(wait_until([&] { return seen; }, 30s));
+    EXPECT_FALSE(opened_inside_tick);
+    EXPECT_EQ(TickScope::refused_dialogs(), 0);
+    form_settings->Button2->click();
 }

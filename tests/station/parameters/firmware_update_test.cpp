@@ -96,9 +96,9 @@ struct FirmwareUpdateCycle : ::testing::Test {
         ASSERT_TRUE(QFile::link(QStringLiteral(VQBOOT_PROGRAM), path("vqboot")));
         write_page_file(path("update.vq1"));
 
-        create_station_windows();
         window = std::make_unique<TForm1>();
         Form1 = window.get();
+        create_station_windows();
         window->program_folder = folder.path();
         window->heartbeat().start();
         // The operator has entered the service code: level 2, as after the

@@ -63,9 +63,9 @@ struct Commands {
         sensor = std::make_unique<sensor_sim::SensorSim>(o);
         sensor->start();
         brisvane_test::present_as_usb_sensor(sensor->pty_path());
-        create_station_windows();
         window = std::make_unique<TForm1>();
         Form1 = window.get();
+        create_station_windows();
         window->program_folder = folder.path();
         window->show();
         window->heartbeat().start();

@@ -2,6 +2,7 @@
 #include "core/texts/message_texts.h"
 #include "core/ui/main_window.h"
 #include "core/ui/radio_group.h"
+#include "parameters/access_codes.h"
 #include "parameters/ui/form_settings.h"
 #include "parameters/ui/station_windows.h"
 #include "support/simulated_usb_sensor.h"
@@ -269,7 +270,9 @@ TEST_F(SettingsDialog, ChangedControlsAreStoredInTheirFieldsForms)
     EXPECT_EQ(window->footswitch, "-");
     EXPECT_EQ(window->ivrel_wait, 25);
     EXPECT_EQ(window->tab_after_scan, 0);
-    EXPECT_EQ(window->param_password, "secret");
+    // The typed password is kept as a hash of it, which the access check takes.
+    EXPECT_TRUE(access_code_matches(window->param_password, "secret"));
+    EXPECT_FALSE(window->param_password.contains("secret"));
     EXPECT_EQ(window->results_database_port, 0xCEA);
     EXPECT_TRUE(window->results_visible[0]);
     EXPECT_EQ(window->visible_torque_units, 15 | 0x80);
@@ -280,7 +283,10 @@ TEST_F(SettingsDialog, ChangedControlsAreStoredInTheirFieldsForms)
     EXPECT_EQ(window->footswitch_mode, 2);
     const IniFile ini(settings_file_path());
     EXPECT_EQ(ini.read_integer("barcode", "port", 0), 7);
-    EXPECT_EQ(ini.read_string("options", "param_password", {}), "secret");
+    EXPECT_EQ(ini.read_string("options", "param_password", {}), window->param_password);
+    // The new password opens its level at once, without a restart.
+    ASSERT_TRUE(window->enter_password("secret", false));
+    EXPECT_EQ(window->supervisor, 1);
 }
 
 TEST_F(SettingsDialog, TheAttachedSensorIsListedAndChosenBySerial)
