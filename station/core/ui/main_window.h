@@ -346,6 +346,16 @@ public:
     bool scanned_toolname = false;
     bool scanned_batch = false;
     bool scanned_comment = false;
+    // What the dialogs report, connected where the windows are created
+    // (parameters/ui/station_windows.cpp): the message box's text while it is
+    // open, a part-data item entered in the scan dialog, an error clear asked
+    // for, a digital input to flip, a text typed into the PIN dialog.
+    void message_box_shown(const QString &text);
+    void message_box_closed();
+    void part_data_scanned(int item, const QString &text);
+    void error_clear_requested();
+    void digital_input_toggled(int bit);
+    void pin_entered(const QString &typed, bool ctrl_and_alt); // main_window_access.cpp
     void IOStatus1Click(); // toggles the digital I/O window
     void About1Click();    // shows the about box
     // Part-data edits of the Results page and the menu items of the dialogs,
