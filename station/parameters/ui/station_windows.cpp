@@ -16,6 +16,7 @@
 #include "exports/ui/form_cursor.h"
 #include "exports/ui/form_values.h"
 
+#include <QPointer>
 #include <QTableView>
 
 Tform_settings *form_settings = nullptr;
@@ -37,29 +38,19 @@ TForm_scan *Form_scan = nullptr;
 
 namespace {
 
-// The dialogs report what the operator did through signals. Each report goes
-// to the main window of the moment (Form1), so the windows may be created
-// before it and tests may put a new one under windows that stay.
-template <typename Dialog, typename... Args>
-void report_to_main_window(Dialog *dialog, void (Dialog::*signal)(Args...), void (TForm1::*handler)(Args...))
+// The dialogs report what the operator did through signals; the main window
+// they were created for takes the reports.
+void connect_to_main_window(TForm1 *window)
 {
-    QObject::connect(dialog, signal, dialog, [handler](Args... args) {
-        if (Form1)
-            (Form1->*handler)(args...);
-    });
-}
-
-void connect_to_main_window()
-{
-    report_to_main_window(form_error, &Tform_error::clear_requested, &TForm1::error_clear_requested);
-    report_to_main_window(form_dio, &Tform_dio::input_toggled, &TForm1::digital_input_toggled);
-    report_to_main_window(form_pin, &Tform_pin::password_entered, &TForm1::pin_entered);
-    report_to_main_window(form_messagebox, &Tform_messagebox::message_shown, &TForm1::message_box_shown);
-    report_to_main_window(form_messagebox, &Tform_messagebox::message_closed, &TForm1::message_box_closed);
-    report_to_main_window(Form_scan, &TForm_scan::part_data_entered, &TForm1::part_data_scanned);
-    form_about->write_master_language_file = [] {
-        if (Form1)
-            Form1->write_master_language_file();
+    QObject::connect(form_error, &Tform_error::clear_requested, window, &TForm1::error_clear_requested);
+    QObject::connect(form_dio, &Tform_dio::input_toggled, window, &TForm1::digital_input_toggled);
+    QObject::connect(form_pin, &Tform_pin::password_entered, window, &TForm1::pin_entered);
+    QObject::connect(form_messagebox, &Tform_messagebox::message_shown, window, &TForm1::message_box_shown);
+    QObject::connect(form_messagebox, &Tform_messagebox::message_closed, window, &TForm1::message_box_closed);
+    QObject::connect(Form_scan, &TForm_scan::part_data_entered, window, &TForm1::part_data_scanned);
+    form_about->write_master_language_file = [window = QPointer<TForm1>(window)] {
+        if (window)
+            window->write_master_language_file();
     };
 }
 
@@ -101,7 +92,7 @@ void create_station_windows()
     form_database = placeholder("form_database", "Database");
     form_qs = placeholder("form_qs", "Q-DAS");
     Form_scan = new TForm_scan;
-    connect_to_main_window();
+    connect_to_main_window(window);
 }
 
 void destroy_station_windows()

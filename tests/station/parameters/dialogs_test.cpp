@@ -73,22 +73,6 @@ TEST(DialogsStartUp, WindowsAreCreatedOnceInTheStartUpOrder)
     Form1 = nullptr;
 }
 
-TEST(DialogsStartUp, WindowsMadeBeforeTheMainWindowReportToIt)
-{
-    create_station_windows();
-    TForm1 window;
-    Form1 = &window;
-    form_dio->show();
-    QTest::mouseClick(form_dio->pn_in[2], Qt::LeftButton);
-    EXPECT_EQ(window.digital_in_changed, 0x04);
-    form_messagebox->dialog("Sensor disconnected!");
-    EXPECT_EQ(window.disp_message, "Sensor disconnected!");
-    form_messagebox->Button1Click();
-    EXPECT_TRUE(window.disp_message.isEmpty());
-    destroy_station_windows();
-    Form1 = nullptr;
-}
-
 TEST_F(Dialogs, ErrorDialogOkAndClearByFormType)
 {
     struct Case {
