@@ -14,7 +14,7 @@ public:
     void show_page(int) override {}
     void set_part_number(const QString &) override {}
     void set_scan_code(const QString &) override {}
-    bool read_parameter_file(const QString &) override { return false; }
+    void request_parameter_file(const QString &) override {}
     void parameter_file_missing() override {}
     void restore_long_term_results(const QString &) override {}
     bool dialog_ = false;
@@ -32,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     settings.use_cpk = choice & 4;
     Station station;
     station.dialog_ = choice & 1;
-    handle_scanned_line(input, settings, station);
+    if (handle_scanned_line(input, settings, station) == ScanProgress::waits_for_parameter_file)
+        finish_scanned_line(input, settings, station);
     return 0;
 }

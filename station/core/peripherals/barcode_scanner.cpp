@@ -36,24 +36,24 @@ QString scan_parameter_file(const QString &folder, const QString &code)
     return base + code + QStringLiteral(".kqp");
 }
 
-void handle_scanned_code(const QString &code, const BarcodeSettings &s, BarcodeScanTarget &target,
-                         bool may_fill_scan_dialog)
+ScanProgress handle_scanned_code(const QString &code, const BarcodeSettings &s, BarcodeScanTarget &target,
+                                 bool may_fill_scan_dialog)
 {
     switch (classify_scanned_code(code)) {
     case ScannedCodeKind::Empty:
-        return;
+        return ScanProgress::finished;
     case ScannedCodeKind::Confirm:
         target.confirm_active_dialog();
-        return;
+        return ScanProgress::finished;
     case ScannedCodeKind::Export:
         target.post_export();
-        return;
+        return ScanProgress::finished;
     case ScannedCodeKind::PartCode:
         break;
     }
     if (may_fill_scan_dialog && target.scan_dialog_visible()) {
         target.scan_dialog_enter(code);
-        return;
+        return ScanProgress::finished;
     }
     target.clear_results();
     target.show_page(s.tab_after_scan);
@@ -61,20 +61,36 @@ void handle_scanned_code(const QString &code, const BarcodeSettings &s, BarcodeS
     target.set_scan_code(code);
     if (s.bc_parameter) {
         const QString file = scan_parameter_file(s.bc_parameter_path, code);
-        if (!file.isEmpty() && QFileInfo(file).isFile())
-            target.read_parameter_file(file);
-        else
-            target.parameter_file_missing();
+        if (!file.isEmpty() && QFileInfo(file).isFile()) {
+            // Its values reach the sensor before the handling goes on.
+            target.request_parameter_file(file);
+            return ScanProgress::waits_for_parameter_file;
+        }
+        target.parameter_file_missing();
     }
+    finish_scanned_code(code, s, target);
+    return ScanProgress::finished;
+}
+
+void finish_scanned_code(const QString &code, const BarcodeSettings &s, BarcodeScanTarget &target)
+{
     if (s.use_cpk)
         target.restore_long_term_results(code);
 }
 
-void handle_scanned_line(const QByteArray &line, const BarcodeSettings &s, BarcodeScanTarget &target)
+ScanProgress handle_scanned_line(const QByteArray &line, const BarcodeSettings &s, BarcodeScanTarget &target)
 {
     // The scanner holds further codes while this one is handled.
     target.set_scanner_lines(false);
-    handle_scanned_code(scanned_code_from_line(line), s, target, true);
+    const ScanProgress progress = handle_scanned_code(scanned_code_from_line(line), s, target, true);
+    if (progress == ScanProgress::finished)
+        target.set_scanner_lines(true);
+    return progress;
+}
+
+void finish_scanned_line(const QByteArray &line, const BarcodeSettings &s, BarcodeScanTarget &target)
+{
+    finish_scanned_code(scanned_code_from_line(line), s, target);
     target.set_scanner_lines(true);
 }
 

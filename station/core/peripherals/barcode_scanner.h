@@ -38,9 +38,8 @@ public:
     virtual void show_page(int page) = 0;
     virtual void set_part_number(const QString &text) = 0;
     virtual void set_scan_code(const QString &code) = 0; // scan_code and cpk_scan_code
-    // Asks for the parameter file to be read and waits (pumping) until it has
-    // been; false when the wait gave up.
-    virtual bool read_parameter_file(const QString &file) = 0;
+    // Asks for the parameter file to be read; its own timer reads it later.
+    virtual void request_parameter_file(const QString &file) = 0;
     virtual void parameter_file_missing() = 0; // stop recording, Messages[16]
     virtual void restore_long_term_results(const QString &code) = 0;
 };
@@ -49,12 +48,19 @@ public:
 // when the code is no plain file name.
 QString scan_parameter_file(const QString &folder, const QString &code);
 
+// How far the handling of a code got: a code whose parameter file is to be
+// read stops after asking for it, and its finish function takes the
+// remaining steps once the file has been read (or the wait gave up).
+enum class ScanProgress { finished, waits_for_parameter_file };
+
 // Handles one scanned line as the scanner port delivers it (with its CR).
-void handle_scanned_line(const QByteArray &line, const BarcodeSettings &settings, BarcodeScanTarget &target);
+ScanProgress handle_scanned_line(const QByteArray &line, const BarcodeSettings &settings, BarcodeScanTarget &target);
+void finish_scanned_line(const QByteArray &line, const BarcodeSettings &settings, BarcodeScanTarget &target);
 // The code part: a code from the scanner or one a LAN sensor reported (the
 // latter never goes into the scan dialog).
-void handle_scanned_code(const QString &code, const BarcodeSettings &settings, BarcodeScanTarget &target,
-                         bool may_fill_scan_dialog);
+ScanProgress handle_scanned_code(const QString &code, const BarcodeSettings &settings, BarcodeScanTarget &target,
+                                 bool may_fill_scan_dialog);
+void finish_scanned_code(const QString &code, const BarcodeSettings &settings, BarcodeScanTarget &target);
 
 // Forced scans: the first part datum (0 part number, 1 part name, 2 batch,
 // 3 comment) that is forced and not yet entered; -1 when none.

@@ -1,43 +1,106 @@
 #include "core/transport/serial_connect.h"
 
-#include "core/platform/clock.h"
 #include "core/platform/pumped_wait.h"
 #include "core/transport/serial_transport.h"
 
-#include <QThread>
-
-SerialConnectResult connect_serial_sensor(SerialTransport &port, const QString &path, const std::function<void()> &arm,
-                                          const std::function<bool()> &answered, const SerialConnectTimings &t,
-                                          const std::function<bool()> &abandoned)
+SerialHandshake::SerialHandshake(SerialTransport &port, QString path, SerialConnectHooks hooks,
+                                 SerialConnectTimings timings, const Clock &clock)
+    : port_(port), path_(std::move(path)), hooks_(std::move(hooks)), timings_(timings), clock_(clock)
 {
-    const auto given_up = [&] { return abandoned && abandoned(); };
-    port.open(path);
-    port.raise_dtr();
-    for (int probe = 0; probe < 2; ++probe) {
-        if (arm)
-            arm();
-        port.send(serial_probe_frame);
-        const bool done = pumped_wait(PumpedWait{std::chrono::milliseconds(1), std::chrono::milliseconds(t.probe_wait_ms)},
-                                      [&] { return answered() || given_up(); });
-        if (given_up())
-            return SerialConnectResult::not_possible;
-        if (done)
-            return SerialConnectResult::answered;
-    }
+}
+
+void SerialHandshake::enter(State state)
+{
+    state_ = state;
+    state_since_ = clock_.now_ms();
+}
+
+void SerialHandshake::start()
+{
+    port_.open(path_);
+    port_.raise_dtr();
+    send_probe();
+}
+
+void SerialHandshake::send_probe()
+{
+    if (hooks_.arm)
+        hooks_.arm();
+    port_.send(serial_probe_frame);
+    ++probes_sent_;
+    enter(State::probing);
+}
+
+void SerialHandshake::send_reset()
+{
     // The sensor restarts on the reset frame and drops off the bus for a
-    // moment; nothing is pumped meanwhile, as nothing can arrive.
-    port.send(serial_reset_frame);
-    QThread::msleep(static_cast<unsigned long>(t.reset_settle_ms));
-    port.close();
-    QThread::msleep(static_cast<unsigned long>(t.closed_ms));
-    const int64_t start = steady_clock().now_ms();
-    for (;;) {
-        if (port.open(path))
-            return SerialConnectResult::reset; // DTR stays low after a reset
-        if (steady_clock().now_ms() - start > t.reopen_limit_ms)
-            return SerialConnectResult::not_possible;
-        // The device node comes back when the USB stack re-enumerates; a
-        // short pause keeps the retry loop off the CPU meanwhile.
-        QThread::msleep(1);
+    // moment.
+    port_.send(serial_reset_frame);
+    enter(State::reset_settling);
+}
+
+void SerialHandshake::try_reopen()
+{
+    if (port_.open(path_))
+        finish(SerialConnectResult::reset); // DTR stays low after a reset
+    else if (elapsed() > timings_.reopen_limit_ms)
+        finish(SerialConnectResult::not_possible);
+}
+
+void SerialHandshake::finish(SerialConnectResult result)
+{
+    result_ = result;
+    enter(State::finished);
+}
+
+void SerialHandshake::tick()
+{
+    if (state_ == State::idle || state_ == State::finished)
+        return;
+    if (hooks_.abandoned && hooks_.abandoned()) {
+        finish(SerialConnectResult::not_possible);
+        return;
     }
+    switch (state_) {
+    case State::probing:
+        if (hooks_.answered())
+            finish(SerialConnectResult::answered);
+        else if (elapsed() >= timings_.probe_wait_ms && probes_sent_ < 2)
+            send_probe();
+        else if (elapsed() >= timings_.probe_wait_ms)
+            send_reset();
+        return;
+    case State::reset_settling:
+        if (elapsed() >= timings_.reset_settle_ms) {
+            port_.close();
+            enter(State::port_closed);
+        }
+        return;
+    case State::port_closed:
+        if (elapsed() >= timings_.closed_ms) {
+            // The device node comes back when the USB stack re-enumerates;
+            // the first attempt is made at once, later ones on each tick.
+            enter(State::reopening);
+            try_reopen();
+        }
+        return;
+    case State::reopening:
+        try_reopen();
+        return;
+    case State::idle:
+    case State::finished:
+        return;
+    }
+}
+
+SerialConnectResult connect_serial_sensor(SerialTransport &port, const QString &path, const SerialConnectHooks &hooks,
+                                          const SerialConnectTimings &timings)
+{
+    SerialHandshake handshake(port, path, hooks, timings);
+    handshake.start();
+    pumped_wait(PumpedWait{std::chrono::milliseconds(1), std::nullopt}, [&] {
+        handshake.tick();
+        return handshake.finished();
+    });
+    return handshake.result();
 }

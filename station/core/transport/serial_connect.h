@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/platform/clock.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -12,7 +14,7 @@ inline const QByteArray serial_probe_frame = QByteArrayLiteral("\x02SG00\x03");
 inline const QByteArray serial_reset_frame = QByteArrayLiteral("\x02XX00\x03");
 
 struct SerialConnectTimings {
-    int probe_wait_ms = 1000;  // per probe, pumped
+    int probe_wait_ms = 1000;  // per probe
     int reset_settle_ms = 100; // after the reset frame, port still open
     int closed_ms = 900;       // port closed while the sensor restarts
     int reopen_limit_ms = 3000;
@@ -24,16 +26,61 @@ enum class SerialConnectResult {
     not_possible, // the port did not reopen after the reset
 };
 
+// What the handshake needs from the station: `arm` runs before every probe
+// (clears the answer flag); `answered` tells whether the probe's answer has
+// come in through the normal input path; `abandoned`, when set, ends the
+// handshake early (the station is closing): the result is then not_possible,
+// and no further step is taken.
+struct SerialConnectHooks {
+    std::function<void()> arm;
+    std::function<bool()> answered;
+    std::function<bool()> abandoned;
+};
+
 // Opens the sensor's port and makes sure a sensor listens: up to two probes,
-// each followed by a pumped wait (the tick reads and parses meanwhile, so the
-// answer arrives through the normal input path and `answered` turns true);
-// without an answer the reset frame, a pause with the port closed, and
-// reopen attempts until the port opens or the limit passes. `arm` runs
-// before every probe (clears the answer flag). The first open is not tested:
-// a port that cannot be opened goes through the same reset steps.
-// `abandoned`, when given, ends a probe's wait early (the station is closing):
-// the result is then not_possible, without the reset.
-SerialConnectResult connect_serial_sensor(SerialTransport &port, const QString &path, const std::function<void()> &arm,
-                                          const std::function<bool()> &answered,
-                                          const SerialConnectTimings &timings = {},
-                                          const std::function<bool()> &abandoned = {});
+// each given its time to be answered; without an answer the reset frame, a
+// pause with the port still open, a pause with it closed, and reopen
+// attempts until the port opens or the limit passes. The first open is not
+// tested: a port that cannot be opened goes through the same reset steps.
+//
+// Nothing here sleeps: each step is a state whose time is measured on the
+// given clock, and `tick` takes the next step once its time has come, so
+// the window goes on painting and taking input meanwhile.
+class SerialHandshake {
+public:
+    SerialHandshake(SerialTransport &port, QString path, SerialConnectHooks hooks, SerialConnectTimings timings = {},
+                    const Clock &clock = steady_clock());
+
+    // Opens the port, raises DTR and sends the first probe.
+    void start();
+    // Takes every step whose time has come.
+    void tick();
+    bool finished() const { return state_ == State::finished; }
+    SerialConnectResult result() const { return result_; }
+
+private:
+    enum class State { idle, probing, reset_settling, port_closed, reopening, finished };
+
+    void send_probe();
+    void send_reset();
+    void try_reopen();
+    void finish(SerialConnectResult result);
+    void enter(State state);
+    int64_t elapsed() const { return clock_.now_ms() - state_since_; }
+
+    SerialTransport &port_;
+    const QString path_;
+    const SerialConnectHooks hooks_;
+    const SerialConnectTimings timings_;
+    const Clock &clock_;
+    State state_ = State::idle;
+    int64_t state_since_ = 0;
+    int probes_sent_ = 0;
+    SerialConnectResult result_ = SerialConnectResult::not_possible;
+};
+
+// Runs a handshake to its end. The wait lets the event loop run throughout
+// (the tick reads and parses meanwhile, so a probe's answer arrives through
+// the normal input path and `answered` turns true; the window paints).
+SerialConnectResult connect_serial_sensor(SerialTransport &port, const QString &path, const SerialConnectHooks &hooks,
+                                          const SerialConnectTimings &timings = {});

@@ -20,7 +20,8 @@ void TcpCommandTransport::deliver_to(QObject *receiver, int message)
     message_ = message;
 }
 
-bool TcpCommandTransport::connect_to(const QHostAddress &address, quint16 port, int limit_ms)
+bool TcpCommandTransport::connect_to(const QHostAddress &address, quint16 port, int limit_ms,
+                                     const std::function<bool()> &abandoned)
 {
     close();
     error_text_.clear();
@@ -29,10 +30,14 @@ bool TcpCommandTransport::connect_to(const QHostAddress &address, quint16 port, 
     socket_.connectToHost(address, port);
     const bool connected = pumped_wait(
         PumpedWait{std::chrono::milliseconds(1), std::chrono::milliseconds(limit_ms)},
-        [this, &failed] { return failed || socket_.state() == QAbstractSocket::ConnectedState; });
+        [this, &failed, &abandoned] {
+            return failed || socket_.state() == QAbstractSocket::ConnectedState || (abandoned && abandoned());
+        });
     disconnect(on_error);
     if (!connected || socket_.state() != QAbstractSocket::ConnectedState) {
-        error_text_ = failed ? socket_.errorString() : QStringLiteral("connect timed out");
+        error_text_ = failed      ? socket_.errorString()
+                      : connected ? QStringLiteral("connect abandoned")
+                                  : QStringLiteral("connect timed out");
         socket_.abort();
         return false;
     }

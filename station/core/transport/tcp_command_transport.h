@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTcpSocket>
+#include <functional>
 
 // The command connection to a LAN sensor. Received bytes are not pushed
 // anywhere: each arrival posts one window message to the receiver (the main
@@ -26,7 +27,9 @@ public:
     // Connects within the limit while the event loop keeps running (ticks,
     // operator input), so a sensor that does not answer cannot freeze the
     // station. False on refusal, error or time-out; see error_text().
-    bool connect_to(const QHostAddress &address, quint16 port, int limit_ms = connect_limit_ms);
+    // `abandoned`, when given, ends the wait early (the station is closing).
+    bool connect_to(const QHostAddress &address, quint16 port, int limit_ms = connect_limit_ms,
+                    const std::function<bool()> &abandoned = {});
 
     // Every byte the socket holds; NUL bytes are data like any other.
     QByteArray take_received();

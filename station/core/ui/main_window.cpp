@@ -6,6 +6,7 @@
 #include "core/transport/tcp_command_transport.h"
 #include "core/transport/udp_stream.h"
 #include "core/ui/tab_layout_guard.h"
+#include "core/peripherals/scan_queue.h"
 
 #include "core/platform/command_line.h"
 #include "core/texts/message_texts.h"
@@ -290,6 +291,9 @@ void TForm1::OnFireTimer()
         Timer1Timer();
         timer1_running = false;
     }
+    // A scanned code that waits for its parameter file goes on once the file
+    // has been read or its time is up.
+    scan_wait_step();
 }
 
 void TForm1::FormResize()

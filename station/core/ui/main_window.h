@@ -33,6 +33,8 @@
 #include <memory>
 #include <optional>
 
+class BarcodeScanTarget;
+class ScanQueue;
 class SerialTransport;
 class TcpCommandTransport;
 class UdpStream;
@@ -647,6 +649,7 @@ private:
     void param_message(const QString &text, const char *name);
     bool wait_for_sensor(const std::function<bool()> &done);
     bool offset_running_ = false;
+    bool params_loading_ = false;
     bool supervisor_code_confirmed_ = false;
 
 protected:
@@ -706,9 +709,10 @@ private:
     void setup_peripherals();
     void peripheral_message(const QString &text, const char *name);
     void handle_ivrel_bytes(const QByteArray &bytes);
-    void run_scan_in_turn(std::function<void()> scan);
-    std::deque<std::function<void()>> pending_scans_;
-    bool scan_in_flight_ = false;
+    void with_scan_target(const std::function<void(BarcodeScanTarget &)> &steps);
+    void await_parameter_file(std::function<void()> rest);
+    void scan_wait_step();
+    std::unique_ptr<ScanQueue> scans_;
     std::unique_ptr<KeyboardOutput> keyboard_output_;
 
     // ---- Sensor transports (private) ----

@@ -68,10 +68,12 @@ bool TForm1::open_serial_link()
         return false;
     link.set_transport(commfile.get());
     // The answer to a probe comes in through the tick (read, split, "SG"
-    // answer), which runs inside the probe's pumped wait.
-    const SerialConnectResult result = connect_serial_sensor(
-        *commfile, path, [this] { link.sg_received = false; }, [this] { return link.sg_received; }, {},
-        [this] { return close_pending_; });
+    // answer), which runs inside the handshake's pumped wait.
+    SerialConnectHooks hooks;
+    hooks.arm = [this] { link.sg_received = false; };
+    hooks.answered = [this] { return link.sg_received; };
+    hooks.abandoned = [this] { return close_pending_; };
+    const SerialConnectResult result = connect_serial_sensor(*commfile, path, hooks);
     if (result == SerialConnectResult::not_possible) {
         commfile->close();
         return false;
@@ -81,7 +83,8 @@ bool TForm1::open_serial_link()
 
 bool TForm1::open_lan_link()
 {
-    if (!cmdsocket->connect_to(sensor_address(), quint16(port)))
+    if (!cmdsocket->connect_to(sensor_address(), quint16(port), TcpCommandTransport::connect_limit_ms,
+                               [this] { return close_pending_; }))
         return false;
     link.set_transport(cmdsocket.get());
     QStringList socket_errors;

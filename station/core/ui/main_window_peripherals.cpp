@@ -9,6 +9,7 @@
 
 #include "core/texts/message_texts.h"
 #include "core/platform/plain_file_name.h"
+#include "core/peripherals/scan_queue.h"
 #include "core/platform/pumped_wait.h"
 #include "core/results/results_table.h"
 #include "parameters/ui/form_messagebox.h"
@@ -67,18 +68,10 @@ public:
         w_.scan_code = code;
         w_.cpk_scan_code = code;
     }
-    bool read_parameter_file(const QString &file) override
+    void request_parameter_file(const QString &file) override
     {
-        const PeripheralHooks &h = w_.peripheral_hooks;
-        if (!h.request_parameter_file)
-            return false;
-        h.request_parameter_file(file);
-        if (!h.parameter_file_pending)
-            return true;
-        // The reader runs from its own timer while this waits; a reader that
-        // never gets to it must not hang the scanner input for good.
-        return pumped_wait({std::chrono::milliseconds(1), w_.parameter_file_limit, false},
-                           [&] { return !h.parameter_file_pending(); });
+        if (w_.peripheral_hooks.request_parameter_file)
+            w_.peripheral_hooks.request_parameter_file(file);
     }
     void parameter_file_missing() override
     {
@@ -102,6 +95,7 @@ private:
 
 void TForm1::setup_peripherals()
 {
+    scans_ = std::make_unique<ScanQueue>();
     comport_barcode = new TComPort(this);
     comport_barcode->setObjectName(QStringLiteral("comport_barcode"));
     comport_barcode->ReceiveMode = rmTERM;
@@ -316,31 +310,42 @@ void TForm1::peripherals_disconnect()
     MidiInput1->close();
 }
 
-void TForm1::run_scan_in_turn(std::function<void()> scan)
+void TForm1::await_parameter_file(std::function<void()> rest)
 {
-    // A scanned code may wait (message loop running) for its parameter
-    // file; a code scanned meanwhile waits its turn instead of mixing its
-    // part data into the first one's.
-    pending_scans_.push_back(std::move(scan));
-    if (scan_in_flight_)
+    const PeripheralHooks &h = peripheral_hooks;
+    scans_->wait_for_parameter_file(
+        std::move(rest), [&h] { return !h.parameter_file_pending || !h.parameter_file_pending(); },
+        parameter_file_limit);
+}
+
+void TForm1::scan_wait_step()
+{
+    if (!scans_->take_wait_over())
         return;
-    scan_in_flight_ = true;
-    while (!pending_scans_.empty()) {
-        const std::function<void()> next = std::move(pending_scans_.front());
-        pending_scans_.pop_front();
-        next();
-    }
-    scan_in_flight_ = false;
+    // The code's remaining steps and the codes queued behind it may show
+    // messages and dialogs: they run after the tick, not inside it.
+    QTimer::singleShot(0, this, [this] { scans_->resume(); });
+}
+
+void TForm1::with_scan_target(const std::function<void(BarcodeScanTarget &)> &steps)
+{
+    const std::function<void(const QString &)> confirm_or_export = [this](const QString &text) {
+        handle_sensor_scan(text);
+    };
+    ScanTarget target(*this, confirm_or_export);
+    steps(target);
 }
 
 void TForm1::comport_barcodeReceiveCallBack(const QByteArray &Data)
 {
-    run_scan_in_turn([this, Data] {
-        const std::function<void(const QString &)> confirm_or_export = [this](const QString &text) {
-            handle_sensor_scan(text);
-        };
-        ScanTarget target(*this, confirm_or_export);
-        handle_scanned_line(Data, peripheral_config().barcode, target);
+    scans_->run_in_turn([this, Data] {
+        const BarcodeSettings settings = peripheral_config().barcode;
+        ScanProgress progress = ScanProgress::finished;
+        with_scan_target([&](BarcodeScanTarget &t) { progress = handle_scanned_line(Data, settings, t); });
+        if (progress == ScanProgress::waits_for_parameter_file)
+            await_parameter_file([this, Data, settings] {
+                with_scan_target([&](BarcodeScanTarget &t) { finish_scanned_line(Data, settings, t); });
+            });
     });
 }
 
@@ -352,12 +357,15 @@ void TForm1::handle_sensor_part_code(const QString &code)
     QTimer::singleShot(0, this, [self, code] {
         if (!self)
             return;
-        self->run_scan_in_turn([self, code] {
-            const std::function<void(const QString &)> confirm_or_export = [&](const QString &text) {
-                self->handle_sensor_scan(text);
-            };
-            ScanTarget target(*self, confirm_or_export);
-            handle_scanned_code(code, self->peripheral_config().barcode, target, false);
+        self->scans_->run_in_turn([self, code] {
+            const BarcodeSettings settings = self->peripheral_config().barcode;
+            ScanProgress progress = ScanProgress::finished;
+            self->with_scan_target(
+                [&](BarcodeScanTarget &t) { progress = handle_scanned_code(code, settings, t, false); });
+            if (progress == ScanProgress::waits_for_parameter_file)
+                self->await_parameter_file([self, code, settings] {
+                    self->with_scan_target([&](BarcodeScanTarget &t) { finish_scanned_code(code, settings, t); });
+                });
         });
     });
 }

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTimer>
@@ -109,6 +110,16 @@ bool TForm1::save_params(const QString &f)
 
 bool TForm1::read_params(const QString &f, bool read_calib, bool ask_update)
 {
+    // A load waits for the sensor with the event loop running; a second
+    // load started meanwhile (a button, a dropped file, a scanned code's
+    // file) would interleave its values with this one's in the sensor.
+    if (params_loading_) {
+        param_message(QStringLiteral("A parameter file is being loaded; load this one when it has finished."),
+                      "param_file_busy_message");
+        return false;
+    }
+    params_loading_ = true;
+    const auto loaded = qScopeGuard([this] { params_loading_ = false; });
     if (!timer2_enabled || link.sequence_running()) {
         param_message(Messages[86], "param_file_message");
         return false;
@@ -187,7 +198,8 @@ void TForm1::btn_param_saveClick()
 
 void TForm1::Timer3Timer()
 {
-    if (!read_params_request)
+    // A scanned code's file waits while another load runs.
+    if (!read_params_request || params_loading_)
         return;
     Timer3->stop();
     const QString f = read_params_request_filename;

@@ -248,6 +248,81 @@ TEST_F(ParamsWithSim, AScannedCodesParameterFileIsLoaded)
     EXPECT_FALSE(sent("PW")); // uploaded, not stored
 }
 
+TEST_F(ParamsWithSim, ACodeScannedWhileAParameterFileLoadsWaitsItsTurn)
+{
+    const QString folder = brisvane_test::test_home() + "/turns";
+    QDir().mkpath(folder);
+    for (const auto &[code, value] : {std::pair{"PARTA", 9}, std::pair{"PARTB", 5}}) {
+        QFile file(folder + "/" + code + ".kqp");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("[Param]\r\nP_0x01=%1\r\n[Calib_Param]\r\nP_0x05=50\r\nP_0x06=128\r\n")
+                       .arg(value)
+                       .toLatin1());
+    }
+    window->bc_parameter = true;
+    window->bc_parameter_path = folder;
+    window->barcode_prefix = "";
+    connect_sensor();
+    // Each new part starts by clearing the results: note whether a file was
+    // still being read then.
+    QList<bool> file_pending_at_start;
+    const auto earlier = window->peripheral_hooks.clear_results;
+    window->peripheral_hooks.clear_results = [&] {
+        file_pending_at_start << window->read_params_request;
+        if (earlier)
+            earlier();
+    };
+
+    window->comport_barcodeReceiveCallBack("PARTA\r");
+    EXPECT_TRUE(window->read_params_request) << "the scanner's input returns while its file waits to be read";
+    window->comport_barcodeReceiveCallBack("PARTB\r");
+    EXPECT_EQ(window->scan_code, "PARTA") << "the second code waits its turn";
+    EXPECT_EQ(text("ed_result_partno"), "PARTA");
+    EXPECT_TRUE(window->read_params_request_filename.endsWith("PARTA.kqp"));
+
+    ASSERT_TRUE(wait_until([&] { return window->scan_code == "PARTB" && !window->read_params_request; }, 30000ms));
+    ASSERT_TRUE(wait_until([&] { return sim->model().params[1].value == 5; }, 30000ms));
+    EXPECT_EQ(file_pending_at_start, (QList<bool>{false, false})) << "a part started while a file was read";
+    EXPECT_EQ(commands_received("PS0001"), (QStringList{"PS000100000009", "PS000100000005"}))
+        << "each code's own values reach the sensor, in the order scanned";
+    EXPECT_EQ(text("ed_result_partno"), "PARTB");
+}
+
+TEST_F(ParamsWithSim, ALoadStartedWhileAnotherLoadsIsRefused)
+{
+    connect_sensor();
+    const auto write = [](const QString &name, int value) {
+        const QString f = brisvane_test::test_home() + "/" + name;
+        QFile file(f);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        // The sensor's own range, so that no question about another sensor type comes.
+        file.write(QStringLiteral("[Param]\r\nP_0x01=%1\r\n[Calib_Param]\r\nP_0x05=50\r\nP_0x06=128\r\n")
+                       .arg(value)
+                       .toLatin1());
+        return f;
+    };
+    const QString first = write("first.kqp", 9);
+    const QString second = write("second.kqp", 5);
+    // The second load comes while the first waits for the sensor (a button,
+    // a dropped file or a scanned code's file at that moment).
+    bool second_ran = false;
+    bool second_loaded = true;
+    QTimer::singleShot(0, window.get(), [&] {
+        second_ran = true;
+        second_loaded = window->read_params(second, false, true);
+    });
+    ASSERT_TRUE(window->read_params(first, false, true));
+    ASSERT_TRUE(second_ran) << "the first load did not wait";
+    EXPECT_FALSE(second_loaded);
+    EXPECT_TRUE(message_shown("param_file_busy_message"));
+    ASSERT_TRUE(wait_until([&] { return sim->model().params[1].value == 9; }, 30000ms));
+    EXPECT_EQ(commands_received("PS0001"), QStringList{"PS000100000009"}) << "the two files' values were mixed";
+
+    // Once the first has finished, a load goes through again.
+    ASSERT_TRUE(window->read_params(second, false, true));
+    EXPECT_TRUE(wait_until([&] { return sim->model().params[1].value == 5; }, 30000ms));
+}
+
 TEST_F(ParamsWithSim, LevelsOpenTheirPagesAndCommands)
 {
     window->param_password = hash_access_code("1111");

@@ -2,6 +2,7 @@
 // effects, the scan dialog hand-off, forced scans, and the scanner on a pty.
 #include "core/platform/com_port_aliases.h"
 #include "core/peripherals/barcode_scanner.h"
+#include "core/peripherals/scan_queue.h"
 #include "core/ui/main_window.h"
 #include "core/comport/com_port.h"
 #include "core/peripherals/station_peripherals.h"
@@ -66,11 +67,7 @@ struct RecordingTarget final : BarcodeScanTarget {
     void show_page(int page) override { log << QStringLiteral("page %1").arg(page); }
     void set_part_number(const QString &text) override { log << "partno " + text; }
     void set_scan_code(const QString &code) override { log << "scan " + code; }
-    bool read_parameter_file(const QString &file) override
-    {
-        log << "read " + QFileInfo(file).fileName();
-        return true;
-    }
+    void request_parameter_file(const QString &file) override { log << "read " + QFileInfo(file).fileName(); }
     void parameter_file_missing() override { log << "missing"; }
     void restore_long_term_results(const QString &code) override { log << "restore " + code; }
 };
@@ -88,11 +85,14 @@ TEST(BarcodeHandling, ANewPartWithPrefixParameterFileAndLongTermResults)
     s.use_cpk = true;
     s.tab_after_scan = 1;
     RecordingTarget t;
-    handle_scanned_line("4711\r", s, t);
+    // The handling stops at the parameter file and goes on once it is read.
+    EXPECT_EQ(handle_scanned_line("4711\r", s, t), ScanProgress::waits_for_parameter_file);
+    EXPECT_EQ(t.log, (QStringList{"lines down", "clear", "page 1", "partno P-4711", "scan 4711", "read 4711.kqp"}));
+    finish_scanned_line("4711\r", s, t);
     EXPECT_EQ(t.log, (QStringList{"lines down", "clear", "page 1", "partno P-4711", "scan 4711", "read 4711.kqp",
                                   "restore 4711", "lines up"}));
     t.log.clear();
-    handle_scanned_line("0815\r", s, t);
+    EXPECT_EQ(handle_scanned_line("0815\r", s, t), ScanProgress::finished);
     EXPECT_EQ(t.log, (QStringList{"lines down", "clear", "page 1", "partno P-0815", "scan 0815", "missing",
                                   "restore 0815", "lines up"}));
 }
@@ -114,6 +114,43 @@ TEST(BarcodeHandling, ReservedCodesAndTheScanDialog)
     t.log.clear();
     handle_scanned_code("B-18", s, t, false);
     EXPECT_EQ(t.log, (QStringList{"clear", "page 0", "partno B-18", "scan B-18"}));
+}
+
+TEST(ScanQueue, ACodeScannedDuringTheFileWaitRunsOnceTheFirstHasFinished)
+{
+    ManualClock clock;
+    ScanQueue queue(clock);
+    QStringList log;
+    bool file_read = false;
+    queue.run_in_turn([&] {
+        log << "A begins";
+        queue.wait_for_parameter_file([&] { log << "A ends"; }, [&] { return file_read; }, 30000ms);
+    });
+    queue.run_in_turn([&] { log << "B"; });
+    EXPECT_EQ(log, QStringList{"A begins"});
+    EXPECT_EQ(queue.queued(), 1u);
+    EXPECT_FALSE(queue.take_wait_over());
+    file_read = true;
+    EXPECT_TRUE(queue.take_wait_over());
+    EXPECT_FALSE(queue.take_wait_over()) << "one resume per wait";
+    queue.resume();
+    EXPECT_EQ(log, (QStringList{"A begins", "A ends", "B"}));
+    EXPECT_FALSE(queue.waiting());
+}
+
+TEST(ScanQueue, AFileNeverReadHoldsTheScansOnlyUntilTheLimit)
+{
+    ManualClock clock;
+    ScanQueue queue(clock);
+    bool ended = false;
+    queue.run_in_turn([&] { queue.wait_for_parameter_file([&] { ended = true; }, [] { return false; }, 30000ms); });
+    clock.set(29999);
+    EXPECT_FALSE(queue.take_wait_over());
+    clock.set(30000);
+    ASSERT_TRUE(queue.take_wait_over());
+    queue.resume();
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(queue.waiting());
 }
 
 // The scanner on a pty, handled by the main window.
@@ -214,6 +251,7 @@ TEST_F(ScannerWindow, ParameterFileIsRequestedAndTheWaitHasALimit)
     QString requested;
     window.peripheral_hooks.request_parameter_file = [&](const QString &file) { requested = file; };
     window.peripheral_hooks.parameter_file_pending = [] { return true; }; // a reader that never comes
+    window.heartbeat().start(); // the tick ends the wait
     window.peripherals_connecting();
     scanner.scan("4711");
     ASSERT_TRUE(wait_until([&] { return !restored.isEmpty(); }, 30s));

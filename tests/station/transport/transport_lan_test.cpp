@@ -96,6 +96,20 @@ TEST(TransportLan, ConnectGivesUpAtItsLimitAndKeepsTheEventLoopRunning)
     }
 }
 
+TEST(TransportLan, ConnectEndsAtOnceWhenAbandoned)
+{
+    // The station closing during a connect to an address nobody answers on
+    // (TEST-NET-1) must not wait out the connect's limit.
+    TcpCommandTransport cmd;
+    int checks = 0;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(cmd.connect_to(QHostAddress("192.0.2.1"), 10001, 120000, [&] { return ++checks > 3; }));
+    EXPECT_LT(clock.elapsed(), 60000);
+    EXPECT_FALSE(cmd.is_open());
+    EXPECT_FALSE(cmd.error_text().isEmpty());
+}
+
 TEST(TransportLan, DatagramFromAnotherAddressIsDropped)
 {
     Receiver r;

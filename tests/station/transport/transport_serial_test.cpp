@@ -34,6 +34,10 @@ struct ProbeWatch {
         seen += port.read_pending();
         return seen.contains("\x02SG");
     }
+    SerialConnectHooks hooks()
+    {
+        return {[this] { arm(); }, [this] { return answered(); }, {}};
+    }
 };
 
 QList<QByteArray> stx_texts(const QList<QByteArray> &frames)
@@ -52,7 +56,7 @@ TEST(TransportSerial, ConnectToPresentSensorSendsOneProbe)
     auto sim = start_pty_sim();
     SerialTransport port;
     ProbeWatch watch{port, {}};
-    const auto result = connect_serial_sensor(port, sim->pty_path(), [&] { watch.arm(); }, [&] { return watch.answered(); });
+    const auto result = connect_serial_sensor(port, sim->pty_path(), watch.hooks());
     EXPECT_EQ(result, SerialConnectResult::answered);
     EXPECT_TRUE(port.is_open());
     EXPECT_EQ(stx_texts(sim->received()), QList<QByteArray>{"SG00"});
@@ -73,8 +77,7 @@ TEST(TransportSerial, SilentSensorGetsTwoProbesThenResetAndReopen)
     timings.reopen_limit_ms = 120000;
     QElapsedTimer clock;
     clock.start();
-    const auto result = connect_serial_sensor(port, sim->pty_path(), [&] { watch.arm(); }, [&] { return watch.answered(); },
-                                              timings);
+    const auto result = connect_serial_sensor(port, sim->pty_path(), watch.hooks(), timings);
     const qint64 elapsed = clock.elapsed();
     EXPECT_EQ(result, SerialConnectResult::reset);
     EXPECT_TRUE(port.is_open()) << "the link counts as made once the port reopens";
@@ -94,12 +97,94 @@ TEST(TransportSerial, PortThatCannotOpenIsReportedAfterTheResetSteps)
     SerialConnectTimings quick{50, 10, 10, 100};
     QElapsedTimer clock;
     clock.start();
-    const auto result = connect_serial_sensor(port, QStringLiteral("/nonexistent/brisvane-tty"), [&] { ++probes; },
-                                              [] { return false; }, quick);
+    const auto result = connect_serial_sensor(port, QStringLiteral("/nonexistent/brisvane-tty"),
+                                              {[&] { ++probes; }, [] { return false; }, {}}, quick);
     EXPECT_EQ(result, SerialConnectResult::not_possible);
     EXPECT_EQ(probes, 2);
     EXPECT_FALSE(port.is_open());
     EXPECT_GE(clock.elapsed(), 2 * 50 + 10 + 10 + 100);
+}
+
+// The handshake on a clock the test moves: each step comes exactly when its
+// time has come, measured from the step before, and no step waits in between.
+TEST(TransportSerial, HandshakeStepsFollowTheClock)
+{
+    sensor_sim::SimOptions o;
+    o.silent = true;
+    auto sim = start_pty_sim(o);
+    SerialTransport port;
+    int probes = 0;
+    ManualClock clock;
+    SerialHandshake handshake(port, sim->pty_path(), {[&] { ++probes; }, [] { return false; }, {}}, {}, clock);
+    const auto at = [&](int64_t ms) {
+        clock.set(ms);
+        handshake.tick();
+    };
+    handshake.start();
+    EXPECT_TRUE(port.is_open());
+    EXPECT_EQ(probes, 1);
+    at(999);
+    EXPECT_EQ(probes, 1) << "the first probe has its whole second";
+    at(1000);
+    EXPECT_EQ(probes, 2);
+    at(1999);
+    ASSERT_TRUE(wait_until([&] { return sim->received().size() == 2; }, 30000ms));
+    EXPECT_EQ(sim->resets(), 0) << "no reset before the second probe's time is up";
+    at(2000);
+    ASSERT_TRUE(wait_until([&] { return sim->resets() == 1; }, 30000ms)) << "the reset frame follows";
+    at(2099);
+    EXPECT_TRUE(port.is_open()) << "the port stays open while the reset frame goes out";
+    at(2100);
+    EXPECT_FALSE(port.is_open());
+    at(2999);
+    EXPECT_FALSE(port.is_open()) << "closed while the sensor restarts";
+    EXPECT_FALSE(handshake.finished());
+    at(3000);
+    EXPECT_TRUE(port.is_open());
+    ASSERT_TRUE(handshake.finished());
+    EXPECT_EQ(handshake.result(), SerialConnectResult::reset);
+    EXPECT_EQ(stx_texts(sim->received()), (QList<QByteArray>{"SG00", "SG00", "XX00"}));
+}
+
+TEST(TransportSerial, ReopenGivesUpOnlyAfterItsLimitHasPassed)
+{
+    SerialTransport port;
+    ManualClock clock;
+    SerialHandshake handshake(port, QStringLiteral("/nonexistent/brisvane-tty"), {{}, [] { return false; }, {}}, {},
+                              clock);
+    handshake.start();
+    for (const int64_t ms : {1000, 2000, 2100, 3000, 6000}) {
+        clock.set(ms);
+        handshake.tick();
+    }
+    EXPECT_FALSE(handshake.finished()) << "3000 ms of reopen attempts are not more than 3000 ms";
+    clock.set(6001);
+    handshake.tick();
+    ASSERT_TRUE(handshake.finished());
+    EXPECT_EQ(handshake.result(), SerialConnectResult::not_possible);
+}
+
+TEST(TransportSerial, AbandonedHandshakeTakesNoFurtherStep)
+{
+    sensor_sim::SimOptions o;
+    o.silent = true;
+    auto sim = start_pty_sim(o);
+    SerialTransport port;
+    ManualClock clock;
+    bool closing = false;
+    SerialHandshake handshake(port, sim->pty_path(), {{}, [] { return false; }, [&] { return closing; }}, {}, clock);
+    handshake.start();
+    for (const int64_t ms : {1000, 2000, 2100}) {
+        clock.set(ms);
+        handshake.tick();
+    }
+    ASSERT_FALSE(port.is_open());
+    closing = true;
+    clock.set(3000);
+    handshake.tick();
+    ASSERT_TRUE(handshake.finished());
+    EXPECT_EQ(handshake.result(), SerialConnectResult::not_possible);
+    EXPECT_FALSE(port.is_open()) << "a closing station does not reopen the port";
 }
 
 TEST(TransportSerial, PtyClosedMidRunReportsLostOnceWithoutBusyLoop)

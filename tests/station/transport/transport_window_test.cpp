@@ -10,6 +10,7 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 
@@ -77,6 +78,41 @@ TEST_F(StationWithSim, SerialConnectProbesOnceAndIdentifiesTheSensor)
     EXPECT_FALSE(window->commfile->is_open());
     EXPECT_FALSE(window->timer1_enabled);
     EXPECT_TRUE(window->status_panel(4)->text().isEmpty());
+}
+
+TEST_F(StationWithSim, SerialResetKeepsTheWindowTurningAndTheConnectGoesOn)
+{
+    sensor_sim::SimOptions o = on_pty();
+    o.silent = true; // answers no probe: the station resets it
+    start(o);
+    choose_serial();
+    // A timer of the test's own fires only while the window thread runs its
+    // event loop; the connect below is the only thing that can run it.
+    int turns_while_restarting = 0;
+    quint64 first_tick = 0;
+    quint64 last_tick = 0;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (sim->resets() != 1 || window->commfile->is_open())
+            return;
+        if (turns_while_restarting++ == 0)
+            first_tick = window->ticks();
+        last_tick = window->ticks();
+        sim->set_silent(false); // once restarted, the sensor answers
+    });
+    watch.start();
+    window->BtnConnectClick();
+    watch.stop();
+    EXPECT_GT(turns_while_restarting, 1) << "the event loop stood still while the port was closed";
+    EXPECT_GT(last_tick, first_tick) << "the station's tick stood still while the sensor restarted";
+    ASSERT_TRUE(window->timer1_enabled) << "the link counts as made once the port reopens";
+    ASSERT_TRUE(wait_until([&] { return identified(); }, 60000ms));
+    const QList<QByteArray> texts = stx_texts(sim->received());
+    ASSERT_GE(texts.size(), 4);
+    EXPECT_EQ(texts.mid(0, 3), (QList<QByteArray>{"SG00", "SG00", "XX00"}));
+    EXPECT_TRUE(texts[3].startsWith("WG")) << "the connect sequence follows the reset";
+    EXPECT_EQ(sim->resets(), 1);
 }
 
 TEST_F(StationWithSim, PtyClosedMidRunGivesOneLostMessageAndIdleCpu)
