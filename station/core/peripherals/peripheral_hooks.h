@@ -1,14 +1,6 @@
 #pragma once
 
-#include "core/comport/com_port.h"
-#include "core/peripherals/angle_encoder.h"
-#include "core/peripherals/foot_switch.h"
-#include "core/peripherals/ivrel_udp_input.h"
-#include "core/peripherals/joystick_input.h"
-#include "core/peripherals/keyboard_output.h"
-#include "core/peripherals/midi_input.h"
-#include "core/peripherals/peripheral_config.h"
-#include "core/peripherals/tool_controller.h"
+#include "core/peripherals/foot_switch.h" // KeyboardOutputValues
 
 #include <QString>
 #include <array>

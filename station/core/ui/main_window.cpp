@@ -1,4 +1,7 @@
 #include "core/ui/main_window.h"
+#include "core/ui/main_window_handle.h"
+#include "core/peripherals/keyboard_output.h"
+#include "core/peripherals/station_peripherals.h"
 #include "core/transport/serial_transport.h"
 #include "core/transport/tcp_command_transport.h"
 #include "core/transport/udp_stream.h"
@@ -13,6 +16,7 @@
 #include "core/platform/window_messages.h"
 #include "parameters/ui/link_state_panel.h"
 #include "parameters/ui/picture_box.h"
+#include "parameters/firmware_update.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -27,6 +31,10 @@
 
 TForm1 *Form1 = nullptr;
 
+QWidget *main_window_widget() { return Form1; }
+
+const MainWindowControls *main_window_controls() { return Form1 ? &Form1->ui : nullptr; }
+
 namespace {
 constexpr std::array<int, 6> status_panel_widths{200, 200, 50, 20, 250, 50};
 
@@ -39,7 +47,10 @@ QAction *add_menu_item(QMenu *menu, const char *name, const QString &caption)
 } // namespace
 
 TForm1::TForm1(QWidget *parent)
-    : QMainWindow(parent), commfile(std::make_unique<SerialTransport>()),
+    : QMainWindow(parent), peripherals(std::make_unique<StationPeripherals>()), peripheral_hooks(peripherals->hooks),
+      angle_encoder(peripherals->angle_encoder), ivrel_framer(peripherals->ivrel_framer),
+      ivrel_pairing(peripherals->ivrel_pairing), foot_switch(peripherals->foot_switch),
+      joystick(peripherals->joystick), commfile(std::make_unique<SerialTransport>()),
       cmdsocket(std::make_unique<TcpCommandTransport>()), graphsocket(std::make_unique<UdpStream>()),
       resultsocket(std::make_unique<UdpStream>())
 {

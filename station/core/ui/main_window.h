@@ -15,14 +15,10 @@
 #include "core/results/long_term_file.h"
 #include "core/results/result_recorder.h"
 #include "core/results/result_text_file.h"
-#include "core/peripherals/peripheral_hooks.h"
 #include "core/settings/station_settings.h"
 #include "core/values/units.h"
-#include "exports/qdas/qdas_file.h"
 #include "parameters/access_codes.h"
 #include "parameters/device_listing.h"
-#include "parameters/firmware_update.h"
-#include "parameters/param_pages.h"
 
 #include <QColor>
 #include <QLabel>
@@ -42,6 +38,27 @@ class ScanQueue;
 class SerialTransport;
 class TcpCommandTransport;
 class UdpStream;
+
+// The peripherals (core/peripherals/) and the larger parts, held through
+// pointers or references so that the files including this header need
+// neither their headers nor Qt Network.
+struct StationPeripherals;
+struct PeripheralHooks;
+struct PeripheralConfig;
+class TComPort;
+class IvrelUdpInput;
+class MidiInput;
+class AngleEncoder;
+class IvrelFramer;
+class ToolControllerPairing;
+class FootSwitch;
+class JoystickInput;
+class KeyboardOutput;
+class FirmwareUpdate;
+class FirmwareUpdateStation;
+struct QdasHeader;
+enum class ParamTableKind;
+class QHostAddress;
 
 class QMenu;
 class QAction;
@@ -278,17 +295,20 @@ public:
     PeripheralConfig peripheral_config() const;
     std::chrono::milliseconds connect_sequence_limit{60000}; // before the encoder opens
     std::chrono::milliseconds parameter_file_limit{30000};   // a scanned code's parameter file
-    PeripheralHooks peripheral_hooks;   // seams to the results, curves, dialogs
+    // The inputs' state (core/peripherals/station_peripherals.h); the
+    // references below name its parts.
+    std::unique_ptr<StationPeripherals> peripherals;
+    PeripheralHooks &peripheral_hooks;   // seams to the results, curves, dialogs
     TComPort *comport_barcode = nullptr;
     TComPort *comport_angle = nullptr;
     TComPort *ComPort_ivrel = nullptr;
     IvrelUdpInput *ivrel_in_socket = nullptr;
     MidiInput *MidiInput1 = nullptr;
-    AngleEncoder angle_encoder;
-    IvrelFramer ivrel_framer;
-    ToolControllerPairing ivrel_pairing{steady_clock()};
-    FootSwitch foot_switch;
-    JoystickInput joystick;
+    AngleEncoder &angle_encoder;
+    IvrelFramer &ivrel_framer;
+    ToolControllerPairing &ivrel_pairing;
+    FootSwitch &foot_switch;
+    JoystickInput &joystick;
     QString cpk_scan_code; // selects the long-term result file; scan_code is the values section's
     // Connect command: per-connection state, then the scanner and tool
     // controller (before the sensor link opens).
@@ -302,11 +322,7 @@ public:
     // Copies the encoder's angle into `external_angle_value`, which the
     // live values and results read, and into the curve recorder's, which
     // gives it to every curve sample while the encoder is in use.
-    void sync_external_angle()
-    {
-        external_angle_value = angle_encoder.external_angle_value;
-        recorder.external_angle_value = external_angle_value;
-    }
+    void sync_external_angle();
     void comport_barcodeReceiveCallBack(const QByteArray &Data);
     void comport_angleReceiveCallBack(const QByteArray &Data);
     void ComPort_ivrelReceiveCallBack(const QByteArray &Data);
@@ -332,6 +348,16 @@ public:
     bool scanned_toolname = false;
     bool scanned_batch = false;
     bool scanned_comment = false;
+    // What the dialogs report, connected where the windows are created
+    // (parameters/ui/station_windows.cpp): the message box's text while it is
+    // open, a part-data item entered in the scan dialog, an error clear asked
+    // for, a digital input to flip, a text typed into the PIN dialog.
+    void message_box_shown(const QString &text);
+    void message_box_closed();
+    void part_data_scanned(int item, const QString &text);
+    void error_clear_requested();
+    void digital_input_toggled(int bit);
+    void pin_entered(const QString &typed, bool ctrl_and_alt); // main_window_access.cpp
     void IOStatus1Click(); // toggles the digital I/O window
     void About1Click();    // shows the about box
     // Part-data edits of the Results page and the menu items of the dialogs,

@@ -1,4 +1,5 @@
 #include "core/ui/main_window.h"
+#include "parameters/param_pages.h"
 #include "core/ui/message_box.h"
 
 #include "core/link/byte_transport.h"

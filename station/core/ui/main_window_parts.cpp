@@ -1,4 +1,5 @@
 #include "core/ui/main_window.h"
+#include "core/peripherals/station_peripherals.h"
 
 void TForm1::connect_station_parts()
 {

@@ -1,4 +1,10 @@
 #include "core/ui/main_window.h"
+#include "core/comport/com_port.h"
+#include "core/peripherals/ivrel_udp_input.h"
+#include "core/peripherals/keyboard_output.h"
+#include "core/peripherals/midi_input.h"
+#include "core/peripherals/peripheral_config.h"
+#include "core/peripherals/station_peripherals.h"
 #include "core/ui/message_box.h"
 
 #include "core/texts/message_texts.h"
@@ -188,6 +194,12 @@ PeripheralConfig TForm1::peripheral_config() const
 bool TForm1::external_angle_in_use() const
 {
     return external_angle && calib_params[4].Value == 0;
+}
+
+void TForm1::sync_external_angle()
+{
+    external_angle_value = angle_encoder.external_angle_value;
+    recorder.external_angle_value = external_angle_value;
 }
 
 void TForm1::peripherals_connecting()

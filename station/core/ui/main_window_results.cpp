@@ -1,4 +1,5 @@
 #include "core/ui/main_window.h"
+#include "core/peripherals/station_peripherals.h"
 #include "core/ui/part_data_controls.h"
 #include "core/ui/message_box.h"
 

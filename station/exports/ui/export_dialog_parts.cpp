@@ -1,7 +1,7 @@
 #include "exports/ui/export_dialog_parts.h"
 
 #include "core/texts/message_texts.h"
-#include "core/ui/main_window.h"
+#include "core/ui/main_window_handle.h"
 #include "core/ui/message_box.h"
 
 #include <QComboBox>
@@ -76,13 +76,15 @@ void fit_save_dialog_to(QFileDialog *dialog, const QString &template_path)
 
 QString main_window_text(QLabel *MainWindowControls::*label)
 {
-    const QLabel *control = Form1 ? Form1->ui.*label : nullptr;
+    const MainWindowControls *main_window = main_window_controls();
+    const QLabel *control = main_window ? main_window->*label : nullptr;
     return control ? control->text() : QString();
 }
 
 QString main_window_text(QLineEdit *(MainWindowControls::*edit)() const)
 {
-    const QLineEdit *control = Form1 ? (Form1->ui.*edit)() : nullptr;
+    const MainWindowControls *main_window = main_window_controls();
+    const QLineEdit *control = main_window ? (main_window->*edit)() : nullptr;
     return control ? control->text() : QString();
 }
 
@@ -101,7 +103,7 @@ void notice(const QString &text)
         notice_box->raise();
         return;
     }
-    notice_box = open_message_box(Form1, text, "export_notice");
+    notice_box = open_message_box(main_window_widget(), text, "export_notice");
 }
 
 QWidget *open_notice() { return notice_box; }

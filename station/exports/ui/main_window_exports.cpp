@@ -1,4 +1,5 @@
 #include "core/ui/main_window.h"
+#include "exports/qdas/qdas_file.h"
 
 #include "core/texts/message_texts.h"
 #include "core/ui/message_box.h"

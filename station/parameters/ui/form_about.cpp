@@ -1,7 +1,6 @@
 #include "parameters/ui/form_about.h"
 
 #include "core/program_version.h"
-#include "core/ui/main_window.h"
 #include "parameters/ui/picture_box.h"
 
 #include <QGuiApplication>
@@ -41,10 +40,6 @@ Tform_about::Tform_about(QWidget *parent)
 
     // Qt cannot tell the left Shift key from the right one: either counts.
     keyboard_modifiers = [] { return QGuiApplication::queryKeyboardModifiers(); };
-    write_master_language_file = [] {
-        if (Form1)
-            Form1->write_master_language_file();
-    };
     setMinimumWidth(580);
 }
 
@@ -56,7 +51,7 @@ void Tform_about::showEvent(QShowEvent *e)
 
 void Tform_about::FormShow()
 {
-    xLabel1->setText((Form1 ? Form1->prg_name : QString()) + " " + PRG_VERSION);
+    xLabel1->setText(program_name + " " + PRG_VERSION);
 }
 
 void Tform_about::Button1Click()

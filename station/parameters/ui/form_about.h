@@ -23,8 +23,11 @@ public:
     std::array<QLabel *, 7> edition_lines{};
     QLabel *xLabel(int n) const { return (n >= 2 && n <= 8) ? edition_lines[size_t(n - 2)] : nullptr; }
     QPushButton *Button1 = nullptr;
+    // The edition's program name, set by the branding; shown before the version.
+    QString program_name;
 
-    // Where the keyboard state and the language file writer come from; tests
+    // Where the keyboard state and the language file writer come from (the
+    // writer is the main window's, set where the windows are created); tests
     // put their own in.
     std::function<Qt::KeyboardModifiers()> keyboard_modifiers;
     std::function<void()> write_master_language_file;

@@ -1,7 +1,5 @@
 #include "parameters/ui/form_dio.h"
 
-#include "core/ui/main_window.h"
-
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -99,13 +97,13 @@ void Tform_dio::show_inputs(unsigned bits)
 
 void Tform_dio::pn_inClick(QObject *sender)
 {
-    if (!sender || !Form1)
+    if (!sender)
         return;
     const QString name = sender->objectName();
     const int bit = name.isEmpty() ? -1 : name.back().digitValue();
     if (bit < 0 || bit > 7)
         return;
-    Form1->digital_in_changed ^= 1 << bit;
+    emit input_toggled(bit);
 }
 
 void Tform_dio::btncloseClick() { close(); }

@@ -46,8 +46,12 @@ public:
     void show_outputs(unsigned bits);
     void show_inputs(unsigned bits);
 
-    // Input lamp n (the last character of the lamp's name) clicked: flips bit n
-    // of the main window's digital_in_changed; the poll sends it to the sensor.
+    // Input lamp n (the last character of the lamp's name) clicked: asks for
+    // input n to flip (input_toggled).
     void pn_inClick(QObject *sender);
     void btncloseClick();
+
+signals:
+    // The main window flips bit n of its wanted inputs; the poll sends them.
+    void input_toggled(int bit);
 };

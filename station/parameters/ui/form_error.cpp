@@ -1,7 +1,5 @@
 #include "parameters/ui/form_error.h"
 
-#include "core/ui/main_window.h"
-
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -59,14 +57,13 @@ void Tform_error::FormShow()
 
 void Tform_error::btnokClick()
 {
-    if (form_type == 0 && Form1)
-        Form1->error_clear_request = true;
+    if (form_type == 0)
+        emit clear_requested();
     done(QDialog::Accepted);
 }
 
 void Tform_error::btnclearClick()
 {
-    if (Form1)
-        Form1->error_clear_request = true;
+    emit clear_requested();
     done(QDialog::Accepted);
 }

@@ -31,6 +31,11 @@ public:
     void btnokClick();
     void btnclearClick();
 
+signals:
+    // The operator asked to clear the sensor error (Clear, or OK of type 0);
+    // the poll sends the clear command.
+    void clear_requested();
+
 protected:
     void showEvent(QShowEvent *e) override;
 };

@@ -1,6 +1,6 @@
 #include "parameters/ui/form_messagebox.h"
 
-#include "core/ui/main_window.h"
+#include "core/ui/main_window_handle.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -25,21 +25,19 @@ Tform_messagebox::Tform_messagebox(QWidget *parent)
 
 void Tform_messagebox::dialog(const QString &s)
 {
-    if (Form1) {
+    if (QWidget *main_window = main_window_widget()) {
         // Integer halves truncate toward zero, as the placement rule asks.
-        const QRect main = Form1->frameGeometry();
+        const QRect main = main_window->frameGeometry();
         move(main.left() + main.width() / 2 - width() / 2, main.top() + main.height() / 2 - height() / 2);
     }
     Label1->setText(s);
     show();
-    if (Form1)
-        Form1->disp_message = s;
+    emit message_shown(s);
 }
 
 void Tform_messagebox::Button1Click()
 {
-    if (Form1)
-        Form1->disp_message.clear();
+    emit message_closed();
     close();
 }
 
@@ -47,7 +45,6 @@ void Tform_messagebox::closeEvent(QCloseEvent *e)
 {
     // However the box goes away, the sensor's display must not keep showing
     // a message nobody sees any more.
-    if (Form1)
-        Form1->disp_message.clear();
+    emit message_closed();
     StationDialog::closeEvent(e);
 }

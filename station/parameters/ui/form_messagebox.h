@@ -5,9 +5,9 @@
 class QLabel;
 class QPushButton;
 
-// The station's non-modal message box. While it is open the main window's
-// disp_message holds its text, which is mirrored to a LAN sensor's display;
-// the sensor can press its OK remotely.
+// The station's non-modal message box. It tells when it shows a text and when
+// it goes: the main window keeps the text while the box is open and mirrors
+// it to a LAN sensor's display; the sensor can press its OK remotely.
 class Tform_messagebox : public StationDialog {
     Q_OBJECT
 public:
@@ -20,6 +20,10 @@ public:
     // replaces the text.
     void dialog(const QString &s);
     void Button1Click();
+
+signals:
+    void message_shown(const QString &text);
+    void message_closed(); // however the box went away
 
 protected:
     void closeEvent(QCloseEvent *e) override;

@@ -1,7 +1,6 @@
 #include "parameters/ui/form_pin.h"
 
 #include "core/texts/message_texts.h"
-#include "core/ui/main_window.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -47,17 +46,15 @@ void Tform_pin::FormShow()
 
 void Tform_pin::Button1Click()
 {
-    if (!Form1)
-        return;
     const Qt::KeyboardModifiers held = QApplication::queryKeyboardModifiers();
     const bool ctrl_and_alt = (held & Qt::ControlModifier) && (held & Qt::AltModifier);
-    if (!Form1->enter_password(Edit1->text(), ctrl_and_alt)) {
-        // Too early after wrong entries: the text is not even tried.
-        const int64_t seconds = (Form1->password_throttle.wait_ms() + 999) / 1000;
-        lb_wait->setText(QString(Messages[88]).replace(QStringLiteral("%1"), QString::number(seconds)));
-        return;
-    }
-    accept();
+    emit password_entered(Edit1->text(), ctrl_and_alt);
+}
+
+void Tform_pin::refuse_entry(int64_t wait_ms)
+{
+    const int64_t seconds = (wait_ms + 999) / 1000;
+    lb_wait->setText(QString(Messages[88]).replace(QStringLiteral("%1"), QString::number(seconds)));
 }
 
 void Tform_pin::Button2Click() { reject(); }

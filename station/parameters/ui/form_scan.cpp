@@ -1,6 +1,7 @@
 #include "parameters/ui/form_scan.h"
 
-#include "core/ui/main_window.h"
+#include "core/ui/main_window_controls.h"
+#include "core/ui/main_window_handle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,14 +17,13 @@ namespace {
 struct ScanItem {
     size_t part_data;          // index into the window's part-data controls
     const char *default_label; // the caption before a language file changes it
-    bool TForm1::*flag;
 };
 
 constexpr std::array<ScanItem, 4> scan_items{{
-    {0, "Part- / Tool-No.: ", &TForm1::scanned_toolno},
-    {1, "Part-/Tool name: ", &TForm1::scanned_toolname},
-    {2, "Batch:", &TForm1::scanned_batch},
-    {3, "Comment:", &TForm1::scanned_comment},
+    {0, "Part- / Tool-No.: "},
+    {1, "Part-/Tool name: "},
+    {2, "Batch:"},
+    {3, "Comment:"},
 }};
 
 const ScanItem *scan_item(int item)
@@ -67,7 +67,8 @@ void TForm_scan::FormShow()
     QString caption;
     if (const ScanItem *s = scan_item(item)) {
         // The main window's current caption, so a language file changes it too.
-        const QLabel *label = Form1 ? Form1->ui.part_data_labels[s->part_data] : nullptr;
+        const MainWindowControls *main_window = main_window_controls();
+        const QLabel *label = main_window ? main_window->part_data_labels[s->part_data] : nullptr;
         caption = label ? label->text() : QString::fromLatin1(s->default_label);
     }
     Label1->setText(caption);
@@ -78,10 +79,7 @@ void TForm_scan::FormShow()
 void TForm_scan::OKClick()
 {
     // An item number outside the four part-data items has no edit to fill.
-    if (const ScanItem *s = scan_item(item); s && Form1) {
-        if (QLineEdit *edit = Form1->ui.part_data_edits[s->part_data])
-            edit->setText(Edit1->text());
-        Form1->*(s->flag) = true;
-    }
+    if (scan_item(item))
+        emit part_data_entered(item, Edit1->text());
     close();
 }

@@ -19,9 +19,13 @@ public:
     int item = 0; // 0 part number, 1 part name, 2 batch, 3 comment
 
     void FormShow();
-    // Copies the text into the item's edit of the main window, marks the item
-    // as entered and closes.
+    // Hands the text on as the item's entry (part_data_entered) and closes.
     void OKClick();
+
+signals:
+    // The main window puts the text into the item's edit and marks the item
+    // as entered.
+    void part_data_entered(int item, const QString &text);
 
 protected:
     void showEvent(QShowEvent *e) override;

@@ -1,5 +1,6 @@
 #include "core/ui/main_window.h"
 #include "core/ui/tick_scope.h"
+#include "parameters/param_pages.h"
 
 #include "parameters/access_levels.h"
 #include "parameters/ui/form_pin.h"
@@ -61,6 +62,17 @@ bool TForm1::enter_password(const QString &typed, bool ctrl_and_alt)
     // An empty text asks for no level; any other text that opens none is a guess.
     password_throttle.record(supervisor == 0 && !typed.isEmpty());
     return true;
+}
+
+void TForm1::pin_entered(const QString &typed, bool ctrl_and_alt)
+{
+    if (!form_pin)
+        return;
+    if (!enter_password(typed, ctrl_and_alt)) {
+        form_pin->refuse_entry(password_throttle.wait_ms());
+        return;
+    }
+    form_pin->accept();
 }
 
 void TForm1::extended_view()

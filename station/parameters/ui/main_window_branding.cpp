@@ -161,6 +161,8 @@ void TForm1::set_color(int vendor)
                 form_about->edition_lines[i]->setText(edition.about_lines[i]);
     }
     fit_width_to_picture(image1);
+    if (form_about)
+        form_about->program_name = prg_name;
 
     // Replaced by the full caption once the settings have been read.
     setWindowTitle(prg_name + " " + PRG_VERSION + WORD_SIZE_TEXT);

@@ -1,4 +1,5 @@
 #include "core/ui/main_window.h"
+#include "parameters/firmware_update.h"
 #include "core/ui/message_box.h"
 #include "core/ui/tick_scope.h"
 

@@ -46,6 +46,26 @@ void TForm1::build_dialog_controls()
     connect(ui.IOStatus1, &QAction::triggered, this, &TForm1::IOStatus1Click);
 }
 
+void TForm1::message_box_shown(const QString &text) { disp_message = text; }
+
+void TForm1::message_box_closed() { disp_message.clear(); }
+
+void TForm1::part_data_scanned(int item, const QString &text)
+{
+    // In the order of part_data_controls.
+    static constexpr std::array<bool TForm1::*, 4> scanned_flags{&TForm1::scanned_toolno, &TForm1::scanned_toolname,
+                                                                 &TForm1::scanned_batch, &TForm1::scanned_comment};
+    if (item < 0 || item >= int(scanned_flags.size()))
+        return;
+    if (QLineEdit *edit = ui.part_data_edits[size_t(item)])
+        edit->setText(text);
+    this->*scanned_flags[size_t(item)] = true;
+}
+
+void TForm1::error_clear_requested() { error_clear_request = true; }
+
+void TForm1::digital_input_toggled(int bit) { digital_in_changed ^= 1 << bit; }
+
 void TForm1::IOStatus1Click()
 {
     if (!form_dio)

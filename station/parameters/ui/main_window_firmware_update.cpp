@@ -1,4 +1,5 @@
 #include "core/ui/main_window.h"
+#include "parameters/firmware_update.h"
 
 #include "parameters/ui/form_messagebox.h"
 #include "parameters/ui/form_progress.h"

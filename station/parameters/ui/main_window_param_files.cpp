@@ -1,4 +1,5 @@
 #include "core/ui/main_window.h"
+#include "parameters/param_pages.h"
 #include "core/ui/part_data_controls.h"
 
 #include "core/platform/plain_file_name.h"

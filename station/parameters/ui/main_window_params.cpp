@@ -1,4 +1,6 @@
 #include "core/ui/main_window.h"
+#include "parameters/param_pages.h"
+#include "core/peripherals/peripheral_hooks.h"
 #include "core/ui/message_box.h"
 
 #include "core/platform/pumped_wait.h"

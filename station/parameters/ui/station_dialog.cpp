@@ -1,6 +1,6 @@
 #include "parameters/ui/station_dialog.h"
 
-#include "core/ui/main_window.h"
+#include "core/ui/main_window_handle.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>
@@ -19,8 +19,9 @@ StationDialog::StationDialog(const QString &name, int options, QWidget *parent) 
 
 void StationDialog::showEvent(QShowEvent *e)
 {
-    if ((options_ & CentreOnMain) && Form1 && Form1 != parentWidget()) {
-        const QRect main = Form1->frameGeometry();
+    QWidget *main_window = main_window_widget();
+    if ((options_ & CentreOnMain) && main_window && main_window != parentWidget()) {
+        const QRect main = main_window->frameGeometry();
         move(main.left() + main.width() / 2 - width() / 2, main.top() + main.height() / 2 - height() / 2);
     }
     QDialog::showEvent(e);

@@ -16,6 +16,7 @@
 #include "exports/ui/form_cursor.h"
 #include "exports/ui/form_values.h"
 
+#include <QPointer>
 #include <QTableView>
 
 Tform_settings *form_settings = nullptr;
@@ -36,6 +37,22 @@ QDialog *form_qs = nullptr;
 TForm_scan *Form_scan = nullptr;
 
 namespace {
+
+// The dialogs report what the operator did through signals; the main window
+// they were created for takes the reports.
+void connect_to_main_window(TForm1 *window)
+{
+    QObject::connect(form_error, &Tform_error::clear_requested, window, &TForm1::error_clear_requested);
+    QObject::connect(form_dio, &Tform_dio::input_toggled, window, &TForm1::digital_input_toggled);
+    QObject::connect(form_pin, &Tform_pin::password_entered, window, &TForm1::pin_entered);
+    QObject::connect(form_messagebox, &Tform_messagebox::message_shown, window, &TForm1::message_box_shown);
+    QObject::connect(form_messagebox, &Tform_messagebox::message_closed, window, &TForm1::message_box_closed);
+    QObject::connect(Form_scan, &TForm_scan::part_data_entered, window, &TForm1::part_data_scanned);
+    form_about->write_master_language_file = [window = QPointer<TForm1>(window)] {
+        if (window)
+            window->write_master_language_file();
+    };
+}
 
 QDialog *placeholder(const char *name, const char *caption)
 {
@@ -75,6 +92,7 @@ void create_station_windows()
     form_database = placeholder("form_database", "Database");
     form_qs = placeholder("form_qs", "Q-DAS");
     Form_scan = new TForm_scan;
+    connect_to_main_window(window);
 }
 
 void destroy_station_windows()

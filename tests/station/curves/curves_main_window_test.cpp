@@ -3,6 +3,8 @@
 #include "core/texts/message_texts.h"
 #include "core/ui/graph_view.h"
 #include "core/ui/main_window.h"
+#include "core/peripherals/station_peripherals.h"
+#include "exports/qdas/qdas_file.h"
 #include "sample_frames.h"
 #include "support/test_support.h"
 

@@ -1,5 +1,6 @@
 #include "core/texts/message_texts.h"
 #include "core/ui/main_window.h"
+#include "exports/qdas/qdas_file.h"
 #include "exports/qdas/qdas_export.h"
 #include "parameters/ui/station_windows.h"
 

@@ -3,6 +3,7 @@
 #include "core/platform/clock.h"
 #include "core/texts/message_texts.h"
 #include "core/ui/main_window.h"
+#include "parameters/firmware_update.h"
 #include "parameters/access_codes.h"
 #include "parameters/ui/form_messagebox.h"
 #include "parameters/ui/form_progress.h"

@@ -4,6 +4,7 @@
 #include "core/platform/window_messages.h"
 #include "core/texts/message_texts.h"
 #include "core/ui/main_window.h"
+#include "core/comport/com_port.h"
 #include "exports/ui/form_export.h"
 #include "parameters/access_codes.h"
 #include "parameters/ui/form_about.h"

@@ -2,6 +2,8 @@
 // against the simulated sensor, through the window's own controls.
 #include "core/texts/message_texts.h"
 #include "core/ui/main_window.h"
+#include "core/peripherals/peripheral_hooks.h"
+#include "parameters/param_pages.h"
 #include "parameters/access_codes.h"
 #include "parameters/param_file.h"
 #include "parameters/ui/form_pin.h"

@@ -4,6 +4,8 @@
 #include "core/peripherals/barcode_scanner.h"
 #include "core/peripherals/scan_queue.h"
 #include "core/ui/main_window.h"
+#include "core/comport/com_port.h"
+#include "core/peripherals/station_peripherals.h"
 #include "parameters/ui/form_scan.h"
 #include "parameters/ui/station_windows.h"
 #include "sim_peripherals.h"

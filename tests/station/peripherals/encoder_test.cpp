@@ -4,6 +4,8 @@
 #include "core/platform/com_port_aliases.h"
 #include "core/peripherals/angle_encoder.h"
 #include "core/ui/main_window.h"
+#include "core/comport/com_port.h"
+#include "core/peripherals/station_peripherals.h"
 #include "sim_peripherals.h"
 #include "support/test_support.h"
 

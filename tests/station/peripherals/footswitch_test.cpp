@@ -2,6 +2,9 @@
 // RtMidi messages reach the press and release actions; keyboard output texts.
 #include "core/peripherals/foot_switch.h"
 #include "core/ui/main_window.h"
+#include "core/peripherals/midi_input.h"
+#include "core/comport/com_port.h"
+#include "core/peripherals/station_peripherals.h"
 #include "support/test_support.h"
 
 #include <QCoreApplication>

@@ -3,6 +3,7 @@
 // and encoder ports in their places, the disconnect closes them.
 #include "core/platform/com_port_aliases.h"
 #include "core/ui/main_window.h"
+#include "core/comport/com_port.h"
 #include "sim_peripherals.h"
 #include "support/station_with_sim.h"
 #include "support/test_support.h"
