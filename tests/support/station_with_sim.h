@@ -29,11 +29,8 @@ protected:
     // station's other windows, and its tick. Check HasFatalFailure() after.
     void start_station()
     {
-        Messages.assign_defaults();
-        QString error;
-        ASSERT_TRUE(sim->start(&error)) << error.toStdString();
-        if (!sim->pty_path().isEmpty())
-            present_as_usb_sensor(sim->pty_path());
+        start_sim();
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
         open_window();
         window->heartbeat().start();
     }
@@ -42,11 +39,8 @@ protected:
     void start_station_shown(const sensor_sim::SimOptions &options)
     {
         make_sim(options);
-        Messages.assign_defaults();
-        QString error;
-        ASSERT_TRUE(sim->start(&error)) << error.toStdString();
-        if (!sim->pty_path().isEmpty())
-            present_as_usb_sensor(sim->pty_path());
+        start_sim();
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
         open_window();
         window->show();
     }
@@ -129,6 +123,15 @@ protected:
     std::unique_ptr<TForm1> window;
 
 private:
+    // Starts the simulator made by make_sim; its pty stands as a USB sensor.
+    void start_sim()
+    {
+        Messages.assign_defaults();
+        QString error;
+        ASSERT_TRUE(sim->start(&error)) << error.toStdString();
+        if (!sim->pty_path().isEmpty())
+            present_as_usb_sensor(sim->pty_path());
+    }
     void open_window()
     {
         window = std::make_unique<TForm1>();
