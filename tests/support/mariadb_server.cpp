@@ -150,6 +150,18 @@ bool MariaDbServer::start()
 
 bool MariaDbServer::install_data_folder()
 {
+    // A test run makes the system tables once (the test "mariadb_template");
+    // a copy of them starts a server as a fresh install would.
+    const QString template_folder = qEnvironmentVariable("BRISVANE_MARIADB_TEMPLATE");
+    if (!template_folder.isEmpty() && QFile::exists(template_folder + QStringLiteral("/.complete"))) {
+        QProcess copy;
+        copy.setProcessChannelMode(QProcess::MergedChannels);
+        copy.start(QStringLiteral("/bin/cp"), {QStringLiteral("-a"), template_folder, dir_.filePath(QStringLiteral("data"))});
+        if (copy.waitForFinished(ready_limit_ms) && copy.exitStatus() == QProcess::NormalExit && copy.exitCode() == 0)
+            return true;
+        error_ = QStringLiteral("copying the MariaDB data folder failed: ") + QString::fromLocal8Bit(copy.readAll());
+        return false;
+    }
     QProcess install;
     die_with_parent(install);
     install.setProcessChannelMode(QProcess::MergedChannels);

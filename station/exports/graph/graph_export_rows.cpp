@@ -38,7 +38,7 @@ std::vector<GraphExportRow> graph_rows_from_chart(const CurveChart &chart, doubl
         const double time = timed ? over_time.x(r) : 0;
         row.cell(0, GraphExportRow::torque) = report::Value::number(over_angle.y(r) * unit_factor);
         row.cell(0, GraphExportRow::angle) = report::Value::number(over_angle.x(r));
-        row.cell(0, GraphExportRow::time) = report::Value::number(time);
+        row.cell(0, GraphExportRow::elapsed_time) = report::Value::number(time);
         if (timed && next_speed < speed.count() && next_speed < power.count() && speed.x(next_speed) == time) {
             row.cell(0, GraphExportRow::speed) = report::Value::number(speed.y(next_speed));
             row.cell(0, GraphExportRow::power) = report::Value::number(power.y(next_speed));
@@ -105,7 +105,7 @@ ExportSetRows graph_rows_from_export_set(const QStringList &paths, const ExportS
             GraphExportRow &row = out.rows[r];
             row.cell(curve, GraphExportRow::torque) = report::Value::number(s.torque * factor);
             row.cell(curve, GraphExportRow::angle) = report::Value::number(s.angle);
-            row.cell(curve, GraphExportRow::time) = report::Value::number(s.time);
+            row.cell(curve, GraphExportRow::elapsed_time) = report::Value::number(s.time);
             // A sample without speed exports 0, as an empty field reads.
             row.cell(curve, GraphExportRow::speed) = report::Value::number(s.speed.value_or(0));
             row.cell(curve, GraphExportRow::power) = report::Value::number(s.power.value_or(0));

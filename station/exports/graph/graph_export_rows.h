@@ -19,7 +19,7 @@ public:
     static constexpr int curves = 20;
     static constexpr int per_curve = 7;
     static constexpr int field_count = curves * per_curve;
-    enum Offset { torque, angle, time, speed, power, external, snug };
+    enum Offset { torque, angle, elapsed_time, speed, power, external, snug };
 
     static const QStringList &field_names();
     report::Value value(int field) const { return values[size_t(field)]; }

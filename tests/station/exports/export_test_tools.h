@@ -111,6 +111,11 @@ public:
         station.excel_ask = 0;
         station.pdf_ask = 0;
         station.pdf_create = 0;
+        // PDFs come from the stand-in office program found on the search
+        // path, as LibreOffice would be; a test that wants LibreOffice
+        // itself names it as the queue's program.
+        brisvane_test::use_office_stand_in();
+        station_pdf_queue().program.clear();
         // LibreOffice shares the machine with other test programs here.
         station_pdf_queue().time_limit = std::chrono::seconds(170);
         export_dialog::open_with_system = [this](const QString &path) {

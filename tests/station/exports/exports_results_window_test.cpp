@@ -93,6 +93,9 @@ TEST_F(ResultsExport, ManualExportWritesRowsNamedValuesAndThePdfBesideIt)
     window->pdf_create = 1;
     window->pdf_ask = 1;
     open_succeeds = false;
+    // This one PDF of the station's is made by LibreOffice itself.
+    station_pdf_queue().program = brisvane_test::real_office_program();
+    ASSERT_FALSE(station_pdf_queue().program.isEmpty()) << "LibreOffice is not installed";
 
     const QString out = folder + "/manual.xlsx";
     ModalScript script;

@@ -269,7 +269,7 @@ TEST(GraphExportRows, ChartCurveWithLateSpeedAndTheSelectedUnit)
     EXPECT_EQ(GraphExportRow::field_names()[7 * 19 + 6], "Snug20");
     EXPECT_DOUBLE_EQ(at(rows, 2, 0, GraphExportRow::torque).number_value(), 20) << "0.2 N·m in cNm";
     EXPECT_DOUBLE_EQ(at(rows, 2, 0, GraphExportRow::angle).number_value(), 4) << "angle not scaled";
-    EXPECT_DOUBLE_EQ(at(rows, 2, 0, GraphExportRow::time).number_value(), 0.002);
+    EXPECT_DOUBLE_EQ(at(rows, 2, 0, GraphExportRow::elapsed_time).number_value(), 0.002);
     for (size_t r = 0; r < 5; ++r) {
         EXPECT_EQ(text(at(rows, r, 0, GraphExportRow::speed)), "") << r;
         EXPECT_EQ(text(at(rows, r, 0, GraphExportRow::power)), "") << r;

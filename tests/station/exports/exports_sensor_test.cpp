@@ -89,6 +89,9 @@ TEST_F(ExportsWithSensor, GraphExportWithPdfAfterEachResultLosesNoResultNorSampl
     window->fix_template_graph = true;
     window->export_template_graph = brisvane_test::data_path("exports/graph_template.xlsx");
     window->pdf_create = 1;
+    // Each PDF takes a while, as LibreOffice's start does, so they are
+    // still being made while the next tightenings arrive.
+    qputenv("BRISVANE_OFFICE_STAND_IN_DELAY_MS", "500");
     window->btnplayClick();
     // A start counts from its settling time; the sensor's first tightening
     // comes after it, as an operator's would.
@@ -111,6 +114,7 @@ TEST_F(ExportsWithSensor, GraphExportWithPdfAfterEachResultLosesNoResultNorSampl
     }
     EXPECT_GT(station_pdf_queue().pending(), 0) << "PDFs were still being made while the sensor sent";
     ASSERT_TRUE(wait_until([&] { return station_pdf_queue().pending() == 0; }, 600s));
+    qunsetenv("BRISVANE_OFFICE_STAND_IN_DELAY_MS");
     EXPECT_EQ(files("*.pdf").size(), tightenings);
     EXPECT_EQ(daily_lines(), tightenings);
     EXPECT_EQ(notice_text(), QString());

@@ -5,12 +5,14 @@
 
 #include "exports/report/report.h"
 #include "exports/report/report_table.h"
+#include "support/office.h"
 #include "support/test_support.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
@@ -97,18 +99,29 @@ inline QJsonObject cell(const QJsonObject &book, const QString &sheet, const QSt
     return book[QStringLiteral("sheets")].toObject()[sheet].toObject()[QStringLiteral("cells")].toObject()[address].toObject();
 }
 
-// One LibreOffice run converting every file to `format` into `out_dir`, with a
-// profile folder of this test program's own.
+// One LibreOffice run converting every file to `format` into `out_dir`, in
+// the profile the test programs share, one run at a time.
 inline bool office_convert(const QStringList &files, const QString &format, const QString &out_dir)
 {
+    const QString office = brisvane_test::real_office_program();
+    if (office.isEmpty()) {
+        ADD_FAILURE() << "LibreOffice is not installed";
+        return false;
+    }
+    const QString profile = brisvane_test::shared_office_profile();
+    QLockFile lock(brisvane_test::shared_office_profile_lock());
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(600000)) {
+        ADD_FAILURE() << "the shared LibreOffice profile stayed locked";
+        return false;
+    }
     QProcess p;
-    const QString profile = brisvane_test::test_home() + QStringLiteral("/office-profile");
     QStringList args{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),
                      QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"), format,
                      QStringLiteral("--outdir"), out_dir};
     args += files;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("soffice"), args);
+    p.start(office, args);
     if (!p.waitForFinished(180000)) {
         p.kill();
         ADD_FAILURE() << "LibreOffice did not finish";

@@ -2,6 +2,7 @@
 // simulated sensor connected, a foot-switch press with no curve and a
 // failing automatic graph save tell the operator without stopping the link,
 // and Enter scanned at the sensor acts in the operator's dialog after the tick.
+#include "core/platform/clock.h"
 #include "core/texts/message_texts.h"
 #include "core/ui/main_window.h"
 #include "core/ui/tick_scope.h"
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 using brisvane_test::wait_until;
@@ -60,9 +62,19 @@ TEST_F(StationTick, FootSwitchWithoutCurveAndFailingAutomaticSaveKeepTheLink)
     sim->tighten(plan);
     ASSERT_TRUE(wait_until([&] { return open_curve_messages(*window).contains(Messages[5]); }, 30s));
 
-    // The link outlives the transmitter's six-second limit with both boxes open.
+    // The link outlives the transmitter's six-second limit with both boxes
+    // open: seven seconds pass on the link's clock, moved by the test, while
+    // the poll goes on.
+    ManualClock clock;
+    clock.set(steady_clock().now_ms());
+    window->link.set_clock(clock);
+    const auto restore_clock = qScopeGuard([&] { window->link.set_clock(steady_clock()); });
     const int polled = sim->count_of("RR");
-    EXPECT_TRUE(wait_until([&] { return sim->count_of("RR") >= polled + 350; }, 20s)) << "the poll stalled";
+    const int64_t from = clock.now_ms();
+    EXPECT_TRUE(wait_until([&] {
+        clock.advance(50);
+        return clock.now_ms() - from >= 7000 && sim->count_of("RR") >= polled + 20;
+    }, 20s)) << "the poll stalled";
     EXPECT_TRUE(window->timer1_enabled);
     EXPECT_EQ(window->link_lost_messages_shown(), 0);
     EXPECT_EQ(open_curve_messages(*window).size(), 2);

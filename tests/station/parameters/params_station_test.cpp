@@ -406,10 +406,10 @@ TEST_F(ParamsWithSim, LinkDroppingEndsTheOffsetAndTheLoadWithAMessage)
     // Reconnected, the sensor answers slowly and drops the line during a load.
     sim = std::make_unique<sensor_sim::SensorSim>(sensor_sim::SimOptions{});
     sim->options().pty = true;
-    sim->options().answer_delay_ms = 150;
     ASSERT_TRUE(sim->start());
     brisvane_test::present_as_usb_sensor(sim->pty_path());
     connect_sensor();
+    sim->options().answer_delay_ms = 150;
     const QString f = brisvane_test::test_home() + "/slow.kqp";
     QFile file(f);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -3,6 +3,7 @@
 #include "core/platform/window_messages.h"
 
 #include "sensor_sim.h"
+#include "support/silent_tcp_listener.h"
 #include "support/test_support.h"
 
 #include <QElapsedTimer>
@@ -79,8 +80,9 @@ TEST(TransportLan, RefusedConnectFailsWithoutWaitingTheLimit)
 
 TEST(TransportLan, ConnectGivesUpAtItsLimitAndKeepsTheEventLoopRunning)
 {
-    // An address nobody answers on (TEST-NET-1); some sandboxes refuse at
-    // once, which must end the wait as well.
+    // A port nobody answers on: the connect hangs until its limit.
+    brisvane_test::SilentTcpListener silent;
+    ASSERT_TRUE(silent.hangs()) << "no hanging connect on loopback";
     TcpCommandTransport cmd;
     int ticks = 0;
     QTimer tick;
@@ -88,23 +90,24 @@ TEST(TransportLan, ConnectGivesUpAtItsLimitAndKeepsTheEventLoopRunning)
     tick.start(10);
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(cmd.connect_to(QHostAddress("192.0.2.1"), 10001, 300));
+    EXPECT_FALSE(cmd.connect_to(QHostAddress::LocalHost, silent.port(), 300));
     // Far below the system's own connect time-out (minutes).
+    EXPECT_GE(clock.elapsed(), 250);
     EXPECT_LT(clock.elapsed(), 20000);
-    if (clock.elapsed() >= 250) {
-        EXPECT_GT(ticks, 5) << "the wait must let the tick run";
-    }
+    EXPECT_GT(ticks, 5) << "the wait must let the tick run";
 }
 
 TEST(TransportLan, ConnectEndsAtOnceWhenAbandoned)
 {
-    // The station closing during a connect to an address nobody answers on
-    // (TEST-NET-1) must not wait out the connect's limit.
+    // The station closing during a connect to a port nobody answers on must
+    // not wait out the connect's limit.
+    brisvane_test::SilentTcpListener silent;
+    ASSERT_TRUE(silent.hangs()) << "no hanging connect on loopback";
     TcpCommandTransport cmd;
     int checks = 0;
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(cmd.connect_to(QHostAddress("192.0.2.1"), 10001, 120000, [&] { return ++checks > 3; }));
+    EXPECT_FALSE(cmd.connect_to(QHostAddress::LocalHost, silent.port(), 120000, [&] { return ++checks > 3; }));
     EXPECT_LT(clock.elapsed(), 60000);
     EXPECT_FALSE(cmd.is_open());
     EXPECT_FALSE(cmd.error_text().isEmpty());

@@ -1,5 +1,6 @@
 #include "core/texts/message_texts.h"
 #include "core/ui/main_window.h"
+#include "core/platform/clock.h"
 #include "core/transport/serial_transport.h"
 #include "core/transport/tcp_command_transport.h"
 #include "core/transport/udp_stream.h"
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QUdpSocket>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 using brisvane_test::wait_until;
@@ -251,9 +253,18 @@ TEST_F(StationWithSim, SensorGoingSilentIsSentSixTimesThenReportedLostOnce)
     window->BtnConnectClick();
     ASSERT_TRUE(wait_until([&] { return identified(); }, 60000ms));
     ASSERT_TRUE(wait_until([&] { return sim->count_of("RR") > 0; }, 30000ms));
+    // From here the link's answer time-outs run on a clock the test moves,
+    // a second of it in a few ticks.
+    ManualClock clock;
+    clock.set(steady_clock().now_ms());
+    window->link.set_clock(clock);
+    const auto restore_clock = qScopeGuard([&] { window->link.set_clock(steady_clock()); });
     sim->set_silent(true);
     const qsizetype before = sim->received().size();
-    ASSERT_TRUE(wait_until([&] { return window->link_lost_messages_shown() > 0; }, 30000ms));
+    ASSERT_TRUE(wait_until([&] {
+        clock.advance(100);
+        return window->link_lost_messages_shown() > 0;
+    }, 30000ms));
     const QList<QByteArray> after = sim->received().mid(before);
     // Every answer before the silence was given, so the unanswered command
     // and all its resends come after it.
