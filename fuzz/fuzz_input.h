@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 namespace fuzz {
 
@@ -41,6 +43,16 @@ inline QString write_file(const QString &name, const QByteArray &content)
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(content);
     return path;
+}
+
+// A property the entry must keep: a violation ends the run as a crash, so
+// libFuzzer saves the input and the corpus replay fails.
+inline void require(bool holds, const char *property)
+{
+    if (holds)
+        return;
+    std::fprintf(stderr, "property violated: %s\n", property);
+    std::abort();
 }
 
 } // namespace fuzz

@@ -1,5 +1,6 @@
 // A parameter file (.kqp) read and loaded into the sensor's tables, as the
-// parameter page's load command does, every question answered yes.
+// parameter page's load command does, every question answered yes; read,
+// saved and read again, it gives the same content.
 #include "fuzz_input.h"
 #include "parameters/param_file.h"
 #include "parameters/param_load.h"
@@ -28,6 +29,14 @@ struct AnswerYes final : ParamLoadTarget {
     bool wait_sent(ParamTableKind, int) override { return ++waits < 400; }
 };
 
+// Saving writes all four part-data keys, so one the file lacked reads back empty.
+ParamFileContent as_saved(ParamFileContent c)
+{
+    for (std::optional<QString> *part : {&c.part_no, &c.part_name, &c.part_batch, &c.part_comment})
+        *part = part->value_or(QString());
+    return c;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -41,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const ParamLoadPlan plan =
         plan_param_load(file, calib, QStringLiteral("SIM000000001"), choice & 1, choice & 2, target);
     load_param_values(file, plan, params, calib, target);
-    // The writer takes whatever texts a file held.
-    param_file_bytes(file);
+
+    fuzz::require(parse_param_file(param_file_bytes(file)) == as_saved(file),
+                  "a parameter file read, saved and read again gives the same content");
     return 0;
 }

@@ -58,20 +58,28 @@ bool is_hashed_access_code(const QString &stored)
     return stored.startsWith(QString::fromLatin1(scheme) + "$") && stored.count(QLatin1Char('$')) == 3;
 }
 
+std::optional<int> access_code_rounds(const QString &stored)
+{
+    if (!is_hashed_access_code(stored))
+        return std::nullopt;
+    bool ok = false;
+    const int rounds = stored.section(QLatin1Char('$'), 1, 1).toInt(&ok);
+    return ok ? std::optional<int>(rounds) : std::nullopt;
+}
+
 bool access_code_matches(const QString &stored, const QString &typed)
 {
     if (!is_hashed_access_code(stored))
         return false;
-    const QStringList parts = stored.split(QLatin1Char('$'));
-    bool ok = false;
-    const int rounds = parts[1].toInt(&ok);
-    if (!ok || rounds < 1 || rounds > 10'000'000)
+    const std::optional<int> rounds = access_code_rounds(stored);
+    if (!rounds || *rounds < access_code_rounds_min || *rounds > access_code_rounds_max)
         return false;
+    const QStringList parts = stored.split(QLatin1Char('$'));
     const QByteArray salt = QByteArray::fromHex(parts[2].toLatin1());
     const QByteArray hash = QByteArray::fromHex(parts[3].toLatin1());
     if (hash.size() != hash_bytes)
         return false;
-    return equal_in_constant_time(pbkdf2_sha256(typed.toUtf8(), salt, rounds), hash);
+    return equal_in_constant_time(pbkdf2_sha256(typed.toUtf8(), salt, *rounds), hash);
 }
 
 QString stored_access_code(const QString &from_file)

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 // The secrets behind the access levels. The user password and the service
 // and supervisor codes are kept only as salted hashes
@@ -12,6 +13,14 @@
 // stored text means the code is not set and no typed text matches it.
 QString hash_access_code(const QString &clear);
 bool is_hashed_access_code(const QString &stored);
+// The round counts a stored code may name: from one up to a bound that keeps
+// a check short. The station checks every code at each connect, so a count
+// far beyond what hash_access_code writes (4096) would stall every connect;
+// a code naming one outside matches nothing.
+inline constexpr int access_code_rounds_min = 1;
+inline constexpr int access_code_rounds_max = 100'000;
+// The round count a hashed code names; nothing for any other text.
+std::optional<int> access_code_rounds(const QString &stored);
 bool access_code_matches(const QString &stored, const QString &typed);
 // A settings file of an older version holds the user password in the clear:
 // it is accepted once and kept hashed from then on.

@@ -24,10 +24,28 @@ void fill_table(std::map<int, QString> &out, const ParamTable &table, const std:
     }
 }
 
+QString without_trailing_blanks(const QString &value)
+{
+    qsizetype end = value.size();
+    while (end > 0 && IniFile::is_blank(value.at(end - 1)))
+        --end;
+    return value.left(end);
+}
+
+// The sensor's padded texts stand in the file as they are; only a value whose
+// leading blanks or enclosing quotes reading would strip goes in quotes.
+QString param_value_text(const QString &value)
+{
+    const QString significant = without_trailing_blanks(value);
+    if (IniFile::text_that_reads_back_as(significant) == significant)
+        return value;
+    return QStringLiteral("\"") + value + QStringLiteral("\"");
+}
+
 void write_section(IniFile &ini, const QString &section, const std::map<int, QString> &values)
 {
     for (const auto &[number, value] : values)
-        ini.write_string(section, param_file_key(number), value);
+        ini.write_string(section, param_file_key(number), param_value_text(value));
 }
 
 void read_section(const IniFile &ini, const QString &section, std::map<int, QString> &out)
@@ -35,8 +53,13 @@ void read_section(const IniFile &ini, const QString &section, std::map<int, QStr
     for (int i = 0; i < param_list_number; ++i) {
         const QString key = param_file_key(i);
         if (ini.value_exists(section, key))
-            out[i] = ini.read_string(section, key, QString());
+            out[i] = without_trailing_blanks(ini.read_string(section, key, QString()));
     }
+}
+
+void write_text(IniFile &ini, const QString &section, const QString &key, const QString &value)
+{
+    ini.write_string(section, key, IniFile::text_that_reads_back_as(value));
 }
 
 } // namespace
@@ -55,11 +78,13 @@ void fill_param_sections(ParamFileContent &content, const ParamTable &params, co
 QByteArray param_file_bytes(const ParamFileContent &c)
 {
     IniFile ini;
-    ini.write_string(s_part_data, QStringLiteral("PartNo"), c.part_no.value_or(QString()));
-    ini.write_string(s_part_data, QStringLiteral("PartName"), c.part_name.value_or(QString()));
-    ini.write_string(s_part_data, QStringLiteral("PartBatch"), c.part_batch.value_or(QString()));
-    ini.write_string(s_part_data, QStringLiteral("PartComment"), c.part_comment.value_or(QString()));
-    ini.write_string(s_device, QStringLiteral("SNR"), c.snr);
+    write_text(ini, s_part_data, QStringLiteral("PartNo"), c.part_no.value_or(QString()));
+    write_text(ini, s_part_data, QStringLiteral("PartName"), c.part_name.value_or(QString()));
+    write_text(ini, s_part_data, QStringLiteral("PartBatch"), c.part_batch.value_or(QString()));
+    write_text(ini, s_part_data, QStringLiteral("PartComment"), c.part_comment.value_or(QString()));
+    // The serial number is compared without its trailing blanks (the sensor
+    // pads it to 12 characters), so it is filed as a parameter text is.
+    ini.write_string(s_device, QStringLiteral("SNR"), param_value_text(c.snr));
     write_section(ini, s_param, c.params);
     write_section(ini, s_calib, c.calib);
     return ini.to_bytes();
@@ -90,7 +115,7 @@ ParamFileContent parse_param_file(const QByteArray &bytes)
     c.part_name = part("PartName");
     c.part_batch = part("PartBatch");
     c.part_comment = part("PartComment");
-    c.snr = ini.read_string(s_device, QStringLiteral("SNR"), QString());
+    c.snr = without_trailing_blanks(ini.read_string(s_device, QStringLiteral("SNR"), QString()));
     read_section(ini, s_param, c.params);
     read_section(ini, s_calib, c.calib);
     return c;

@@ -18,17 +18,28 @@
 //
 // Numbers are decimal raw values; text entries (type code 200) are written
 // unchanged with their trailing blanks. A section without keys is left out.
-// Windows-1252 text with CR LF line ends, as the station's settings file.
+// Windows-1252 text with CR LF line ends, as the station's settings file;
+// UTF-8 with its byte-order mark when the part data hold characters that
+// Windows-1252 cannot (IniFile).
+//
+// A file read and saved again reads back the same: a value whose enclosing
+// blanks or quotes reading would strip is written in double quotes. Trailing
+// blanks of a parameter value or of the serial number only pad the sensor's
+// fixed-width texts (loading pads them again, numbers are read without them,
+// serial numbers are compared without them), so they are dropped when
+// reading and written unquoted, as the sensor gives them.
 struct ParamFileContent {
     // Part data; a key missing from a file reads as nothing.
     std::optional<QString> part_no;
     std::optional<QString> part_name;
     std::optional<QString> part_batch;
     std::optional<QString> part_comment;
-    QString snr;
-    // Value texts by parameter number, as they stand in the file.
+    QString snr; // without trailing blanks
+    // Value texts by parameter number, as they stand in the file (without trailing blanks).
     std::map<int, QString> params;
     std::map<int, QString> calib;
+
+    bool operator==(const ParamFileContent &) const = default;
 };
 
 inline constexpr const char *param_file_filter = "Parameter File (*.kqp)";

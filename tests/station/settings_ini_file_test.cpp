@@ -180,8 +180,110 @@ TEST(SettingsIniFile, KeepsTextInWindows1252AndAcceptsLfLineEnds)
     EXPECT_EQ(ini.to_bytes(), QByteArray("[s]\r\nk=Gr\xFC\xDF" "e \x80\r\nundefined=\x81\r\n"));
 
     IniFile out;
-    out.write_string("s", "k", QString::fromUtf8("Ωmega ü €"));
-    EXPECT_EQ(out.to_bytes(), QByteArray("[s]\r\nk=?mega \xFC \x80\r\n"));
+    out.write_string("s", "k", QString::fromUtf8("Grüße €"));
+    EXPECT_EQ(out.to_bytes(), QByteArray("[s]\r\nk=Gr\xFC\xDF" "e \x80\r\n"));
+}
+
+// A home folder named "Łódź" or "Документы" used to come back as "?ód?":
+// a file that must hold such a name is written as UTF-8 with its byte-order
+// mark; a file Windows-1252 holds keeps that form byte for byte.
+TEST(SettingsIniFile, TextWindows1252CannotHoldMakesTheFileUtf8AndReadsBackTheSame)
+{
+    struct Case {
+        const char *file;    // as on disk before
+        const char *value;   // UTF-8, written to [options] path
+        const char *written; // the file as written
+    };
+    const Case cases[] = {
+        {"[options]\r\npath=C:\\x\r\n", "/home/\xC5\x81\xC3\xB3" "d\xC5\xBA",
+         "\xEF\xBB\xBF[options]\r\npath=/home/\xC5\x81\xC3\xB3" "d\xC5\xBA\r\n"},
+        {"[options]\r\nk=\xE9\r\n", "/home/\xD0\x94\xD0\xBE\xD0\xBA",
+         "\xEF\xBB\xBF[options]\r\nk=\xC3\xA9\r\npath=/home/\xD0\x94\xD0\xBE\xD0\xBA\r\n"},
+        {"[options]\r\nk=\xE9\r\n", "/home/Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC",
+         "[options]\r\nk=\xE9\r\npath=/home/Gr\xFC\xDF" "e \x80\r\n"},
+        {"", "\xF0\x9F\x93\x81 folder", "\xEF\xBB\xBF[options]\r\npath=\xF0\x9F\x93\x81 folder\r\n"},
+    };
+    for (const Case &c : cases) {
+        IniFile ini = from_text(c.file);
+        const QString value = QString::fromUtf8(c.value);
+        ini.write_string("options", "path", value);
+        const QByteArray written = ini.to_bytes();
+        EXPECT_EQ(written, QByteArray(c.written)) << c.value;
+        IniFile reread;
+        reread.parse(written);
+        EXPECT_EQ(reread.read_string("options", "path", {}), value);
+        EXPECT_EQ(reread.to_bytes(), written) << c.value;
+    }
+}
+
+// Index positions follow every insertion and deletion: a key added before
+// the blank lines at a section's end, and the second of two equal keys once
+// the first is gone.
+TEST(SettingsIniFile, LooksUpKeysRightAfterLinesComeAndGo)
+{
+    IniFile ini = from_text("[a]\r\nk=1\r\nx=2\r\nK=3\r\n\r\n[b]\r\nk=4\r\n");
+    ini.write_string("a", "new", "5");
+    EXPECT_EQ(ini.read_string("a", "x", {}), "2");
+    EXPECT_EQ(ini.read_string("A", "NEW", {}), "5");
+    ini.delete_key("a", "k");
+    EXPECT_EQ(ini.read_string("a", "k", {}), "3");
+    EXPECT_EQ(ini.keys("a"), (QStringList{"x", "K", "new"}));
+    ini.delete_key("a", "x");
+    ini.write_string("a", "K", "6");
+    EXPECT_EQ(ini.to_bytes(), QByteArray("[a]\r\nK=6\r\nnew=5\r\n\r\n[b]\r\nk=4\r\n"));
+    ini.erase_section("a");
+    ini.write_string("a", "k", "7");
+    EXPECT_EQ(ini.to_bytes(), QByteArray("[b]\r\nk=4\r\n[a]\r\nk=7\r\n"));
+    // Names match without regard to case beyond ASCII, as before.
+    const IniFile other = from_text("[\xC4RGER]\r\n\xD6L=1\r\n");
+    EXPECT_EQ(other.read_string(QString::fromUtf8("ärger"), QString::fromUtf8("öl"), {}), "1");
+}
+
+// A section of 30,000 keys held the station for seconds at every start:
+// listing and reading them is one pass over the file.
+TEST(SettingsIniFile, ThirtyThousandKeysOfOneSectionAreListedAndReadInOrder)
+{
+    QByteArray file = "[export]\r\n";
+    for (int i = 0; i < 30000; ++i)
+        file += "key" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\r\n";
+    file += "KEY7=dup\r\n";
+    IniFile ini;
+    ini.parse(file);
+    const QStringList keys = ini.keys("EXPORT");
+    ASSERT_EQ(keys.size(), 30000);
+    EXPECT_EQ(keys.front(), "key0");
+    EXPECT_EQ(keys.back(), "key29999");
+    EXPECT_EQ(ini.read_string("export", "Key7", {}), "7");
+    EXPECT_EQ(ini.read_integer("export", "key29999", 0), 29999);
+}
+
+TEST(SettingsIniFile, WritesValuesSoThatTheyReadBackWhole)
+{
+    struct Case {
+        const char *value;
+        const char *written;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"", ""},
+        {" lead", "\" lead\""},
+        {"trail\t", "\"trail\t\""},
+        {"\"quoted\"", "\"\"quoted\"\""},
+        {"'single'", "\"'single'\""},
+        {"\"open", "\"open"},
+        {"a\rb", "a\rb"},
+        {"\r", "\"\r\""},
+        {"\"", "\""},
+    };
+    for (const Case &c : cases) {
+        const QString value = QString::fromLatin1(c.value);
+        EXPECT_EQ(IniFile::text_that_reads_back_as(value), QString::fromLatin1(c.written)) << c.value;
+        IniFile ini;
+        ini.write_string("s", "k", IniFile::text_that_reads_back_as(value));
+        IniFile reread;
+        reread.parse(ini.to_bytes());
+        EXPECT_EQ(reread.read_string("s", "k", "missing"), value) << c.value;
+    }
 }
 
 TEST(SettingsIniFile, FileWithUtf8ByteOrderMarkStaysUtf8)
@@ -195,11 +297,13 @@ TEST(SettingsIniFile, FileWithUtf8ByteOrderMarkStaysUtf8)
 TEST(SettingsIniFile, LineBreaksInAValueNeverBecomeKeysOfTheirOwn)
 {
     IniFile ini;
-    ini.write_string("Security", "note", "a\r\n[Security]\nallow_supervisor=1");
+    ini.write_string("Security", "note", "a\r\n[Security]\nallow_supervisor=1\r[x]\rk=v");
     IniFile reread;
     reread.parse(ini.to_bytes());
     EXPECT_FALSE(reread.value_exists("Security", "allow_supervisor"));
-    EXPECT_EQ(reread.read_string("Security", "note", {}), "a  [Security] allow_supervisor=1");
+    EXPECT_FALSE(reread.section_exists("x"));
+    // A CR ends no line: it stays in the value.
+    EXPECT_EQ(reread.read_string("Security", "note", {}), "a\r [Security] allow_supervisor=1\r[x]\rk=v");
 }
 
 TEST(SettingsIniFile, SavesAtomicallyWithOwnerOnlyPermissions)

@@ -32,13 +32,16 @@ bool process_catches(qint64 pid, int signal_number)
 
 class StationProcess {
 public:
-    explicit StationProcess(const QString &home) : home_(home)
+    // The platform's screen file lies in `screens_folder` (default: the home
+    // folder); the platform takes its path as Latin-1 text.
+    explicit StationProcess(const QString &home, const QString &screens_folder = {})
+        : home_(home), screens_file_((screens_folder.isEmpty() ? home : screens_folder) + "/screens.json")
     {
         for (const char *sub : {"config", "data", "runtime", "tmp", "Documents"})
             QDir(home).mkpath(sub);
         QFile::setPermissions(home + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         // A desktop big enough that the stored window placement fits unchanged.
-        QFile screens(home + "/screens.json");
+        QFile screens(screens_file_);
         screens.open(QIODevice::WriteOnly);
         screens.write(R"({"screens":[{"name":"big","x":0,"y":0,"width":1920,"height":1080,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
     }
@@ -47,7 +50,7 @@ public:
 
     // Starts the station, waits until it can take SIGTERM, sends it and waits
     // for the end. False (with the reason in `failure`) when any step fails.
-    bool run_and_terminate(std::string *failure)
+    bool run_and_terminate(std::string *failure, std::chrono::milliseconds end_within = 30000ms)
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -56,7 +59,7 @@ public:
         env.insert("XDG_DATA_HOME", home_ + "/data");
         env.insert("XDG_RUNTIME_DIR", home_ + "/runtime");
         env.insert("TMPDIR", home_ + "/tmp");
-        env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + home_ + "/screens.json");
+        env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + screens_file_);
         env.insert("LANG", "C.UTF-8");
         env.remove("LANGUAGE");
         env.remove("LC_ALL");
@@ -76,8 +79,8 @@ public:
         // The handler is in place before the window exists: the stop request
         // arrives during start-up, as it can on a real machine.
         ::kill(pid_t(p.processId()), SIGTERM);
-        if (!p.waitForFinished(30000)) {
-            *failure = "station did not end after SIGTERM";
+        if (!p.waitForFinished(int(end_within.count()))) {
+            *failure = "station did not end within " + std::to_string(end_within.count()) + " ms of SIGTERM";
             p.kill();
             p.waitForFinished();
             return false;
@@ -91,6 +94,7 @@ public:
 
 private:
     QString home_;
+    QString screens_file_;
 };
 
 } // namespace
@@ -190,4 +194,47 @@ TEST(SettingsStation, FirstStartAndSigtermLeaveACompleteSettingsFile)
     EXPECT_EQ(ini.read_string("database_results", "password", {}).size(), 100);
     EXPECT_EQ(ini.read_string("options", "auto_save_graph_path", {}), home.path() + "/Documents");
     EXPECT_TRUE(ini.value_exists("window", "values_visible"));
+}
+
+// Settings files that once stalled every start or lost the folders: a window
+// of 32767 x 32767 (gigabytes of chart buffers), 30,000 keys in [export]
+// (seconds of quadratic look-ups) and a home folder that Windows-1252 cannot
+// name (every folder came back as "?ód?"). The station starts, ends within
+// 5 s of SIGTERM and keeps its folders across two restarts.
+TEST(SettingsStation, HostileSettingsFileNeitherStallsNorLosesTheFolders)
+{
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    const QString home = base.path() + QString::fromUtf8("/Łódź Документы");
+    ASSERT_TRUE(QDir().mkpath(home));
+    StationProcess station(home, base.path());
+    QByteArray hostile = "[Program]\r\nversion=31100\r\n[window]\r\nleft=0\r\ntop=0\r\nwidth=32767\r\nheight=32767\r\n"
+                         "[export]\r\n";
+    for (int i = 0; i < 30000; ++i)
+        hostile += "key" + QByteArray::number(i) + "=\r\n";
+    QDir().mkpath(home + "/config/Brisvane");
+    {
+        QFile f(station.settings_file());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(hostile);
+    }
+    const QString documents = home + "/Documents";
+    for (int run = 1; run <= 2; ++run) {
+        std::string failure;
+        ASSERT_TRUE(station.run_and_terminate(&failure, 5000ms)) << "run " << run << ": " << failure;
+        const QByteArray written = brisvane_test::read_file(station.settings_file());
+        EXPECT_TRUE(written.startsWith("\xEF\xBB\xBF")) << "run " << run;
+        const IniFile ini(station.settings_file());
+        for (const auto &[section, key] : {std::pair{"options", "auto_save_graph_path"},
+                                           {"options", "auto_save_results_path"},
+                                           {"options", "dataexchange_path"},
+                                           {"barcode", "parameter_path"},
+                                           {"barcode", "template_path"},
+                                           {"barcode", "excel_path"},
+                                           {"QS", "Path"}})
+            EXPECT_EQ(ini.read_string(section, key, {}), documents) << "run " << run << ": " << key;
+        EXPECT_LE(ini.read_integer("window", "width", -1), 1920) << "run " << run;
+        EXPECT_LE(ini.read_integer("window", "height", -1), 1080) << "run " << run;
+        EXPECT_EQ(ini.keys("export").size(), 30000 + 2) << "run " << run; // and the two template counts
+    }
 }

@@ -191,6 +191,17 @@ TEST(SettingsRestore, ValuesOutsideTheirRangeFallBackToTheirDefaultsAndAreNamed)
         {"ivrel", "UDPPort", "100000", &StationSettings::ivrel_in_port, 9003, true},
         {"database_results", "port", "0", &StationSettings::results_database_port, 3306, true},
         {"connection", "ip3", "256", &StationSettings::ip3, 1, true},
+        // Keys that choose among a few meanings take only those.
+        {"options", "footswitch_mode", "3", &StationSettings::footswitch_mode, 3, false},
+        {"options", "footswitch_mode", "4", &StationSettings::footswitch_mode, 0, true},
+        {"options", "footswitch_mode", "-1", &StationSettings::footswitch_mode, 0, true},
+        {"ivrel", "connection", "1", &StationSettings::ivrel_connection, 1, false},
+        {"ivrel", "connection", "2", &StationSettings::ivrel_connection, 0, true},
+        {"ivrel", "type", "1", &StationSettings::ivrel_type, 1, false},
+        {"ivrel", "type", "2147483647", &StationSettings::ivrel_type, 0, true},
+        {"database_results", "type", "1", &StationSettings::results_database_type, 1, false},
+        {"database_results", "type", "5", &StationSettings::results_database_type, 0, true},
+        {"database_results", "type", "-1", &StationSettings::results_database_type, 0, true},
     };
     for (const Case &c : cases) {
         IniFile ini;
@@ -366,6 +377,7 @@ TEST(SettingsRestore, MainWindowIsFittedOntoTheDesktop)
         int W, H;
         int expected_left, expected_top;
         bool maximise;
+        int expected_width = 0, expected_height = 0; // 0: as stored
     };
     const Case cases[] = {
         {100, 50, 1024, 550, 0, 1920, 1080, 100, 50, false},
@@ -373,8 +385,12 @@ TEST(SettingsRestore, MainWindowIsFittedOntoTheDesktop)
         {1000, 700, 1024, 550, 0, 1920, 1080, 1920 - 1024, 1080 - 550, false},
         {0, 5000, 1024, 550, 1, 1920, 1080, 0, 1080 - 550, false},
         {-40, -10, 1024, 550, 0, 1920, 1080, 0, 0, false},
-        {0, 0, 1200, 550, 0, 800, 600, 0, 0, false},
-        {300, 100, 1024, 550, 0, 800, 600, 0, 50, false},
+        {300, 100, 1024, 550, 0, 800, 600, 0, 50, false, 800, 0},
+        // Larger than the desktop: the chart's paint buffers once took
+        // gigabytes for 32767 x 32767 at every start.
+        {0, 0, 1200, 550, 0, 800, 600, 0, 0, false, 800, 0},
+        {0, 0, 32767, 32767, 0, 1920, 1080, 0, 0, false, 1920, 1080},
+        {500, 300, 32767, 32767, 2, 1920, 1080, 0, 0, true, 1920, 1080},
     };
     for (const Case &c : cases) {
         IniFile ini;
@@ -391,8 +407,8 @@ TEST(SettingsRestore, MainWindowIsFittedOntoTheDesktop)
         const RestoreOutcome outcome = restore_ini_values(ini, s, env);
         EXPECT_EQ(s.window_left, c.expected_left) << c.left << "," << c.top;
         EXPECT_EQ(s.window_top, c.expected_top) << c.left << "," << c.top;
-        EXPECT_EQ(s.window_width, c.width);
-        EXPECT_EQ(s.window_height, c.height);
+        EXPECT_EQ(s.window_width, c.expected_width ? c.expected_width : c.width);
+        EXPECT_EQ(s.window_height, c.expected_height ? c.expected_height : c.height);
         EXPECT_EQ(outcome.maximise, c.maximise);
     }
 }
@@ -416,9 +432,9 @@ TEST(SettingsRestore, MeasuresFarBeyondAnyDesktopAreClamped)
         StationSettings s;
         restore_ini_values(ini, s, test_environment());
         EXPECT_GE(s.window_width, 0) << c.key << "=" << c.value;
-        EXPECT_LE(s.window_width, 32767) << c.key << "=" << c.value;
+        EXPECT_LE(s.window_width, 1920) << c.key << "=" << c.value;
         EXPECT_GE(s.window_height, 0) << c.key << "=" << c.value;
-        EXPECT_LE(s.window_height, 32767) << c.key << "=" << c.value;
+        EXPECT_LE(s.window_height, 1080) << c.key << "=" << c.value;
         EXPECT_GE(s.window_left, 0) << c.key << "=" << c.value;
         EXPECT_LE(s.window_left, 1920) << c.key << "=" << c.value;
         EXPECT_GE(s.window_top, 0) << c.key << "=" << c.value;

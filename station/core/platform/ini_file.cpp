@@ -9,41 +9,92 @@
 #include <QSaveFile>
 #include <cstdint>
 
-namespace {
-
 // Blanks as the profile functions skip them (0x1A is the old end-of-file mark).
-bool is_blank(QChar c)
+bool IniFile::is_blank(QChar c)
 {
     const char16_t u = c.unicode();
     return u == ' ' || u == '\t' || u == '\v' || u == '\f' || u == '\r' || u == 0x1A;
 }
 
+namespace {
+
 QString trimmed_blanks(const QString &s)
 {
     qsizetype first = 0;
     qsizetype last = s.size();
-    while (first < last && is_blank(s.at(first)))
+    while (first < last && IniFile::is_blank(s.at(first)))
         ++first;
-    while (last > first && is_blank(s.at(last - 1)))
+    while (last > first && IniFile::is_blank(s.at(last - 1)))
         --last;
     return s.mid(first, last - first);
 }
 
-bool names_equal(const QString &a, const QString &b)
+// Names match as QString::compare without regard to case matches them: code
+// point by code point after simple case folding. The folded text is the
+// index key, so equal names find each other in one hash look-up.
+QString folded_name(const QString &name)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    QString folded;
+    folded.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char32_t c = name.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(name.at(i), name.at(i + 1));
+            ++i;
+        }
+        const char32_t f = QChar::toCaseFolded(c);
+        if (QChar::requiresSurrogates(f)) {
+            folded += QChar(QChar::highSurrogate(f));
+            folded += QChar(QChar::lowSurrogate(f));
+        } else {
+            folded += QChar(char16_t(f));
+        }
+    }
+    return folded;
 }
 
 const QByteArray utf8_bom("\xEF\xBB\xBF");
 
 QString without_line_breaks(QString value)
 {
-    value.replace(QChar('\r'), QChar(' '));
     value.replace(QChar('\n'), QChar(' '));
     return value;
 }
 
+// Whether every character has a Windows-1252 byte, so the file can keep that form.
+bool fits_windows1252(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+            continue;
+        if (QChar::isSurrogate(u) || windows1252_byte(u) < 0)
+            return false;
+    }
+    return true;
+}
+
+// The first line or section of a name is the one read and written.
+void keep_first(QHash<QString, size_t> &index, const QString &name, size_t position)
+{
+    if (!index.contains(name))
+        index.insert(name, position);
+}
+
+bool enclosed_in_quotes(const QString &value)
+{
+    return value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
+}
+
 } // namespace
+
+QString IniFile::text_that_reads_back_as(const QString &value)
+{
+    const bool stripped = !value.isEmpty() && (is_blank(value.front()) || is_blank(value.back()));
+    if (stripped || enclosed_in_quotes(value))
+        return QStringLiteral("\"") + value + QStringLiteral("\"");
+    return value;
+}
 
 QString IniFile::decode_ansi(const QByteArray &bytes)
 {
@@ -122,8 +173,10 @@ void IniFile::parse(const QByteArray &bytes)
     sections_.clear();
     sections_.push_back(Section{});
     utf8_ = bytes.startsWith(utf8_bom);
-    if (bytes.isEmpty())
+    if (bytes.isEmpty()) {
+        index_sections();
         return;
+    }
     const QString text = utf8_ ? QString::fromUtf8(bytes.mid(utf8_bom.size())) : decode_ansi(bytes);
     QStringList lines = text.split(QChar('\n'));
     // A final line end does not open another (empty) line.
@@ -151,8 +204,21 @@ void IniFile::parse(const QByteArray &bytes)
             l.value = line.mid(eq + 1);
             l.is_key = !l.key.isEmpty();
         }
-        sections_.back().lines.push_back(std::move(l));
+        Section &s = sections_.back();
+        if (l.is_key) {
+            l.folded_key = folded_name(l.key);
+            keep_first(s.first_line_of_key, l.folded_key, s.lines.size());
+        }
+        s.lines.push_back(std::move(l));
     }
+    index_sections();
+}
+
+void IniFile::index_sections()
+{
+    first_section_.clear();
+    for (size_t i = 1; i < sections_.size(); ++i)
+        keep_first(first_section_, folded_name(sections_[i].name), i);
 }
 
 QByteArray IniFile::to_bytes() const
@@ -165,7 +231,9 @@ QByteArray IniFile::to_bytes() const
         for (const Line &l : s.lines)
             text += l.text + QStringLiteral("\r\n");
     }
-    return utf8_ ? utf8_bom + text.toUtf8() : encode_ansi(text);
+    if (utf8_ || !fits_windows1252(text))
+        return utf8_bom + text.toUtf8();
+    return encode_ansi(text);
 }
 
 bool IniFile::save(QString *error) const
@@ -199,12 +267,8 @@ bool IniFile::save(QString *error) const
 
 const IniFile::Section *IniFile::find_section(const QString &section) const
 {
-    const QString name = trimmed_blanks(section);
-    for (size_t i = 1; i < sections_.size(); ++i) {
-        if (names_equal(sections_[i].name, name))
-            return &sections_[i];
-    }
-    return nullptr;
+    const auto it = first_section_.constFind(folded_name(trimmed_blanks(section)));
+    return it == first_section_.cend() ? nullptr : &sections_[it.value()];
 }
 
 IniFile::Section *IniFile::find_section(const QString &section)
@@ -222,22 +286,56 @@ IniFile::Section &IniFile::section_for_writing(const QString &section)
     s.name = trimmed_blanks(section);
     s.header = QStringLiteral("[") + s.name + QStringLiteral("]");
     sections_.push_back(std::move(s));
+    keep_first(first_section_, folded_name(sections_.back().name), sections_.size() - 1);
     return sections_.back();
 }
 
 const IniFile::Line *IniFile::find_key(const Section &section, const QString &key)
 {
-    const QString name = trimmed_blanks(key);
-    for (const Line &l : section.lines) {
-        if (l.is_key && names_equal(l.key, name))
-            return &l;
-    }
-    return nullptr;
+    const auto it = section.first_line_of_key.constFind(folded_name(trimmed_blanks(key)));
+    return it == section.first_line_of_key.cend() ? nullptr : &section.lines[it.value()];
 }
 
 IniFile::Line *IniFile::find_key(Section &section, const QString &key)
 {
     return const_cast<Line *>(find_key(std::as_const(section), key));
+}
+
+void IniFile::insert_line(Section &section, size_t position, Line line)
+{
+    // Appending, the usual case, moves no line.
+    if (position < section.lines.size()) {
+        for (auto it = section.first_line_of_key.begin(); it != section.first_line_of_key.end(); ++it) {
+            if (it.value() >= position)
+                ++it.value();
+        }
+    }
+    if (line.is_key)
+        keep_first(section.first_line_of_key, line.folded_key, position);
+    section.lines.insert(section.lines.begin() + qsizetype(position), std::move(line));
+}
+
+void IniFile::erase_line(Section &section, size_t position)
+{
+    const Line erased = std::move(section.lines[position]);
+    section.lines.erase(section.lines.begin() + qsizetype(position));
+    for (auto it = section.first_line_of_key.begin(); it != section.first_line_of_key.end(); ++it) {
+        if (it.value() > position)
+            --it.value();
+    }
+    if (!erased.is_key)
+        return;
+    const auto first = section.first_line_of_key.find(erased.folded_key);
+    if (first == section.first_line_of_key.end() || first.value() != position)
+        return;
+    // A later line of the same key, if any, is now the one read and written.
+    section.first_line_of_key.erase(first);
+    for (size_t i = position; i < section.lines.size(); ++i) {
+        if (section.lines[i].is_key && section.lines[i].folded_key == erased.folded_key) {
+            section.first_line_of_key.insert(erased.folded_key, i);
+            return;
+        }
+    }
 }
 
 bool IniFile::section_exists(const QString &section) const
@@ -257,8 +355,9 @@ QStringList IniFile::keys(const QString &section) const
     const Section *s = find_section(section);
     if (!s)
         return result;
-    for (const Line &l : s->lines) {
-        if (l.is_key && find_key(*s, l.key) == &l)
+    for (size_t i = 0; i < s->lines.size(); ++i) {
+        const Line &l = s->lines[i];
+        if (l.is_key && s->first_line_of_key.value(l.folded_key) == i)
             result.append(l.key);
     }
     return result;
@@ -271,7 +370,7 @@ QString IniFile::read_string(const QString &section, const QString &key, const Q
     if (!l)
         return default_value;
     QString value = trimmed_blanks(l->value);
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+    if (enclosed_in_quotes(value))
         value = value.mid(1, value.size() - 2);
     if (value.size() > max_value_length)
         value.truncate(max_value_length);
@@ -301,15 +400,16 @@ void IniFile::write_string(const QString &section, const QString &key, const QSt
     }
     Line l;
     l.key = trimmed_blanks(key);
+    l.folded_key = folded_name(l.key);
     l.value = clean;
     l.text = l.key + QStringLiteral("=") + clean;
     l.is_key = true;
     // After the section's last key, so blank lines that separate it from the
     // next section stay at its end.
-    auto pos = s.lines.end();
-    while (pos != s.lines.begin() && !(pos - 1)->is_key && trimmed_blanks((pos - 1)->text).isEmpty())
+    size_t pos = s.lines.size();
+    while (pos > 0 && !s.lines[pos - 1].is_key && trimmed_blanks(s.lines[pos - 1].text).isEmpty())
         --pos;
-    s.lines.insert(pos, std::move(l));
+    insert_line(s, pos, std::move(l));
 }
 
 void IniFile::write_integer(const QString &section, const QString &key, int value)
@@ -327,16 +427,15 @@ void IniFile::delete_key(const QString &section, const QString &key)
     Section *s = find_section(section);
     if (!s)
         return;
-    if (Line *l = find_key(*s, key))
-        s->lines.erase(s->lines.begin() + (l - s->lines.data()));
+    if (const Line *l = find_key(*s, key))
+        erase_line(*s, size_t(l - s->lines.data()));
 }
 
 void IniFile::erase_section(const QString &section)
 {
-    for (size_t i = 1; i < sections_.size(); ++i) {
-        if (names_equal(sections_[i].name, trimmed_blanks(section))) {
-            sections_.erase(sections_.begin() + qsizetype(i));
-            return;
-        }
-    }
+    const auto it = first_section_.constFind(folded_name(trimmed_blanks(section)));
+    if (it == first_section_.cend())
+        return;
+    sections_.erase(sections_.begin() + qsizetype(it.value()));
+    index_sections();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -19,7 +20,12 @@
 // - On disk: Windows-1252 text with CR LF line ends. A file that starts with
 //   a UTF-8 byte-order mark (saved so by an editor) is read as UTF-8 and
 //   written back the same way, as the profile functions of newer systems do.
-// The whole file is held in memory; save() replaces it atomically.
+//   A file whose text Windows-1252 cannot hold (a folder named "Łódź") is
+//   written the same way, so no character becomes "?"; every other file keeps
+//   its Windows-1252 form byte for byte.
+// The whole file is held in memory, with each section's keys indexed by name,
+// so reading a file and looking its keys up costs time in proportion to its
+// size however many keys a section holds; save() replaces it atomically.
 class IniFile {
 public:
     // Longest value text that reading returns, as the profile functions' buffer allows.
@@ -54,8 +60,9 @@ public:
     // An integer, non-zero meaning true; not a number gives `default_value`.
     bool read_bool(const QString &section, const QString &key, bool default_value) const;
 
-    // Line breaks in a value would split it into lines that read back as other
-    // keys; each is written as a blank instead.
+    // A line feed in a value would split it into lines that read back as
+    // other keys; each is written as a blank instead. A CR is no line end
+    // within a line and is kept.
     void write_string(const QString &section, const QString &key, const QString &value);
     void write_integer(const QString &section, const QString &key, int value);
     void write_bool(const QString &section, const QString &key, bool value);
@@ -69,20 +76,33 @@ public:
     static QString decode_ansi(const QByteArray &bytes);
     static QByteArray encode_ansi(const QString &text);
 
+    // The text to write so that read_string gives `value` back: the value
+    // itself, or the value in double quotes when reading would strip its
+    // enclosing blanks or quotes. A value longer than max_value_length and
+    // line feeds cannot come back whole either way.
+    static QString text_that_reads_back_as(const QString &value);
+
+    // The blanks that reading strips around a value (blank, tab, vertical
+    // tab, form feed, CR and the old end-of-file mark 0x1A).
+    static bool is_blank(QChar c);
+
     // Integer parsing of read_integer, exposed for values read elsewhere.
     static bool parse_integer(const QString &text, int *value);
 
 private:
     struct Line {
-        QString text;  // the line as read or written, without line end
-        QString key;   // trimmed key name; empty for lines that are no key
-        QString value; // raw text after "=", untrimmed
+        QString text;       // the line as read or written, without line end
+        QString key;        // trimmed key name; empty for lines that are no key
+        QString folded_key; // the key name case-folded, as names are matched
+        QString value;      // raw text after "=", untrimmed
         bool is_key = false;
     };
     struct Section {
         QString name;       // trimmed name between the brackets; empty for lines before the first section
         QString header;     // the header line as read or written
         std::vector<Line> lines;
+        // Position in `lines` of the first line of each key, by folded name.
+        QHash<QString, size_t> first_line_of_key;
     };
 
     const Section *find_section(const QString &section) const;
@@ -90,8 +110,13 @@ private:
     Section &section_for_writing(const QString &section);
     static const Line *find_key(const Section &section, const QString &key);
     static Line *find_key(Section &section, const QString &key);
+    static void insert_line(Section &section, size_t position, Line line);
+    static void erase_line(Section &section, size_t position);
+    void index_sections();
 
     QString file_name_;
     bool utf8_ = false; // the file came with a UTF-8 byte-order mark
     std::vector<Section> sections_; // sections_[0] holds the lines before the first section header
+    // Position in `sections_` of the first section of each folded name (never 0).
+    QHash<QString, size_t> first_section_;
 };

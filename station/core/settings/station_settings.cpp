@@ -2,6 +2,7 @@
 
 #include "core/settings/database_password.h"
 #include "parameters/access_codes.h"
+#include "core/peripherals/foot_switch.h"
 #include "core/platform/ini_file.h"
 #include "core/texts/language_choice.h"
 #include "core/texts/language_locations.h"
@@ -75,7 +76,7 @@ void write_template_list(IniFile &ini, const QString &prefix, const TemplateList
     // The numbers follow the list positions; an empty entry gets no key.
     for (qsizetype i = 0; i < list.entries.size(); ++i) {
         if (!list.entries.at(i).isEmpty())
-            ini.write_string(S_EXPORT, prefix + QString::number(i + 1), list.entries.at(i));
+            ini.write_string(S_EXPORT, prefix + QString::number(i + 1), IniFile::text_that_reads_back_as(list.entries.at(i)));
     }
 }
 
@@ -196,8 +197,11 @@ std::vector<SettingKey> build_setting_keys()
     SettingKey &supervisor = add(S_SECURITY, "allow_supervisor", &S::allow_supervisor_code);
     supervisor.form = KeyForm::read_only;
     supervisor.reset = true;
-    add(S_SECURITY, "service_code", &S::service_code).form = KeyForm::hashed;
-    add(S_SECURITY, "supervisor_code", &S::supervisor_code).form = KeyForm::hashed;
+    // The range of an access code is that of the round count its hash names.
+    ranged(S_SECURITY, "service_code", &S::service_code, access_code_rounds_min, access_code_rounds_max).form =
+        KeyForm::hashed;
+    ranged(S_SECURITY, "supervisor_code", &S::supervisor_code, access_code_rounds_min, access_code_rounds_max).form =
+        KeyForm::hashed;
     add(S_SECURITY, "pin_key", &S::pin_key);
 
     add(S_EXPORT, "template_num", TemplateListKeys{&S::results_template_list, "template"}).reset = true;
@@ -228,7 +232,7 @@ std::vector<SettingKey> build_setting_keys()
     add(S_OPTIONS, "play_min_file", &S::play_min_file);
     add(S_OPTIONS, "play_max_file", &S::play_max_file);
     add(S_OPTIONS, "footswitch", &S::footswitch);
-    add(S_OPTIONS, "footswitch_mode", &S::footswitch_mode);
+    ranged(S_OPTIONS, "footswitch_mode", &S::footswitch_mode, footswitch_input_0, footswitch_keyboard);
     add(S_OPTIONS, "footswitch_kb_item", &S::footswitch_kb_item);
     add(S_OPTIONS, "footswtich_kb_decimal", &S::footswitch_kb_decimal);
     add(S_OPTIONS, "enable_delete", &S::enable_delete);
@@ -236,7 +240,8 @@ std::vector<SettingKey> build_setting_keys()
     add(S_OPTIONS, "export_invalidate", &S::export_invalidate);
     add(S_OPTIONS, "enable_param_password", &S::enable_param_password);
     add(S_OPTIONS, "enable_set_password", &S::enable_set_password);
-    add(S_OPTIONS, "param_password", &S::param_password).form = KeyForm::hashed;
+    ranged(S_OPTIONS, "param_password", &S::param_password, access_code_rounds_min, access_code_rounds_max).form =
+        KeyForm::hashed;
     add(S_OPTIONS, "dataexchange_path", &S::dataexchange_path);
 
     add(S_OPTION, "last_angle_selected", &S::last_angle_selected);
@@ -275,8 +280,9 @@ std::vector<SettingKey> build_setting_keys()
     add(S_ANGLE, "port", &S::angle_port);
 
     add(S_IVREL, "enabled", &S::ivrel);
-    add(S_IVREL, "connection", &S::ivrel_connection);
-    add(S_IVREL, "type", &S::ivrel_type);
+    // The settings page offers COM port (0) and UDP (1), and the two telegram types.
+    ranged(S_IVREL, "connection", &S::ivrel_connection, 0, 1);
+    ranged(S_IVREL, "type", &S::ivrel_type, 0, 1);
     add(S_IVREL, "port", &S::ivrel_port);
     add(S_IVREL, "wait", &S::ivrel_wait);
     ranged(S_IVREL, "UDPPort", &S::ivrel_in_port, any_port_min, any_port_max);
@@ -304,7 +310,8 @@ std::vector<SettingKey> build_setting_keys()
     add(S_QS, "X_ang_from_trig", QsFlag{&qs_config_t::ang_f_trig});
 
     add(S_DATABASE, "enable", &S::results_database);
-    add(S_DATABASE, "type", &S::results_database_type);
+    // MySQL (0) or Microsoft SQL Server (1).
+    ranged(S_DATABASE, "type", &S::results_database_type, 0, 1);
     add(S_DATABASE, "name", &S::results_database_name);
     add(S_DATABASE, "server", &S::results_database_server);
     ranged(S_DATABASE, "port", &S::results_database_port, any_port_min, any_port_max);
@@ -352,6 +359,22 @@ auto field_of(Settings &s, const SettingField &field)
 
 QString entry_prefix(const SettingKey &key) { return QString::fromLatin1(std::get<TemplateListKeys>(key.field).entry_prefix); }
 
+// A hashed code whose round count lies outside the key's range would stall
+// every check; it is dropped (not set, so it matches nothing) and named.
+QString checked_code(const SettingKey &key, const QString &from_file, RestoreOutcome &outcome)
+{
+    const QString code = stored_code(from_file);
+    const std::optional<int> rounds = access_code_rounds(code);
+    if (!rounds || (*rounds >= key.min && *rounds <= key.max))
+        return code;
+    outcome.rejected.append(QStringLiteral("[%1] %2: a round count of %3 is outside %4..%5")
+                                .arg(key.section, key.key)
+                                .arg(*rounds)
+                                .arg(key.min)
+                                .arg(key.max));
+    return QString();
+}
+
 void read_key(const IniFile &ini, const SettingKey &key, StationSettings &s, const StationSettings &d,
               RestoreOutcome &outcome)
 {
@@ -372,7 +395,7 @@ void read_key(const IniFile &ini, const SettingKey &key, StationSettings &s, con
                        if (key.form == KeyForm::scrambled)
                            *value = unscramble_database_password(ini.read_string(key.section, key.key, QString()));
                        else if (key.form == KeyForm::hashed)
-                           *value = stored_code(ini.read_string(key.section, key.key, QString()));
+                           *value = checked_code(key, ini.read_string(key.section, key.key, QString()), outcome);
                        else
                            *value = ini.read_string(key.section, key.key, *std::get<const QString *>(field_of(d, key.field)));
                    },
@@ -410,12 +433,13 @@ void write_key(IniFile &ini, const SettingKey &key, const StationSettings &s)
                            break;
                        case KeyForm::omitted_when_empty:
                            if (!value->isEmpty())
-                               ini.write_string(key.section, key.key, *value);
+                               ini.write_string(key.section, key.key, IniFile::text_that_reads_back_as(*value));
                            break;
                        case KeyForm::plain:
                        case KeyForm::hashed:
                        case KeyForm::read_only:
-                           ini.write_string(key.section, key.key, *value);
+                           // A folder named with enclosing blanks comes back as it was.
+                           ini.write_string(key.section, key.key, IniFile::text_that_reads_back_as(*value));
                            break;
                        }
                    },
@@ -498,11 +522,11 @@ RestoreOutcome restore_ini_values(IniFile &ini, StationSettings &s, const Settin
     // the message loop runs; a minimised one is not restored.
     const int W = env.desktop_width;
     const int H = env.desktop_height;
-    // No window is wider or taller than a window system's coordinates reach;
-    // with that bound the sums below cannot overflow whatever the file holds.
-    constexpr int max_window_extent = 32767;
-    s.window_width = std::clamp(s.window_width, 0, max_window_extent);
-    s.window_height = std::clamp(s.window_height, 0, max_window_extent);
+    // No window is larger than the desktop: the chart's paint buffers follow
+    // the window's size, and a hand-edited 32767 x 32767 would take gigabytes
+    // at every start. With that bound the sums below cannot overflow either.
+    s.window_width = std::clamp(s.window_width, 0, std::max(W, 0));
+    s.window_height = std::clamp(s.window_height, 0, std::max(H, 0));
     outcome.maximise = s.window_state == 2;
     if (s.window_left > W)
         s.window_left = W - s.window_width;

@@ -254,7 +254,8 @@ enum class KeyForm {
 
 // One key of the settings file. Its default is the field's value in
 // default_station_settings(); an integer outside [min, max] reads as the
-// default; `reset` keys go back to their defaults when the reset keys are
+// default, and so does an access code whose hash names a round count outside
+// them; `reset` keys go back to their defaults when the reset keys are
 // held at start-up.
 struct SettingKey {
     QString section;
@@ -292,8 +293,9 @@ struct RestoreOutcome {
 // Reads every setting from `ini` into `settings` (missing keys give their
 // defaults), applies the rule for files of older versions (which changes and
 // saves `ini` at once), fills the template lists with the entries that name
-// existing ".…x" files, fits the window positions onto the desktop, applies
-// the reset keys and chooses the language when none is set. Values outside
+// existing ".…x" files, fits the main window's size and the window positions
+// onto the desktop, applies the reset keys and chooses the language when none
+// is set. Values outside
 // their key's range (past the unit tables, ports beyond 1..65535) fall back
 // to their defaults and are named in the outcome.
 RestoreOutcome restore_ini_values(IniFile &ini, StationSettings &settings, const SettingsEnvironment &env);

@@ -6,6 +6,7 @@
 #include "core/platform/ini_file.h"
 #include "core/settings/station_settings.h"
 
+#include <QPasswordDigestor>
 #include <gtest/gtest.h>
 
 TEST(AccessCodes, StoredCodesAreSaltedHashesThatMatchOnlyTheirText)
@@ -155,4 +156,55 @@ TEST(AccessCodes, SettingsFileKeepsCodesHashedAndTakesAnOlderClearPasswordOnce)
     EXPECT_FALSE(written.contains("9876")) << written.toStdString();
     EXPECT_FALSE(written.contains("2468"));
     EXPECT_TRUE(access_code_matches(ini.read_string("options", "param_password", {}), "9876"));
+}
+
+namespace {
+
+// A stored code of `rounds` rounds, made independently of the station's own hashing.
+QString code_with_rounds(const QString &clear, int rounds)
+{
+    const QByteArray salt = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+    const QByteArray hash = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, clear.toUtf8(), salt, rounds, 32);
+    return QStringLiteral("pbkdf2-sha256$%1$%2$%3")
+        .arg(rounds)
+        .arg(QString::fromLatin1(salt.toHex()), QString::fromLatin1(hash.toHex()));
+}
+
+} // namespace
+
+// A hand-edited round count of 10,000,000 stalled every connect, where the
+// station checks the codes: a count beyond the bound matches nothing, and
+// reading the settings file drops such a code and names it.
+TEST(AccessCodes, RoundCountsBeyondTheBoundMatchNothingAndTheSettingsFileDropsThem)
+{
+    const struct {
+        int rounds;
+        bool accepted;
+    } cases[] = {{1, true}, {4096, true}, {access_code_rounds_max, true}, {access_code_rounds_max + 1, false}};
+    for (const auto &c : cases) {
+        const QString code = code_with_rounds("4711", c.rounds);
+        EXPECT_EQ(access_code_rounds(code), c.rounds);
+        EXPECT_EQ(access_code_matches(code, "4711"), c.accepted) << c.rounds;
+    }
+    // Too costly to compute here; the count alone refuses it.
+    const QString stalling = "pbkdf2-sha256$10000000$00112233445566778899aabbccddeeff$" + QString(64, QChar('0'));
+    EXPECT_FALSE(access_code_matches(stalling, "4711"));
+    EXPECT_FALSE(access_code_rounds("pbkdf2-sha256$many$00$00").has_value());
+    EXPECT_FALSE(access_code_rounds("4711").has_value());
+
+    SettingsEnvironment env;
+    env.documents_folder = "/home/operator/Documents";
+    env.language_file_exists = [](const QString &) { return false; };
+    IniFile ini;
+    ini.parse("[Program]\r\nversion=31100\r\n[Security]\r\nservice_code=" + code_with_rounds("2468", 4096).toLatin1() +
+              "\r\nsupervisor_code=" + stalling.toLatin1() + "\r\n[options]\r\nparam_password=" +
+              stalling.toLatin1() + "\r\n");
+    StationSettings s;
+    const RestoreOutcome outcome = restore_ini_values(ini, s, env);
+    EXPECT_TRUE(access_code_matches(s.service_code, "2468"));
+    EXPECT_TRUE(s.supervisor_code.isEmpty());
+    EXPECT_TRUE(s.param_password.isEmpty());
+    ASSERT_EQ(outcome.rejected.size(), 2) << outcome.rejected.join('\n').toStdString();
+    EXPECT_EQ(outcome.rejected[0], "[Security] supervisor_code: a round count of 10000000 is outside 1..100000");
+    EXPECT_EQ(outcome.rejected[1], "[options] param_password: a round count of 10000000 is outside 1..100000");
 }

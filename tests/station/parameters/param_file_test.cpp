@@ -6,6 +6,7 @@
 #include "support/test_support.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -130,6 +131,92 @@ TEST(ParamFile, ReadingFindsKeysInAnyCaseAndKeepsTextsAsWritten)
     EXPECT_EQ(c.params.at(0x0A), "12");
     EXPECT_EQ(c.calib.at(0xF1), "SN 1");
     EXPECT_FALSE(read_param_file(brisvane_test::test_home() + "/missing.kqp").has_value());
+}
+
+namespace {
+
+// Saving writes all four part-data keys, so one the file lacked reads back empty.
+ParamFileContent as_saved(ParamFileContent c)
+{
+    for (std::optional<QString> *part : {&c.part_no, &c.part_name, &c.part_batch, &c.part_comment})
+        *part = part->value_or(QString());
+    return c;
+}
+
+std::string describe(const ParamFileContent &c)
+{
+    QString text = "no=" + c.part_no.value_or("<none>") + " name=" + c.part_name.value_or("<none>") +
+                   " batch=" + c.part_batch.value_or("<none>") + " comment=" + c.part_comment.value_or("<none>") +
+                   " snr=" + c.snr;
+    for (const auto &[n, v] : c.params)
+        text += QStringLiteral(" P%1=[%2]").arg(n).arg(v);
+    for (const auto &[n, v] : c.calib)
+        text += QStringLiteral(" C%1=[%2]").arg(n).arg(v);
+    return text.toStdString();
+}
+
+} // namespace
+
+// Read, saved and read again, a file used to lose UTF-8 part data ("??"),
+// enclosing quotes and blanks, and CRs (blanks). The file as the station
+// writes it stays byte for byte where it needs none of that.
+TEST(ParamFile, ReadSavedAndReadAgainGivesTheSameContent)
+{
+    struct Case {
+        const char *file;
+        const char *saved_starts; // what the saved file starts with
+        const char *saved_holds;  // a line of the saved file
+    };
+    const Case cases[] = {
+        {"\xEF\xBB\xBF[PartData]\r\nPartNo=\xC5\x81\xC3\xB3" "d\xC5\xBA-7\r\n[Device]\r\nSNR=\xD0\x94-1\r\n",
+         "\xEF\xBB\xBF[PartData]\r\n", "PartNo=\xC5\x81\xC3\xB3" "d\xC5\xBA-7\r\n"},
+        {"[PartData]\r\nPartNo=\"\"quoted\"\"\r\nPartName=\"  blanks  \"\r\n", "[PartData]\r\n",
+         "PartName=\"  blanks  \"\r\n"},
+        {"[PartData]\r\nPartNo='\"mixed\"'\r\nPartComment=a\rb\r\n", "[PartData]\r\n", "PartComment=a\rb\r\n"},
+        {"[Calib_Param]\r\nP_0xF0=\"  TT50     \"\r\nP_0xF1=SN 1      \r\n", "[PartData]\r\n",
+         "P_0xF0=\"  TT50\"\r\n"},
+        {"[Calib_Param]\r\nP_0xF1=SN 1      \r\nP_0x05=\"'7'\"\r\n", "[PartData]\r\n", "P_0xF1=SN 1\r\n"},
+        {"[Device]\r\nSNR=\"SIM1   \"\r\n[Param]\r\nP_0x00=\"'800'  \"\r\n", "[PartData]\r\n",
+         "SNR=SIM1\r\n[Param]\r\nP_0x00=\"'800'\"\r\n"},
+    };
+    for (const Case &c : cases) {
+        const ParamFileContent read = parse_param_file(QByteArray(c.file));
+        const QByteArray saved = param_file_bytes(read);
+        EXPECT_TRUE(saved.startsWith(c.saved_starts)) << saved.toStdString();
+        EXPECT_TRUE(saved.contains(c.saved_holds)) << saved.toStdString();
+        const ParamFileContent again = parse_param_file(saved);
+        EXPECT_EQ(again, as_saved(read)) << describe(again) << "\n" << describe(read);
+    }
+    // The part data survive as the operator typed them, and the sensor's
+    // padded texts are filed as it gives them.
+    Tables t;
+    ParamFileContent typed = golden_content(t);
+    typed.part_name = QString::fromUtf8("  Łódź \"left\"  ");
+    typed.part_comment = "first\rrun";
+    const ParamFileContent back = parse_param_file(param_file_bytes(typed));
+    EXPECT_EQ(back.part_name, typed.part_name);
+    EXPECT_EQ(back.part_comment, typed.part_comment);
+    EXPECT_EQ(back.calib.at(0xF0), "SIM-TT 50Nm");
+}
+
+// Every input of the parameter-file fuzz corpus and its findings keeps the
+// round trip (the fuzz target checks the same on every run).
+TEST(ParamFile, EveryFuzzCorpusFileReadsBackTheSameOnceSaved)
+{
+    int files = 0;
+    for (const char *folder : {"corpus/param_file", "findings/param_file"}) {
+        const QDir dir(QStringLiteral(BRISVANE_TEST_DATA_DIR "/../../fuzz/") + folder);
+        for (const QFileInfo &info : dir.entryInfoList(QDir::Files)) {
+            // The first byte chooses the fuzz target's answers; the rest is the file.
+            const QByteArray file = brisvane_test::read_file(info.filePath()).mid(1);
+            const ParamFileContent read = parse_param_file(file);
+            const ParamFileContent again = parse_param_file(param_file_bytes(read));
+            EXPECT_EQ(again, as_saved(read)) << info.fileName().toStdString() << "\n"
+                                              << describe(again) << "\n" << describe(read);
+            ++files;
+        }
+    }
+    EXPECT_GT(files, 8);
 }
 
 TEST(ParamLoad, ValuesGoOutInAscendingOrderAndASecondLoadSendsNothing)

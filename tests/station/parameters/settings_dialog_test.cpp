@@ -106,7 +106,10 @@ protected:
 TEST_F(SettingsDialog, ShowThenOkKeepsEveryFieldOfARichFileByteForByte)
 {
     QByteArray file = rich_settings_file();
-    file.replace("[window]\r\nleft=100\r\n", "[window]\r\nleft=0\r\n"); // fits the offscreen desktop
+    // Placed and sized as the offscreen desktop leaves it: the window is cut
+    // to the desktop's width, and never narrower than its least width (1024).
+    file.replace("[window]\r\nleft=100\r\n", "[window]\r\nleft=0\r\n");
+    file.replace("width=1100\r\n", "width=1024\r\n");
     start(file);
     QString usb_item, footswitch_item;
     run_settings_command([&] {
