@@ -754,6 +754,7 @@ private:
     // A note in status panel 0 for a few seconds (dropped receive bytes, a
     // file that could not be written), before the sensor's error text returns.
     void show_status_note(const QString &text);
+    int refused_commands_told_ = 0; // the command ring's refusals shown so far
     QString receive_overflow_note_;
     qint64 receive_overflow_note_until_ = 0;
 
