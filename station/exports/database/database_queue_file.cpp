@@ -2,7 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <unistd.h>
 
 namespace {
 
@@ -170,6 +171,7 @@ void DatabaseQueueFile::remove_front(size_t count)
         head_ = 0;
         if (file_.isOpen())
             file_.resize(0);
+        head_file_.close();
         QFile::remove(head_path(path_));
         return;
     }
@@ -178,11 +180,27 @@ void DatabaseQueueFile::remove_front(size_t count)
 
 bool DatabaseQueueFile::write_head()
 {
-    QSaveFile head(head_path(path_));
-    if (!head.open(QIODevice::WriteOnly))
+    // Fixed width, so that each write replaces the whole number (leading
+    // zeros read as the same offset).
+    const QByteArray text = QByteArray::number(head_).rightJustified(20, '0') + '\n';
+    if (!head_file_.isOpen()) {
+        head_file_.setFileName(head_path(path_));
+        if (!head_file_.open(QIODevice::ReadWrite))
+            return false;
+        head_synced_.invalidate();
+    }
+    if (!head_file_.seek(0) || head_file_.write(text) != text.size() || !head_file_.flush()) {
+        head_file_.close();
         return false;
-    head.write(QByteArray::number(head_) + '\n');
-    return head.commit();
+    }
+    if (head_file_.size() > text.size())
+        head_file_.resize(text.size()); // a shorter head of an older version
+    if (!head_synced_.isValid() || head_synced_.elapsed() >= 1000) {
+        if (::fdatasync(head_file_.handle()) != 0)
+            return false;
+        head_synced_.start();
+    }
+    return true;
 }
 
 size_t DatabaseQueueFile::size() const

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
 #include <QString>
@@ -17,6 +18,10 @@
 // with "\\", "\t", "\n" and "\r" escaped by a backslash. A second file beside
 // it ("<file>.head") holds the byte offset of the first row not yet written;
 // both go once the queue is empty. A line cut short by a crash is dropped.
+// The head is rewritten in place after every batch (one write of fixed
+// length, whole after a crash of the program) and synced to the disk at
+// most once a second: after a power loss a few batches may be written to the
+// database twice, none is lost.
 //
 // Thread-safe: the window appends, the database worker takes rows off.
 class DatabaseQueueFile {
@@ -54,6 +59,8 @@ private:
     int fields_;
     mutable QMutex mutex_;
     QFile file_;
+    QFile head_file_;                  // open while the head is kept
+    QElapsedTimer head_synced_;        // since the head was last synced to the disk
     qint64 head_ = 0;                  // offset of the first queued row in the file
     std::deque<QStringList> rows_;
     std::deque<qint64> line_sizes_;    // bytes of each queued row in the file (0: not in the file)
