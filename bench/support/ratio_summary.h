@@ -33,24 +33,41 @@ inline Summary summarize(std::vector<double> ratios)
     return s;
 }
 
-// `what` is the measured quantity over `reference`; the goal is met when the
-// worst ratio is at most `goal` (or, with `at_least`, the worst at least `goal`).
+// One figure: `what` over `reference`, measured in pairs. The goal is met
+// when the worst ratio is at most `goal` (with `at_least`, at least `goal`).
+struct Figure {
+    std::string what;
+    std::string reference;
+    std::vector<double> ratios;
+    double goal = 1.0;
+    bool at_least = false;
+    std::string key = "ratio"; // counter names: <key>_min, <key>_median, <key>_max
+};
+
+inline void report(benchmark::State &state, const std::vector<Figure> &figures)
+{
+    std::string label;
+    for (const Figure &f : figures) {
+        const Summary s = summarize(f.ratios);
+        const bool met = f.at_least ? s.min >= f.goal : s.max <= f.goal;
+        state.counters[f.key + "_min"] = s.min;
+        state.counters[f.key + "_median"] = s.median;
+        state.counters[f.key + "_max"] = s.max;
+        state.counters[f.key + "_goal_met"] = met ? 1 : 0;
+        char text[512];
+        std::snprintf(text, sizeof text, "%s / %s: min %.3f median %.3f max %.3f over %zu (goal %s %.2f)%s",
+                      f.what.c_str(), f.reference.c_str(), s.min, s.median, s.max, f.ratios.size(),
+                      f.at_least ? ">=" : "<=", f.goal, met ? "" : " NOT MET");
+        std::fprintf(stderr, "%s\n", text);
+        label += (label.empty() ? "" : "; ") + std::string(text);
+    }
+    state.SetLabel(label);
+}
+
 inline void report(benchmark::State &state, const std::string &what, const std::string &reference,
                    const std::vector<double> &ratios, double goal, bool at_least = false)
 {
-    const Summary s = summarize(ratios);
-    const bool met = at_least ? s.min >= goal : s.max <= goal;
-    state.counters["ratio_min"] = s.min;
-    state.counters["ratio_median"] = s.median;
-    state.counters["ratio_max"] = s.max;
-    state.counters["goal"] = goal;
-    state.counters["goal_met"] = met ? 1 : 0;
-    char text[512];
-    std::snprintf(text, sizeof text, "%s / %s: min %.3f median %.3f max %.3f over %zu (goal %s %.2f)%s", what.c_str(),
-                  reference.c_str(), s.min, s.median, s.max, ratios.size(), at_least ? ">=" : "<=", goal,
-                  met ? "" : " NOT MET");
-    state.SetLabel(text);
-    std::fprintf(stderr, "%s\n", text);
+    report(state, {Figure{what, reference, ratios, goal, at_least}});
 }
 
 } // namespace bench_ratio
