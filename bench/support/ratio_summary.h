@@ -34,7 +34,8 @@ inline Summary summarize(std::vector<double> ratios)
 }
 
 // One figure: `what` over `reference`, measured in pairs. The goal is met
-// when the worst ratio is at most `goal` (with `at_least`, at least `goal`).
+// when the worst ratio is at most `goal` (with `at_least`, at least `goal`);
+// a goal of 0 states the ratio without one.
 struct Figure {
     std::string what;
     std::string reference;
@@ -53,11 +54,14 @@ inline void report(benchmark::State &state, const std::vector<Figure> &figures)
         state.counters[f.key + "_min"] = s.min;
         state.counters[f.key + "_median"] = s.median;
         state.counters[f.key + "_max"] = s.max;
-        state.counters[f.key + "_goal_met"] = met ? 1 : 0;
+        char goal[64] = "no goal";
+        if (f.goal > 0) {
+            state.counters[f.key + "_goal_met"] = met ? 1 : 0;
+            std::snprintf(goal, sizeof goal, "goal %s %.2f%s", f.at_least ? ">=" : "<=", f.goal, met ? "" : " NOT MET");
+        }
         char text[512];
-        std::snprintf(text, sizeof text, "%s / %s: min %.3f median %.3f max %.3f over %zu (goal %s %.2f)%s",
-                      f.what.c_str(), f.reference.c_str(), s.min, s.median, s.max, f.ratios.size(),
-                      f.at_least ? ">=" : "<=", f.goal, met ? "" : " NOT MET");
+        std::snprintf(text, sizeof text, "%s / %s: min %.3f median %.3f max %.3f over %zu (%s)", f.what.c_str(),
+                      f.reference.c_str(), s.min, s.median, s.max, f.ratios.size(), goal);
         std::fprintf(stderr, "%s\n", text);
         label += (label.empty() ? "" : "; ") + std::string(text);
     }
