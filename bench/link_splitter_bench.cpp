@@ -1,8 +1,11 @@
 #include "core/link/frames.h"
 #include "core/link/input_splitter.h"
+#include "support/ratio_summary.h"
 
 #include <QByteArray>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <vector>
 
 #include <cstring>
 
@@ -102,6 +105,49 @@ void BM_MemchrScan(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * stream.size());
 }
 BENCHMARK(BM_MemchrScan)->Arg(32 * 1024)->Arg(1 << 20);
+
+// The figure: the splitter's time over a memchr scan of the same 1 MiB, in
+// pairs of 20 passes each (the scan is the floor any splitter has to pay).
+void BM_SplitterBesideMemchr(benchmark::State &state)
+{
+    const QByteArray stream = realistic_stream(1 << 20);
+    CountingSink sink;
+    auto seconds_of = [](auto &&pass) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 20; ++i)
+            pass();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const double split = seconds_of([&] {
+            QByteArrayView rest(stream);
+            while (!rest.isEmpty()) {
+                const qsizetype consumed = split_frames(rest, sink);
+                if (consumed == 0)
+                    break;
+                rest = rest.sliced(consumed);
+            }
+            benchmark::DoNotOptimize(sink.frames);
+        });
+        const double scan = seconds_of([&] {
+            const char *p = stream.constData();
+            const char *end = p + stream.size();
+            qsizetype hits = 0;
+            while (p < end) {
+                const void *hit = std::memchr(p, frame_byte::BS, size_t(end - p));
+                if (!hit)
+                    break;
+                ++hits;
+                p = static_cast<const char *>(hit) + 1;
+            }
+            benchmark::DoNotOptimize(hits);
+        });
+        ratios.push_back(split / scan);
+    }
+    bench_ratio::report(state, "splitter time", "memchr scan for the frame ends of the same bytes", ratios, 0);
+}
+BENCHMARK(BM_SplitterBesideMemchr)->Iterations(7);
 
 } // namespace
 

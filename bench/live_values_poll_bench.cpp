@@ -1,6 +1,8 @@
 // Status records per second that the station polls from the simulated sensor
-// over a pseudo-terminal (the sensor's display wants at least 40).
+// over a pseudo-terminal, in seconds of their own, over the 50 a second the
+// station polls at (goal: at least the 40 a second the display wants, 0.8).
 #include "sensor_sim.h"
+#include "support/ratio_summary.h"
 #include "support/station_bench.h"
 
 #include <QElapsedTimer>
@@ -24,15 +26,20 @@ void BM_StatusPollOverPty(benchmark::State &state)
     }
     int records = 0;
     qint64 elapsed_ms = 0;
+    std::vector<double> ratios;
     for (auto _ : state) {
         const int before = sim.count_of("RR");
         QElapsedTimer t;
         t.start();
         station_bench::run_events_for(1000);
-        elapsed_ms += t.elapsed();
-        records += sim.count_of("RR") - before;
+        const qint64 ms = t.elapsed();
+        const int got = sim.count_of("RR") - before;
+        elapsed_ms += ms;
+        records += got;
+        ratios.push_back(ms > 0 ? 1000.0 * got / double(ms) / 50.0 : 0.0);
     }
     state.counters["records_per_s"] = elapsed_ms > 0 ? 1000.0 * records / double(elapsed_ms) : 0.0;
+    bench_ratio::report(state, "status records per second", "the station's poll rate of 50 a second", ratios, 0.8, true);
 }
 BENCHMARK(BM_StatusPollOverPty)->Iterations(5)->Unit(benchmark::kMillisecond);
 

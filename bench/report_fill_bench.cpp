@@ -1,13 +1,20 @@
 // Filling a template with 10,000 rows of 45 fields (the size of a large
 // results export), beside libxlsxwriter writing the same cells into a new
-// workbook. The figure is the ratio of the two times.
+// workbook, with shared strings (its default) and with inline strings
+// (constant memory). The figures, taken in runs one after the other: the
+// fill's time over each libxlsxwriter's (goal at most 1.0) and its file's
+// size over each one's (goal at most 1.2).
 
 #include "core/platform/private_temp_folder.h"
 #include "exports/report/report.h"
 #include "exports/report/report_table.h"
+#include "exports/results/results_export_rows.h"
+#include "support/ratio_summary.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
@@ -28,18 +35,23 @@ Kind kind_of(int field)
     return Kind::number;
 }
 
+// The generic field names F0..F44 (the bench's own template), or the results
+// export's own names (the tests' results template).
+const QStringList &generic_field_names()
+{
+    static const QStringList names = [] {
+        QStringList n;
+        for (int i = 0; i < field_count; ++i)
+            n << QStringLiteral("F%1").arg(i);
+        return n;
+    }();
+    return names;
+}
+
 struct BenchRow {
     std::array<report::Value, field_count> values;
-    static const QStringList &field_names()
-    {
-        static const QStringList names = [] {
-            QStringList n;
-            for (int i = 0; i < field_count; ++i)
-                n << QStringLiteral("F%1").arg(i);
-            return n;
-        }();
-        return names;
-    }
+    static inline const QStringList *names = nullptr;
+    static const QStringList &field_names() { return names ? *names : generic_field_names(); }
     report::Value value(int field) const { return values[size_t(field)]; }
 };
 
@@ -85,66 +97,115 @@ Data &data()
     return d;
 }
 
-void BM_ReportFill(benchmark::State &state)
+bool fill_report(const Data &d, const QString &template_path, const QString &out, QString &error)
 {
-    Data &d = data();
     std::vector<const BenchRow *> pointers;
+    pointers.reserve(d.rows.size());
     for (const BenchRow &r : d.rows)
         pointers.push_back(&r);
-    report::RowObjectTable<BenchRow> table(pointers);
-    const QString out = d.dir.filePath(QStringLiteral("filled.xlsx"));
-    for (auto _ : state) {
-        report::Report r;
-        r.set_allow_overwrite(true);
-        r.add_table(QStringLiteral("ExportValues"), &table);
-        if (!r.run(d.template_path, out))
-            state.SkipWithError(r.error_text().toUtf8().constData());
+    report::RowObjectTable<BenchRow> table(std::move(pointers));
+    report::Report r;
+    r.set_allow_overwrite(true);
+    r.add_table(QStringLiteral("ExportValues"), &table);
+    if (!r.run(template_path, out)) {
+        error = r.error_text();
+        return false;
     }
-    state.counters["cells/s"] = benchmark::Counter(double(row_count) * field_count, benchmark::Counter::kIsIterationInvariantRate);
+    return true;
 }
 
-void write_with_xlsxwriter(benchmark::State &state, bool constant_memory)
+bool write_with_xlsxwriter(const Data &d, const QString &out, bool constant_memory)
+{
+    const QByteArray path = out.toLocal8Bit();
+    const QByteArray tmp = d.dir.path().toLocal8Bit();
+    lxw_workbook_options options{};
+    options.constant_memory = constant_memory ? LXW_TRUE : LXW_FALSE;
+    options.tmpdir = const_cast<char *>(tmp.constData());
+    lxw_workbook *wb = workbook_new_opt(path.constData(), &options);
+    lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
+    lxw_format *date_format = workbook_add_format(wb);
+    format_set_num_format_index(date_format, 22);
+    for (int f = 0; f < field_count; ++f)
+        worksheet_write_string(ws, 0, lxw_col_t(f), "Field", nullptr);
+    for (int r = 0; r < row_count; ++r) {
+        const BenchRow &row = d.rows[size_t(r)];
+        for (int f = 0; f < field_count; ++f) {
+            const report::Value &v = row.values[size_t(f)];
+            const lxw_row_t xr = lxw_row_t(r + 1);
+            if (v.kind() == report::Value::Kind::text)
+                worksheet_write_string(ws, xr, lxw_col_t(f), v.text_value().toUtf8().constData(), nullptr);
+            else
+                worksheet_write_number(ws, xr, lxw_col_t(f), v.number_value(), v.is_date_kind() ? date_format : nullptr);
+        }
+    }
+    worksheet_write_formula(ws, lxw_row_t(row_count + 1), 0, "=SUM(A2:A10001)", nullptr);
+    return workbook_close(wb) == LXW_NO_ERROR;
+}
+
+template <class Run>
+double seconds_of(Run run)
+{
+    QElapsedTimer t;
+    t.start();
+    if (!run())
+        return -1;
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+double size_of(const QString &path) { return double(QFileInfo(path).size()); }
+
+// Runs of three: the fill, libxlsxwriter, libxlsxwriter with constant memory.
+// The iteration time is the fill's. `results_template`: the tests' copy of the
+// station's results template (styled date and time columns, a header of
+// named values) rather than the bench's plain one.
+void fill_beside_libxlsxwriter(benchmark::State &state, bool results_template)
 {
     Data &d = data();
-    const QByteArray out = d.dir.filePath(QStringLiteral("xlsxwriter.xlsx")).toLocal8Bit();
-    const QByteArray tmp = d.dir.path().toLocal8Bit();
+    const QString template_path = results_template
+        ? QStringLiteral(BRISVANE_TEST_DATA_DIR "/exports/results_template.xlsx") : d.template_path;
+    BenchRow::names = results_template ? &ResultsExportRow::field_names() : nullptr;
+    const QString ours = d.dir.filePath(QStringLiteral("filled.xlsx"));
+    const QString shared = d.dir.filePath(QStringLiteral("xlsxwriter.xlsx"));
+    const QString inline_strings = d.dir.filePath(QStringLiteral("xlsxwriter_constant_memory.xlsx"));
+    std::vector<double> time_shared, time_inline, size_shared, size_inline;
+    {
+        // One untimed round first: the first run of each side pays for cold caches.
+        QString error;
+        fill_report(d, template_path, ours, error);
+        write_with_xlsxwriter(d, shared, false);
+        write_with_xlsxwriter(d, inline_strings, true);
+    }
     for (auto _ : state) {
-        lxw_workbook_options options{};
-        options.constant_memory = constant_memory ? LXW_TRUE : LXW_FALSE;
-        options.tmpdir = const_cast<char *>(tmp.constData());
-        lxw_workbook *wb = workbook_new_opt(out.constData(), &options);
-        lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
-        lxw_format *date_format = workbook_add_format(wb);
-        format_set_num_format_index(date_format, 22);
-        for (int f = 0; f < field_count; ++f)
-            worksheet_write_string(ws, 0, lxw_col_t(f), "Field", nullptr);
-        for (int r = 0; r < row_count; ++r) {
-            const BenchRow &row = d.rows[size_t(r)];
-            for (int f = 0; f < field_count; ++f) {
-                const report::Value &v = row.values[size_t(f)];
-                const lxw_row_t xr = lxw_row_t(r + 1);
-                if (v.kind() == report::Value::Kind::text)
-                    worksheet_write_string(ws, xr, lxw_col_t(f), v.text_value().toUtf8().constData(), nullptr);
-                else
-                    worksheet_write_number(ws, xr, lxw_col_t(f), v.number_value(),
-                                           v.is_date_kind() ? date_format : nullptr);
-            }
+        QString error;
+        const double ours_s = seconds_of([&] { return fill_report(d, template_path, ours, error); });
+        const double shared_s = seconds_of([&] { return write_with_xlsxwriter(d, shared, false); });
+        const double inline_s = seconds_of([&] { return write_with_xlsxwriter(d, inline_strings, true); });
+        if (ours_s < 0 || shared_s < 0 || inline_s < 0) {
+            state.SkipWithError(ours_s < 0 ? error.toUtf8().constData() : "libxlsxwriter failed");
+            return;
         }
-        worksheet_write_formula(ws, lxw_row_t(row_count + 1), 0, "=SUM(A2:A10001)", nullptr);
-        if (workbook_close(wb) != LXW_NO_ERROR)
-            state.SkipWithError("libxlsxwriter failed");
+        state.SetIterationTime(ours_s);
+        time_shared.push_back(ours_s / shared_s);
+        time_inline.push_back(ours_s / inline_s);
+        size_shared.push_back(size_of(ours) / size_of(shared));
+        size_inline.push_back(size_of(ours) / size_of(inline_strings));
     }
     state.counters["cells/s"] = benchmark::Counter(double(row_count) * field_count, benchmark::Counter::kIsIterationInvariantRate);
+    bench_ratio::report(state, {{"results export time", "libxlsxwriter writing the same cells", time_shared, 1.0},
+                                {"results export time", "libxlsxwriter with constant memory", time_inline, 1.0, false,
+                                 "constant_memory_ratio"},
+                                {"results export file size", "libxlsxwriter's file", size_shared, 1.2, false, "size_ratio"},
+                                {"results export file size", "libxlsxwriter's file with constant memory", size_inline, 1.2,
+                                 false, "constant_memory_size_ratio"}});
 }
-
-void BM_LibXlsxWriter(benchmark::State &state) { write_with_xlsxwriter(state, false); }
-void BM_LibXlsxWriterConstantMemory(benchmark::State &state) { write_with_xlsxwriter(state, true); }
 
 } // namespace
 
-BENCHMARK(BM_ReportFill)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_LibXlsxWriter)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_LibXlsxWriterConstantMemory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+void BM_ReportFillBesideLibXlsxWriter(benchmark::State &state) { fill_beside_libxlsxwriter(state, false); }
+void BM_ResultsTemplateFillBesideLibXlsxWriter(benchmark::State &state) { fill_beside_libxlsxwriter(state, true); }
+
+BENCHMARK(BM_ReportFillBesideLibXlsxWriter)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(BM_ResultsTemplateFillBesideLibXlsxWriter)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 
 int main(int argc, char **argv)
 {

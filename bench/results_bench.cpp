@@ -1,8 +1,10 @@
 #include "core/results/datetime_stamp.h"
 #include "core/ui/main_window.h"
+#include "support/ratio_summary.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -43,52 +45,66 @@ QByteArray result_frame(int i)
 }
 
 // 10,000 results from the sensor, one per tick, into the shown results grid
-// (model and view) and, when asked, the daily result file.
-void append_results(benchmark::State &state, bool daily_file)
+// (model and view) and, when asked, the daily result file. The seconds the
+// results took (the window's set-up not counted); < 0 when one was lost.
+double append_results(const std::vector<QByteArray> &frames, bool daily_file)
+{
+    QTemporaryDir folder;
+    auto window = std::make_unique<TForm1>();
+    Form1 = window.get();
+    window->calib_params[5].implemented = true;
+    window->calib_params[5].Value = 20;
+    window->calib_params[6].implemented = true;
+    window->calib_params[6].Value = 0x80;
+    window->update_torque_range();
+    window->findChild<QLabel *>("xlb_serial")->setText("SN000123");
+    window->auto_save_results = daily_file ? 1 : 0;
+    window->auto_save_results_path = folder.path();
+    window->btnresultsplayClick();
+    window->StringGrid_results->show();
+    window->resize(1024, 700);
+    QApplication::processEvents();
+    const double start = to_date_time_value(QDateTime(QDate(2024, 3, 5), QTime(8, 0)));
+
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < results_per_run; ++i) {
+        window->handle_sensor_result(frames[size_t(i)], start + i / 86400.0);
+        QApplication::processEvents();
+    }
+    const double seconds = double(t.nsecsElapsed()) / 1e9;
+
+    const bool all = window->result_count() == results_per_run;
+    window.reset();
+    Form1 = nullptr;
+    return all ? seconds : -1;
+}
+
+// Pairs: the grid and the daily file, then the grid alone. The iteration time
+// is the first; the figure is what the daily file adds.
+void BM_ResultsIntoGridAndDailyFileBesideGridAlone(benchmark::State &state)
 {
     std::vector<QByteArray> frames;
     for (int i = 0; i < results_per_run; ++i)
         frames.push_back(result_frame(i));
+    std::vector<double> ratios;
     for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir folder;
-        auto window = std::make_unique<TForm1>();
-        Form1 = window.get();
-        window->calib_params[5].implemented = true;
-        window->calib_params[5].Value = 20;
-        window->calib_params[6].implemented = true;
-        window->calib_params[6].Value = 0x80;
-        window->update_torque_range();
-        window->findChild<QLabel *>("xlb_serial")->setText("SN000123");
-        window->auto_save_results = daily_file ? 1 : 0;
-        window->auto_save_results_path = folder.path();
-        window->btnresultsplayClick();
-        window->StringGrid_results->show();
-        window->resize(1024, 700);
-        QApplication::processEvents();
-        const double start = to_date_time_value(QDateTime(QDate(2024, 3, 5), QTime(8, 0)));
-        state.ResumeTiming();
-
-        for (int i = 0; i < results_per_run; ++i) {
-            window->handle_sensor_result(frames[size_t(i)], start + i / 86400.0);
-            QApplication::processEvents();
-        }
-
-        state.PauseTiming();
-        if (window->result_count() != results_per_run)
+        const double with_file = append_results(frames, true);
+        const double grid_only = append_results(frames, false);
+        if (with_file < 0 || grid_only < 0) {
             state.SkipWithError("results missing from the grid");
-        window.reset();
-        Form1 = nullptr;
-        state.ResumeTiming();
+            return;
+        }
+        state.SetIterationTime(with_file);
+        ratios.push_back(with_file / grid_only);
+        state.counters["grid_and_file_results_per_s"] = results_per_run / with_file;
+        state.counters["grid_results_per_s"] = results_per_run / grid_only;
     }
     state.SetItemsProcessed(state.iterations() * results_per_run);
+    bench_ratio::report(state, "results into the grid and the daily file", "the same results into the grid alone",
+                        ratios, 0);
 }
-
-void BM_ResultsIntoGrid(benchmark::State &state) { append_results(state, false); }
-void BM_ResultsIntoGridAndDailyFile(benchmark::State &state) { append_results(state, true); }
-
-BENCHMARK(BM_ResultsIntoGrid)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ResultsIntoGridAndDailyFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ResultsIntoGridAndDailyFileBesideGridAlone)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 } // namespace
 

@@ -1,11 +1,16 @@
 // Rows waiting in the station's local queue file (left by an outage, say)
 // drained into a private MariaDB by the results database writer, beside the
-// plain `mariadb` client inserting the same rows, one INSERT statement each,
-// over the same loopback TCP connection and login.
+// plain `mariadb` client inserting the same rows over the same loopback TCP
+// connection and login. The reference sends them in the same transactions as
+// the writer (one per batch); a second line sets the writer beside the client
+// sending one INSERT statement each, every row its own transaction. The
+// figure is the client's time over the writer's (at least 1.0: the writer is
+// as fast as the client), in pairs run one after the other.
 #include "exports/database/database_queue_file.h"
 #include "exports/database/database_texts.h"
 #include "exports/database/results_database.h"
 #include "support/mariadb_server.h"
+#include "support/ratio_summary.h"
 #include "support/test_support.h"
 
 #include <QCoreApplication>
@@ -24,6 +29,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int rows_per_run = 10000;
+constexpr int batch_rows = 200; // the writer's rows per transaction while the queue is long
 MariaDbServer *server = nullptr;
 
 QStringList row(int n)
@@ -52,17 +58,23 @@ QString sql_text(const QString &value)
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-// The same statement the station prepares, with the values written in.
-QByteArray client_script()
+// The same statement the station prepares, with the values written in; with
+// `in_batches`, every `batch_rows` rows in a transaction of their own, as the
+// writer sends them.
+QByteArray client_script(bool in_batches)
 {
     const QString statement = insert_results_statement();
     const QString head = statement.left(statement.indexOf(QStringLiteral("values")));
     QByteArray script;
     for (int n = 0; n < rows_per_run; ++n) {
+        if (in_batches && n % batch_rows == 0)
+            script += "begin;\n";
         QStringList values;
         for (const QString &v : row(n))
             values << sql_text(v);
         script += (head + QStringLiteral("values (") + values.join(QStringLiteral(", ")) + QStringLiteral(");\n")).toUtf8();
+        if (in_batches && (n % batch_rows == batch_rows - 1 || n == rows_per_run - 1))
+            script += "commit;\n";
     }
     return script;
 }
@@ -83,6 +95,7 @@ double drain_queue(const QString &folder)
             queue.append(row(n));
     }
     Tform_database writer;
+    writer.batch_rows = batch_rows;
     writer.queue_path = path;
     writer.init(0, server->server(), server->port(), server->database(), server->username(), server->password());
     QElapsedTimer t;
@@ -113,47 +126,60 @@ double client_inserts(const QByteArray &script)
     return t.nsecsElapsed() / 1e9;
 }
 
-// The iteration time is the writer's; the counters give both rates and the
-// writer's rate over the client's.
-void BM_QueuedRowsIntoMariaDbBesideClient(benchmark::State &state)
+// Pairs of runs: the writer draining the queue, then the client sending the
+// same rows. The iteration time is the writer's.
+void drain_beside_client(benchmark::State &state, bool in_batches)
 {
-    const QByteArray script = client_script();
-    double station_seconds = 0;
-    double client_seconds = 0;
+    const QByteArray script = client_script(in_batches);
+    {
+        // The first connection of the process loads the ODBC driver, once in
+        // the station's life; that is no part of a drain.
+        QTemporaryDir folder;
+        if (!server->clear_results() || drain_queue(folder.path()) < 0) {
+            state.SkipWithError("warm-up drain failed");
+            return;
+        }
+    }
+    std::vector<double> ratios;
     for (auto _ : state) {
         QTemporaryDir folder;
         if (!server->clear_results()) {
             state.SkipWithError("results table not cleared");
-            break;
+            return;
         }
         const double drained = drain_queue(folder.path());
         if (drained < 0 || rows_in_table() != rows_per_run) {
             state.SkipWithError("queued rows not all written");
-            break;
+            return;
         }
         state.SetIterationTime(drained);
-        station_seconds += drained;
         if (!server->clear_results()) {
             state.SkipWithError("results table not cleared");
-            break;
+            return;
         }
         const double inserted = client_inserts(script);
         if (inserted < 0 || rows_in_table() != rows_per_run) {
             state.SkipWithError("mariadb client failed");
-            break;
+            return;
         }
-        client_seconds += inserted;
+        ratios.push_back(inserted / drained);
+        state.counters["station_rows_per_s"] = rows_per_run / drained;
+        state.counters["client_rows_per_s"] = rows_per_run / inserted;
     }
-    if (station_seconds <= 0 || client_seconds <= 0)
-        return;
-    const double rows = double(rows_per_run) * double(state.iterations());
-    state.counters["station_rows_per_s"] = rows / station_seconds;
-    state.counters["client_rows_per_s"] = rows / client_seconds;
-    state.counters["ratio"] = client_seconds / station_seconds;
-    state.SetItemsProcessed(int64_t(rows));
+    state.SetItemsProcessed(int64_t(rows_per_run) * state.iterations());
+    bench_ratio::report(state, "client time over the writer's",
+                        in_batches ? "mariadb client, the same rows in the same transactions of " + std::to_string(batch_rows)
+                                   : std::string("mariadb client, one INSERT statement (and transaction) a row"),
+                        ratios, 1.0, true);
 }
 
-BENCHMARK(BM_QueuedRowsIntoMariaDbBesideClient)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+void BM_DrainBesideClientInTheSameTransactions(benchmark::State &state) { drain_beside_client(state, true); }
+BENCHMARK(BM_DrainBesideClientInTheSameTransactions)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// Every row its own transaction makes the client wait for the disk each
+// time: one pair is enough to show it.
+void BM_DrainBesideOneStatementClient(benchmark::State &state) { drain_beside_client(state, false); }
+BENCHMARK(BM_DrainBesideOneStatementClient)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 } // namespace
 

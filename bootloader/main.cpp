@@ -1,6 +1,7 @@
 #include "core/boot_clock.h"
 #include "core/boot_command_line.h"
 #include "core/boot_device_detection.h"
+#include "core/device_change_watcher.h"
 #include "core/page_file.h"
 #include "core/programming_run.h"
 #include "ui/boot_window.h"
@@ -71,6 +72,9 @@ int main(int argc, char **argv)
 
     SteadyBootClock clock;
     ProgrammingRun run(clock, list_serial_device_records, built_in_usb_vendor_id());
+    DeviceChangeWatcher device_watcher(
+        DeviceChangeWatcher::device_folders(qEnvironmentVariable("BRISVANE_EXTRA_SERIAL_DEVICES")));
+    QObject::connect(&device_watcher, &DeviceChangeWatcher::devices_changed, &run, &ProgrammingRun::devices_changed);
     BootWindow window(command_line, run);
 #ifdef Q_OS_UNIX
     close_on_terminate_signal(&window);

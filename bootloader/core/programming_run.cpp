@@ -71,11 +71,37 @@ void ProgrammingRun::tick()
 
 void ProgrammingRun::enter(State state)
 {
-    state_ = state;
+    set_state(state);
     state_since_ = clock_.now_ms();
 }
 
+void ProgrammingRun::set_state(State state)
+{
+    state_ = state;
+    const bool waiting = state == State::Idle || state == State::WaitCycle || state == State::WaitPause
+        || state == State::ReturnWait;
+    const int interval = waiting ? run_timing::wait_tick_ms : run_timing::busy_tick_ms;
+    if (interval != tick_interval_ms_) {
+        tick_interval_ms_ = interval;
+        emit tick_interval_changed(interval);
+    }
+}
+
 int64_t ProgrammingRun::elapsed() const { return clock_.now_ms() - state_since_; }
+
+void ProgrammingRun::list_devices_when_due()
+{
+    const int64_t now = clock_.now_ms();
+    const int64_t since = now - listed_at_;
+    if (listed_once_ && since < run_timing::listing_interval_ms
+        && !(devices_changed_ && since >= run_timing::listing_gap_ms))
+        return;
+    detection_.enumerate_usb_devices();
+    ++listings_;
+    listed_at_ = now;
+    listed_once_ = true;
+    devices_changed_ = false;
+}
 
 void ProgrammingRun::set_status(const QString &text, StatusColour colour) { emit status_changed(text, colour); }
 
@@ -126,7 +152,7 @@ void ProgrammingRun::cancel()
         complete(RunOutcome::Succeeded, false);
         return;
     }
-    state_ = State::Idle;
+    set_state(State::Idle);
     outcome_ = RunOutcome::Cancelled;
     set_status(text_cancelled, StatusColour::Red);
     emit finished(RunOutcome::Cancelled, false);
@@ -310,7 +336,7 @@ void ProgrammingRun::end_boot_mode(bool success)
 
 void ProgrammingRun::complete(RunOutcome outcome, bool close_program)
 {
-    state_ = State::Idle;
+    set_state(State::Idle);
     outcome_ = outcome;
     emit finished(outcome, close_program);
 }
@@ -342,7 +368,7 @@ void ProgrammingRun::advance()
         }
         return;
     case State::WaitCycle: {
-        detection_.enumerate_usb_devices();
+        list_devices_when_due();
         const int64_t limit = autoprogram_ ? run_timing::automatic_cycle_ms : run_timing::manual_cycle_ms;
         set_progress(int(std::min<int64_t>(elapsed(), limit) / 100));
         if (detection_.usb_count() > 0)
@@ -410,7 +436,7 @@ void ProgrammingRun::advance()
         }
         return;
     case State::ReturnWait: {
-        detection_.enumerate_usb_devices();
+        list_devices_when_due();
         const bool back =
             image_.kind == PageFileKind::Vq2 ? detection_.td_spindle_found : detection_.tt_sensor_found;
         if (back || elapsed() > run_timing::return_wait_ms) {

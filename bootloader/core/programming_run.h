@@ -24,6 +24,17 @@ constexpr int64_t port_settle_ms = 51;        // before and after opening the de
 constexpr int64_t open_retry_ms = 1000;
 constexpr int connect_attempts = 3;
 constexpr int64_t return_wait_ms = 10000;     // device back in normal operation after success
+// While waiting for a device, the device listing is read again when a device
+// change is noticed, yet never more often than every `listing_gap_ms` (a
+// listing walks the system's device tree); without a notice it is read every
+// `listing_interval_ms`, for devices whose arrival no watcher sees.
+constexpr int64_t listing_gap_ms = 250;
+constexpr int64_t listing_interval_ms = 1000;
+// The tick while a transaction or a short pause runs, and while the run
+// waits (for a device, for the operator, between cycles): waits of seconds
+// need no 10 ms steps, and a wait should cost next to nothing.
+constexpr int busy_tick_ms = 10;
+constexpr int wait_tick_ms = 100;
 } // namespace run_timing
 
 enum class StatusColour { Unchanged, Yellow, Red, Lime };
@@ -61,6 +72,14 @@ public:
 
     // The tick's work: the receive pump, then the run's next step.
     void tick();
+    // A serial device may have come or gone: the waits list the devices
+    // again as soon as the listing gap allows.
+    void devices_changed() { devices_changed_ = true; }
+    // Device listings read since the start (waits read them sparingly).
+    int listings() const { return listings_; }
+    // The tick interval the run's state needs now (tick_interval_changed
+    // tells each change).
+    int tick_interval_ms() const { return tick_interval_ms_; }
 
     const BootDeviceDetection &detection() const { return detection_; }
     BootLink &link() { return link_; }
@@ -79,6 +98,7 @@ signals:
     void page_file_refused(const QString &message);
     // The run ended; `close_program` after a success in an automatic mode.
     void finished(RunOutcome outcome, bool close_program);
+    void tick_interval_changed(int interval_ms);
 
 protected:
     bool event(QEvent *event) override;
@@ -101,7 +121,9 @@ private:
     };
 
     void advance();
+    void list_devices_when_due();
     void enter(State state);
+    void set_state(State state);
     int64_t elapsed() const;
     void set_status(const QString &text, StatusColour colour);
     void set_progress(int percent);
@@ -143,4 +165,9 @@ private:
     QString refusal_message_;
     int pages_erased_ = 0;
     int pages_programmed_ = 0;
+    int64_t listed_at_ = 0;
+    bool listed_once_ = false;
+    bool devices_changed_ = false;
+    int listings_ = 0;
+    int tick_interval_ms_ = run_timing::wait_tick_ms;
 };

@@ -90,7 +90,8 @@ BootWindow::BootWindow(const BootCommandLine &command_line, ProgrammingRun &run,
     else if (command_line_.update_requested)
         exit_code_ = BootExitCode::Cancelled;
 
-    ticker_ = new BootTicker(&run_, 10, this);
+    ticker_ = new BootTicker(&run_, run_.tick_interval_ms(), this);
+    connect(&run_, &ProgrammingRun::tick_interval_changed, ticker_, &BootTicker::set_interval);
     connect(&run_, &ProgrammingRun::status_changed, this, &BootWindow::show_status);
     connect(&run_, &ProgrammingRun::progress_changed, ProgressBar1, &QProgressBar::setValue);
     connect(&run_, &ProgrammingRun::version_changed, label_version, &QLabel::setText);

@@ -1,6 +1,9 @@
 #include "core/boot_device_detection.h"
+#include "core/device_change_watcher.h"
 #include "vqboot_test_support.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -92,4 +95,25 @@ TEST(VqbootDetection, ExtraDevicesArePresentOnlyWhileTheirPathExists)
 TEST(VqbootDetection, BuiltInVendorIdComesFromTheBuild)
 {
     EXPECT_EQ(built_in_usb_vendor_id(), QStringLiteral(BRISVANE_USB_VENDOR_ID).toUInt(nullptr, 16));
+}
+
+TEST(VqbootDeviceChangeWatcher, ADeviceAppearingInAWatchedFolderIsNoticed)
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath("boot");
+    const QStringList folders =
+        DeviceChangeWatcher::device_folders(link + "|Boot|USB\\VID_1FC9&PID_0001\\B1|USB\\VID_1FC9&PID_0001\\B1");
+    EXPECT_TRUE(folders.contains("/dev"));
+    EXPECT_TRUE(folders.contains(dir.path()));
+
+    DeviceChangeWatcher watcher(folders);
+    EXPECT_TRUE(watcher.watched().contains(dir.path()));
+    int notices = 0;
+    QObject::connect(&watcher, &DeviceChangeWatcher::devices_changed, [&] { ++notices; });
+    ASSERT_TRUE(QFile::link("/dev/null", link));
+    QElapsedTimer t;
+    t.start();
+    while (notices == 0 && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_GE(notices, 1);
 }

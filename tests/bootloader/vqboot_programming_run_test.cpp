@@ -321,3 +321,36 @@ TEST_F(VqbootProgrammingRun, FirstOfTwoBootDevicesIsProgrammed)
     EXPECT_EQ(sim->programs(), 1);
     EXPECT_TRUE(second.received().isEmpty());
 }
+
+// Waits must not walk the device tree on every tick: the listing is read
+// about once a second, and at once (past the gap) when a device change is
+// noticed; the tick slows down while the run waits.
+TEST_F(VqbootProgrammingRun, WaitsListDevicesSparinglyAndANoticedDeviceAtOnce)
+{
+    QList<int> intervals;
+    make_run(false, false); // manual mode: one wait of 10 s
+    QObject::connect(run.get(), &ProgrammingRun::tick_interval_changed, [&](int ms) { intervals.append(ms); });
+    EXPECT_EQ(run->tick_interval_ms(), run_timing::wait_tick_ms);
+    ASSERT_TRUE(run->start(write_page_file(dir.path(), "x.vq1", {64})));
+    ASSERT_FALSE(drive([] { return false; }, 5000, 1)) << "no device: still waiting";
+    EXPECT_GE(run->listings(), 5) << "a device that no watcher sees is still found";
+    EXPECT_LE(run->listings(), 6) << "5 s of 1 ms ticks";
+
+    const int listed = run->listings();
+    ASSERT_TRUE(drive([&] { return run->listings() > listed; }, 1100, 1));
+    start_sim();
+    list_sim();
+    drive([] { return false; }, 300, 1);
+    EXPECT_EQ(run->listings(), listed + 1) << "nothing noticed: the listing waits for its second";
+    const int64_t noticed = clock.now_ms();
+    run->devices_changed();
+    ASSERT_TRUE(drive([this] { return statuses.contains("Establishing connection with device."); }));
+    EXPECT_LE(clock.now_ms() - noticed, 2) << "past the listing gap, a noticed device is listed on the next tick";
+    EXPECT_EQ(intervals, QList<int>{run_timing::busy_tick_ms});
+
+    ASSERT_TRUE(drive_to_end());
+    settle();
+    EXPECT_EQ(*outcome, RunOutcome::Succeeded);
+    EXPECT_EQ(intervals, (QList<int>{run_timing::busy_tick_ms, run_timing::wait_tick_ms}))
+        << "busy from the connect to the exit frames, idle after";
+}

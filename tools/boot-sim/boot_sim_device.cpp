@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/timerfd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -62,6 +63,15 @@ BootSimDevice::BootSimDevice(BootSimOptions options, QObject *parent)
     reply_timer_.setSingleShot(true);
     reply_timer_.setTimerType(Qt::PreciseTimer);
     connect(&reply_timer_, &QTimer::timeout, this, &BootSimDevice::flush_due_replies);
+    reply_timer_fd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (reply_timer_fd_ >= 0) {
+        reply_notifier_ = new QSocketNotifier(reply_timer_fd_, QSocketNotifier::Read, this);
+        connect(reply_notifier_, &QSocketNotifier::activated, this, [this] {
+            uint64_t expirations = 0;
+            [[maybe_unused]] const ssize_t n = ::read(reply_timer_fd_, &expirations, sizeof expirations);
+            flush_due_replies();
+        });
+    }
 }
 
 BootSimDevice::~BootSimDevice()
@@ -69,6 +79,25 @@ BootSimDevice::~BootSimDevice()
     if (!options_.flash_out.isEmpty())
         write_flash(options_.flash_out);
     drop_line();
+    delete reply_notifier_;
+    if (reply_timer_fd_ >= 0)
+        ::close(reply_timer_fd_);
+}
+
+void BootSimDevice::arm_reply_timer(qint64 due_ns)
+{
+    const qint64 now = time_.nsecsElapsed();
+    if (reply_timer_fd_ < 0) {
+        if (!reply_timer_.isActive())
+            reply_timer_.start(int((due_ns - now) / 1'000'000));
+        return;
+    }
+    // The timerfd counts from now on the same monotonic clock.
+    const qint64 wait = std::max<qint64>(due_ns - now, 1000);
+    itimerspec spec{};
+    spec.it_value.tv_sec = time_t(wait / 1'000'000'000);
+    spec.it_value.tv_nsec = long(wait % 1'000'000'000);
+    ::timerfd_settime(reply_timer_fd_, 0, &spec, nullptr);
 }
 
 bool BootSimDevice::open(QString *error)
@@ -301,6 +330,6 @@ void BootSimDevice::flush_due_replies()
         }
         replies_.pop_front();
     }
-    if (!replies_.empty() && !reply_timer_.isActive())
-        reply_timer_.start(int((replies_.front().due_ns - now) / 1'000'000));
+    if (!replies_.empty())
+        arm_reply_timer(replies_.front().due_ns);
 }

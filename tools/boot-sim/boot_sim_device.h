@@ -95,5 +95,12 @@ private:
     std::deque<PendingReply> replies_;
     QElapsedTimer time_;
     qint64 line_free_ns_ = 0;
+    // Replies paced by the line time are due to the microsecond: a timerfd
+    // wakes the event loop at that moment (a QTimer counts whole
+    // milliseconds, and waiting out the rest by spinning takes the CPU the
+    // program under test needs). The QTimer stands in where no timerfd opens.
+    int reply_timer_fd_ = -1;
+    QSocketNotifier *reply_notifier_ = nullptr;
     QTimer reply_timer_;
+    void arm_reply_timer(qint64 due_ns);
 };

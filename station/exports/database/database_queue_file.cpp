@@ -2,9 +2,12 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <utility>
+
+#include <unistd.h>
 
 namespace {
 
@@ -340,6 +343,7 @@ void DatabaseQueueFile::empty_files(const std::vector<qint64> &written)
     // A head left behind would skip the rows added from now on at the next
     // start; what is not a file is never read as one.
     const QString head_file = head_path(path_);
+    head_file_.close();
     if (QFile::remove(head_file) || !QFileInfo(head_file).isFile()) {
         worked(head);
         return;
@@ -376,18 +380,33 @@ void DatabaseQueueFile::store_head(const std::vector<qint64> &written)
 
 QString DatabaseQueueFile::write_head_file(qint64 offset)
 {
-    QSaveFile file(head_path(path_));
-    // In a folder that takes no new file the head is rewritten in place.
-    file.setDirectWriteFallback(true);
-    const QByteArray text = QByteArray::number(offset) + '\n';
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(text) != text.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
+    // Rewritten in place after every batch: one write of fixed width (leading
+    // zeros read as the same offset), whole after a crash of the program, and
+    // possible in a folder that takes no new file. Synced to the disk at most
+    // once a second: after a power loss a few batches may be written to the
+    // database twice, none is lost.
+    const QByteArray text = QByteArray::number(offset).rightJustified(20, '0') + '\n';
+    if (!head_file_.isOpen()) {
+        head_file_.setFileName(head_path(path_));
+        if (!head_file_.open(QIODevice::ReadWrite))
+            return head_file_.errorString();
+        head_synced_.invalidate();
+    }
+    if (!head_file_.seek(0) || head_file_.write(text) != text.size() || !head_file_.flush() ||
+        (head_file_.size() > text.size() && !head_file_.resize(text.size()))) {
+        const QString error = head_file_.errorString();
+        head_file_.close();
         return error;
     }
-    return file.commit() ? QString() : file.errorString();
+    if (!head_synced_.isValid() || head_synced_.elapsed() >= 1000) {
+        if (::fdatasync(head_file_.handle()) != 0) {
+            const QString error = QString::fromLocal8Bit(std::strerror(errno));
+            head_file_.close();
+            return error;
+        }
+        head_synced_.start();
+    }
+    return {};
 }
 
 size_t DatabaseQueueFile::size() const

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
 #include <QString>
@@ -17,6 +18,9 @@
 // with "\\", "\t", "\n" and "\r" escaped by a backslash. A second file beside
 // it ("<file>.head") holds the byte offset of the first row not yet written;
 // both go once the queue is empty. A line cut short by a crash is dropped.
+// The head is rewritten in place after every batch and synced to the disk
+// at most once a second: after a power loss a few batches may be written to
+// the database twice, none is lost.
 // A line starting with a raw CR (which no row's line holds) was written to
 // the database already: rows are marked so when the head file cannot be
 // written, so that a restart does not send them again.
@@ -88,6 +92,8 @@ private:
     int fields_;
     mutable QMutex mutex_;
     QFile file_;
+    QFile head_file_;           // open while the head is kept
+    QElapsedTimer head_synced_; // since the head was last synced to the disk
     qint64 head_ = 0;              // offset of the first queued row's region in the file
     qint64 end_ = 0;               // after the file's last row: where rows are added
     qint64 read_at_ = 0;           // after the last row read into front_

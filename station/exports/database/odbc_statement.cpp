@@ -55,33 +55,79 @@ void OdbcStatement::take_error(short handle_type, void *handle, const char *what
     error_ = text;
 }
 
-bool OdbcStatement::execute(const QStringList &values)
+bool OdbcStatement::execute(const QStringList &values) { return execute_rows({values}, 1); }
+
+bool OdbcStatement::execute_rows(const std::vector<QStringList> &rows, size_t count)
 {
+    static_assert(sizeof(SQLLEN) == sizeof(long) && sizeof(SQLULEN) == sizeof(unsigned long)
+                  && sizeof(SQLUSMALLINT) == sizeof(unsigned short));
     if (!statement_)
         return false;
+    count = std::min(count, rows.size());
+    if (count == 0)
+        return true;
     SQLHANDLE stmt = statement_;
+    const size_t params = size_t(rows.front().size());
+    for (size_t r = 1; r < count; ++r)
+        if (size_t(rows[r].size()) != params) {
+            error_ = QStringLiteral("binding: rows of unequal length");
+            state_.clear();
+            return false;
+        }
+
+    // Column-wise arrays: each parameter's texts side by side in one buffer
+    // as wide as its longest text, with each text's length beside it.
+    columns_.resize(params);
+    lengths_.resize(params);
+    statuses_.assign(count, 0);
     SQLFreeStmt(stmt, SQL_RESET_PARAMS);
-    std::vector<std::u16string> texts;
-    texts.reserve(size_t(values.size()));
-    std::vector<SQLLEN> lengths(size_t(values.size()));
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        texts.push_back(values[i].toStdU16String());
-        std::u16string &t = texts.back();
-        lengths[size_t(i)] = SQLLEN(t.size() * sizeof(char16_t)); // bytes, without a terminator
-        const SQLULEN column_size = std::max<SQLULEN>(1, t.size());
-        if (!SQL_SUCCEEDED(SQLBindParameter(stmt, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
-                                            t.size() > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR, column_size, 0,
-                                            t.data(), lengths[size_t(i)], &lengths[size_t(i)]))) {
+    processed_ = 0;
+    if (!SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_PARAM_BIND_TYPE, SQLPOINTER(SQL_PARAM_BIND_BY_COLUMN), 0))
+        || !SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_PARAMSET_SIZE, SQLPOINTER(count), 0))
+        || !SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_PARAM_STATUS_PTR, statuses_.data(), 0))
+        || !SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_PARAMS_PROCESSED_PTR, &processed_, 0))) {
+        take_error(SQL_HANDLE_STMT, stmt, "setting up the parameters");
+        return false;
+    }
+    for (size_t p = 0; p < params; ++p) {
+        size_t width = 1;
+        for (size_t r = 0; r < count; ++r)
+            width = std::max(width, size_t(rows[r][qsizetype(p)].size()));
+        std::vector<char16_t> &column = columns_[p];
+        std::vector<long> &lengths = lengths_[p];
+        column.resize(width * count);
+        lengths.resize(count);
+        for (size_t r = 0; r < count; ++r) {
+            const QString &text = rows[r][qsizetype(p)];
+            std::copy_n(reinterpret_cast<const char16_t *>(text.utf16()), text.size(), column.data() + r * width);
+            lengths[r] = long(size_t(text.size()) * sizeof(char16_t)); // bytes, without a terminator
+        }
+        if (!SQL_SUCCEEDED(SQLBindParameter(stmt, SQLUSMALLINT(p + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
+                                            width > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR, width, 0, column.data(),
+                                            SQLLEN(width * sizeof(char16_t)), lengths.data()))) {
             take_error(SQL_HANDLE_STMT, stmt, "binding");
             return false;
         }
     }
     const SQLRETURN r = SQLExecute(stmt);
-    if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA) {
+    bool ok = SQL_SUCCEEDED(r) || r == SQL_NO_DATA;
+    if (!ok)
         take_error(SQL_HANDLE_STMT, stmt, "executing");
-        SQLFreeStmt(stmt, SQL_CLOSE);
-        return false;
+    // A driver may report success for the call while a row of it failed:
+    // every row must have gone in.
+    for (size_t i = 0; ok && i < count; ++i) {
+        if (statuses_[i] != SQL_PARAM_SUCCESS && statuses_[i] != SQL_PARAM_SUCCESS_WITH_INFO) {
+            take_error(SQL_HANDLE_STMT, stmt, "executing");
+            if (error_ == QLatin1String("executing"))
+                error_ = QStringLiteral("executing: row %1 of %2 not taken").arg(i + 1).arg(count);
+            ok = false;
+        }
+    }
+    if (ok && processed_ != count) {
+        error_ = QStringLiteral("executing: %1 of %2 rows taken").arg(processed_).arg(count);
+        state_.clear();
+        ok = false;
     }
     SQLFreeStmt(stmt, SQL_CLOSE);
-    return true;
+    return ok;
 }

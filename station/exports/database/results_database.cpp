@@ -219,7 +219,7 @@ void Tform_database::stop()
     queue_.reset();
 }
 
-Tform_database::WriteOutcome Tform_database::write_rows(QSqlDatabase db, size_t at_most)
+Tform_database::WriteOutcome Tform_database::write_rows(QSqlDatabase db, OdbcStatement &insert, size_t at_most)
 {
     // While the queue is long, rows go in batches of one transaction each:
     // a batch is confirmed (and leaves the queue) only as a whole.
@@ -230,15 +230,9 @@ Tform_database::WriteOutcome Tform_database::write_rows(QSqlDatabase db, size_t 
     const bool in_transaction = rows.size() > 1 && db.transaction();
     WriteOutcome out;
     out.count = in_transaction ? rows.size() : 1;
-    {
-        OdbcStatement insert(db, insert_results_statement());
-        bool ok = insert.error().isEmpty();
-        for (size_t i = 0; ok && i < out.count; ++i)
-            ok = insert.execute(rows[i]);
-        if (!ok) {
-            out.error = insert.error();
-            out.values_refused = insert.values_refused();
-        }
+    if (!insert.execute_rows(rows, out.count)) {
+        out.error = insert.error();
+        out.values_refused = insert.values_refused();
     }
     if (out.error.isEmpty() && in_transaction && !db.commit())
         out.error = error_text(db.lastError());
@@ -275,11 +269,17 @@ bool Tform_database::set_aside_front_row(const QString &error)
 void Tform_database::run_worker()
 {
     std::unique_ptr<ScopedConnection> connection;
+    // Prepared once per connection; it goes before its connection closes.
+    std::unique_ptr<OdbcStatement> insert;
+    auto drop_connection = [&] {
+        insert.reset();
+        connection.reset();
+    };
     quint64 connected_generation = 0;
     bool failing = false;
     size_t one_by_one = 0; // rows still to write singly after a refused batch
     auto fail = [&](const QString &error) {
-        connection.reset();
+        drop_connection();
         ++failed_tries_;
         if (!failing) {
             failing = true;
@@ -295,7 +295,7 @@ void Tform_database::run_worker()
             std::unique_lock lock(mutex_);
             if (queue_->size() == 0) {
                 work_ = false;
-                connection.reset(); // no connection held while there is nothing to write
+                drop_connection(); // no connection held while there is nothing to write
                 wake_.wait(lock, [this] { return stopping_ || work_; });
             }
             if (stopping_)
@@ -303,7 +303,7 @@ void Tform_database::run_worker()
             generation = generation_;
         }
         if (connection && connected_generation != generation)
-            connection.reset(); // the settings changed
+            drop_connection(); // the settings changed
         if (!connection) {
             const QString text = opening_string(query_timeout_seconds);
             if (text.isEmpty()) {
@@ -318,8 +318,15 @@ void Tform_database::run_worker()
                 continue;
             }
         }
+        if (!insert) {
+            insert = std::make_unique<OdbcStatement>(connection->db(), insert_results_statement());
+            if (!insert->error().isEmpty()) {
+                fail(insert->error());
+                continue;
+            }
+        }
         const size_t at_most = one_by_one > 0 ? 1 : size_t(std::max(1, batch_rows));
-        const WriteOutcome written = write_rows(connection->db(), at_most);
+        const WriteOutcome written = write_rows(connection->db(), *insert, at_most);
         if (!written.error.isEmpty() && written.values_refused) {
             // Sent again, the same values fail again and every row behind
             // them would wait for good. In a batch, the rows go one by one

@@ -12,6 +12,7 @@
 #include <mutex>
 
 class DatabaseQueueFile;
+class OdbcStatement;
 class QThread;
 class QSqlDatabase;
 
@@ -97,7 +98,7 @@ private:
         QString error;           // empty when written
         bool values_refused = false;
     };
-    WriteOutcome write_rows(QSqlDatabase db, size_t at_most);
+    WriteOutcome write_rows(QSqlDatabase db, OdbcStatement &insert, size_t at_most);
     bool set_aside_front_row(const QString &error); // false: the row stays queued
     QString connect_options() const;
     // The connection string with the driver's own time limits.

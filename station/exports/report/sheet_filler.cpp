@@ -349,6 +349,22 @@ void SheetFiller::write_row(std::string &out, const Row &row, int out_row, const
     out += '>';
     std::string text;
     for (const Cell &cell : row.cells) {
+        Value v;
+        if (cell.kind == Cell::Kind::fill) {
+            if (cell.pieces.size() == 1 && cell.pieces[0].kind != Piece::Kind::literal) {
+                v = resolve(cell.pieces[0], table_row);
+            } else {
+                QString joined;
+                for (const Piece &piece : cell.pieces)
+                    joined += resolve(piece, table_row).display_text();
+                v = Value::text(joined);
+            }
+            // An empty cell with nothing of its own reads the same as no
+            // cell: leaving it out keeps sparse exports (curves of unequal
+            // length) small.
+            if (v.kind() == Value::Kind::null && cell.style < 0 && cell.attrs.empty())
+                continue;
+        }
         out += '<';
         out += p;
         out += "c r=\"";
@@ -402,15 +418,6 @@ void SheetFiller::write_row(std::string &out, const Row &row, int out_row, const
             break;
         }
         case Cell::Kind::fill: {
-            Value v;
-            if (cell.pieces.size() == 1 && cell.pieces[0].kind != Piece::Kind::literal) {
-                v = resolve(cell.pieces[0], table_row);
-            } else {
-                QString joined;
-                for (const Piece &piece : cell.pieces)
-                    joined += resolve(piece, table_row).display_text();
-                v = Value::text(joined);
-            }
             switch (v.kind()) {
             case Value::Kind::null:
                 put_style(cell.style);
@@ -652,10 +659,19 @@ std::string SheetFiller::write(const WorkbookLayouts &layouts, DateStyles &style
         while (end < rows.size() && layout_.band_at(rows[end].number) == band)
             ++end;
         const int copies = layout_.bands()[size_t(band)].copies;
-        for (int copy = 0; copy < copies; ++copy)
+        for (int copy = 0; copy < copies; ++copy) {
+            const size_t copy_start = out.size();
             for (size_t k = i; k < end; ++k)
                 write_row(out, rows[k], layout_.map_in_copy(rows[k].number, band, copy), FormulaPlace{&layout_, band, copy},
                           copy, layouts, styles);
+            if (copy == 0 && copies > 1) {
+                // The first copy tells the size of the others: room for all
+                // of them at once (with some to spare for longer values)
+                // spares rebuilding a sheet of many megabytes by doubling.
+                const size_t per_copy = out.size() - copy_start;
+                out.reserve(out.size() + per_copy * size_t(copies - 1) / 8 * 9 + (skeleton.size() - at));
+            }
+        }
         i = end;
     }
     out.append(skeleton, at + std::strlen(sheet_data_marker), std::string::npos);
