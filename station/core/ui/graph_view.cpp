@@ -260,8 +260,15 @@ void GraphView::update_series_data(int n)
     v.revision = s.revision();
     v.x_range = xAxis->range();
     v.columns = columns;
-    decimate_by_column(s.xs().data(), s.ys().data(), s.count(), v.x_range.lower, v.x_range.upper, columns,
-                       v.reduced);
+    v.running.follow(s);
+    // The kept reduction serves while its buckets are no wider than a pixel
+    // column; a view zoomed in further reduces the original points.
+    const double column_width = (v.x_range.upper - v.x_range.lower) / columns;
+    if (v.running.bucket_width() <= column_width)
+        decimate_by_column(v.running.points(), v.x_range.lower, v.x_range.upper, columns, v.reduced);
+    else
+        decimate_by_column(s.xs().data(), s.ys().data(), s.count(), v.x_range.lower, v.x_range.upper, columns,
+                           v.reduced);
     QVector<QCPCurveData> points;
     points.reserve(qsizetype(v.reduced.size()));
     double t = 0;
