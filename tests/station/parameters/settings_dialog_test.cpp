@@ -71,7 +71,7 @@ protected:
         window->DEFAULT_VENDOR = 1;
         create_station_windows();
         window->show();
-        dialog = form_settings;
+        dialog = form_settings();
     }
     void TearDown() override
     {
