@@ -105,7 +105,13 @@ private:
     std::chrono::steady_clock::time_point started_;
 };
 
-Program station() { return {QStringLiteral(BRISVANE_STATION_PROGRAM), {}}; }
+// BRISVANE_BENCH_STATION names another build of the station (an earlier one,
+// to compare); by default the one built beside this bench.
+Program station()
+{
+    const QString other = qEnvironmentVariable("BRISVANE_BENCH_STATION");
+    return {other.isEmpty() ? QStringLiteral(BRISVANE_STATION_PROGRAM) : other, {}};
+}
 Program reference() { return {QStringLiteral(HELLO_WORLD_PROGRAM), {}}; }
 
 void BM_StartUpBesideHelloWorld(benchmark::State &state)

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -294,7 +295,11 @@ void GraphView::refresh()
     for (int n = 1; n <= 20; ++n)
         if (series_visible(n))
             update_series_data(n);
-    replot(QCustomPlot::rpImmediateRefresh);
+    // While the window is being shown (not on the screen yet) the start-up
+    // steps refresh several times; one paint in the event loop serves them all.
+    const QWindow *screen_window = window()->windowHandle();
+    const bool showing = isVisible() && screen_window && !screen_window->isExposed();
+    replot(showing ? QCustomPlot::rpQueuedReplot : QCustomPlot::rpImmediateRefresh);
 }
 
 void GraphView::schedule_refresh()
@@ -352,8 +357,11 @@ void GraphView::mouseReleaseEvent(QMouseEvent *event)
     }
 }
 
-void GraphView::resizeEvent(QResizeEvent *event)
+void GraphView::resizeEvent(QResizeEvent *)
 {
-    QCustomPlot::resizeEvent(event);
+    // The plot's own resize handling repaints at once, at every step of a
+    // layout (many while the window is set up); the coalesced refresh
+    // repaints once for all of them.
+    setViewport(rect());
     schedule_refresh();
 }
