@@ -66,10 +66,14 @@ inline Figures measure(const std::function<void()> &ours, const std::function<vo
     return measure_once([&] { return time_ms(ours, calls); }, [&] { return time_ms(reference, calls); }, pairs);
 }
 
+// `goal` 0: a figure for comparison only.
 inline void print(const char *what, const char *reference, const Figures &f, double goal, const char *unit = "ms")
 {
-    std::printf("%s: ratio to %s min %.2f / median %.2f / max %.2f (goal <= %.2f); medians %.3f against %.3f %s\n",
-                what, reference, f.ratio_min, f.ratio_median, f.ratio_max, goal, f.ours, f.reference, unit);
+    char goal_text[32] = "no goal";
+    if (goal > 0)
+        std::snprintf(goal_text, sizeof goal_text, "goal <= %.2f", goal);
+    std::printf("%s: ratio to %s min %.2f / median %.2f / max %.2f (%s); medians %.3f against %.3f %s\n", what,
+                reference, f.ratio_min, f.ratio_median, f.ratio_max, goal_text, f.ours, f.reference, unit);
     std::fflush(stdout);
 }
 
