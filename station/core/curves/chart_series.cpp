@@ -67,6 +67,7 @@ void ChartSeries::clear()
     y_.clear();
     min_y_ = max_y_ = min_x_ = max_x_ = 0;
     ++revision_;
+    ++edit_revision_;
 }
 
 void ChartSeries::set(size_t i, double x, double y)
@@ -75,6 +76,7 @@ void ChartSeries::set(size_t i, double x, double y)
     y_.at(i) = y;
     recompute_extremes();
     ++revision_;
+    ++edit_revision_;
 }
 
 void ChartSeries::reserve(size_t n)

@@ -71,6 +71,9 @@ public:
     double max_x() const { return max_x_; }
     // Grows by one on every change; views redraw when it moved.
     unsigned long long revision() const { return revision_; }
+    // Grows when points already there change (clear, set), not when points
+    // are appended: a view that keeps work per point starts over only then.
+    unsigned long long edit_revision() const { return edit_revision_; }
 
 private:
     void recompute_extremes();
@@ -78,6 +81,7 @@ private:
     std::vector<double> x_, y_;
     double min_y_ = 0, max_y_ = 0, min_x_ = 0, max_x_ = 0;
     unsigned long long revision_ = 0;
+    unsigned long long edit_revision_ = 0;
 };
 
 class CurveChart {

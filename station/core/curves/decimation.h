@@ -18,3 +18,8 @@ struct DecimatedPoint {
 
 void decimate_by_column(const double *x, const double *y, size_t n, double x_min, double x_max, int columns,
                         std::vector<DecimatedPoint> &out);
+
+// The same over points already reduced (a RunningReduction's): each keeps
+// the index it has in the original series.
+void decimate_by_column(const std::vector<DecimatedPoint> &points, double x_min, double x_max, int columns,
+                        std::vector<DecimatedPoint> &out);

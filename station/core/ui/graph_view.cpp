@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -260,8 +261,15 @@ void GraphView::update_series_data(int n)
     v.revision = s.revision();
     v.x_range = xAxis->range();
     v.columns = columns;
-    decimate_by_column(s.xs().data(), s.ys().data(), s.count(), v.x_range.lower, v.x_range.upper, columns,
-                       v.reduced);
+    v.running.follow(s);
+    // The kept reduction serves while its buckets are no wider than a pixel
+    // column; a view zoomed in further reduces the original points.
+    const double column_width = (v.x_range.upper - v.x_range.lower) / columns;
+    if (v.running.bucket_width() <= column_width)
+        decimate_by_column(v.running.points(), v.x_range.lower, v.x_range.upper, columns, v.reduced);
+    else
+        decimate_by_column(s.xs().data(), s.ys().data(), s.count(), v.x_range.lower, v.x_range.upper, columns,
+                           v.reduced);
     QVector<QCPCurveData> points;
     points.reserve(qsizetype(v.reduced.size()));
     double t = 0;
@@ -287,7 +295,11 @@ void GraphView::refresh()
     for (int n = 1; n <= 20; ++n)
         if (series_visible(n))
             update_series_data(n);
-    replot(QCustomPlot::rpImmediateRefresh);
+    // While the window is being shown (not on the screen yet) the start-up
+    // steps refresh several times; one paint in the event loop serves them all.
+    const QWindow *screen_window = window()->windowHandle();
+    const bool showing = isVisible() && screen_window && !screen_window->isExposed();
+    replot(showing ? QCustomPlot::rpQueuedReplot : QCustomPlot::rpImmediateRefresh);
 }
 
 void GraphView::schedule_refresh()
@@ -345,8 +357,11 @@ void GraphView::mouseReleaseEvent(QMouseEvent *event)
     }
 }
 
-void GraphView::resizeEvent(QResizeEvent *event)
+void GraphView::resizeEvent(QResizeEvent *)
 {
-    QCustomPlot::resizeEvent(event);
+    // The plot's own resize handling repaints at once, at every step of a
+    // layout (many while the window is set up); the coalesced refresh
+    // repaints once for all of them.
+    setViewport(rect());
     schedule_refresh();
 }

@@ -3,6 +3,7 @@
 #include "core/curves/chart_series.h"
 #include "core/curves/decimation.h"
 #include "core/curves/graph_bands.h"
+#include "core/curves/running_reduction.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -17,8 +18,9 @@ class GraphDecorations;
 
 // Chart1: a view of the curve model. Every series is a QCPCurve (points in
 // arrival order, x may run backwards); long series are reduced per pixel
-// column before drawing, so a repaint costs about the same for 2,000 and
-// 240,000 points. Left axis torque or force, right axis the overlay, bottom
+// column before drawing. Each series is kept reduced as it grows (only new
+// samples are reduced), and a repaint reduces that further, so a repaint
+// costs about the same for 2,000 and 1,000,000 points. Left axis torque or force, right axis the overlay, bottom
 // axis time or angle; values stay in base units, labels are made by the
 // formatters the main window sets.
 class GraphView : public QCustomPlot {
@@ -88,6 +90,7 @@ private:
         unsigned long long revision = ~0ULL;
         QCPRange x_range;
         int columns = -1;
+        RunningReduction running;
         std::vector<DecimatedPoint> reduced;
     };
     void update_ranges();
@@ -105,7 +108,6 @@ private:
     QElapsedTimer last_refresh_;
     QPoint press_pos_;
     bool pressed_ = false;
-    std::vector<QCPCurveData> scratch_;
 
     friend class GraphDecorations;
 };

@@ -6,6 +6,7 @@
 #include "core/texts/message_texts.h"
 #include "core/ui/language_widgets.h"
 #include "core/ui/message_box.h"
+#include "parameters/ui/station_windows.h"
 
 namespace {
 // Shown without a nested event loop: language files are loaded from inside
@@ -30,6 +31,9 @@ void TForm1::loadlanguage(const QString &language)
 
 QString TForm1::write_master_language_file()
 {
+    // The windows built on first use are built now: the file names every
+    // form's controls.
+    station_windows_in_creation_order();
     const QByteArray bytes = master_language_file_bytes(master_language_entries(station_forms()), Messages);
     const QString path = write_master_language_bytes(bytes, master_language_folders());
     if (path.isEmpty())

@@ -26,19 +26,20 @@ void TForm1::build_export_controls()
 
 bool TForm1::btnexportClick(ExportSender sender)
 {
-    if (!form_export)
+    Tform_export *const dialog = form_export();
+    if (!dialog)
         return false;
     const bool unattended = sender != ExportSender::btnexport;
     // The operator has the export window open: another export must neither
     // change its choices nor count the operator's workbooks as its own (the
     // export cycle would clear results nobody exported).
-    if (form_export->isVisible()) {
+    if (dialog->isVisible()) {
         if (unattended) {
             export_dialog::notice(QStringLiteral("The export window is open: the results were not exported and stay "
                                                  "in the table."));
         } else {
-            form_export->raise();
-            form_export->activateWindow();
+            dialog->raise();
+            dialog->activateWindow();
         }
         return false;
     }
@@ -49,8 +50,8 @@ bool TForm1::btnexportClick(ExportSender sender)
     } else if (sender == ExportSender::comport_barcode && fixed) {
         autosave = true;
     }
-    form_export->autosave = autosave;
-    form_export->fix_template = autosave && fixed;
+    dialog->autosave = autosave;
+    dialog->fix_template = autosave && fixed;
 
     if (!results.table.holds_results() || results.table.row(0)[0].isEmpty()) {
         if (unattended)
@@ -62,9 +63,9 @@ bool TForm1::btnexportClick(ExportSender sender)
     // Without questions the export needs no window: nothing waits for the
     // operator while results keep coming.
     if (autosave)
-        return form_export->export_automatically();
-    exec_modal(*form_export);
-    return form_export->written_since_show() > 0;
+        return dialog->export_automatically();
+    exec_modal(*dialog);
+    return dialog->written_since_show() > 0;
 }
 
 void TForm1::export_results_as_button() { btnexportClick(ExportSender::btnexport); }
@@ -83,29 +84,31 @@ void TForm1::export_results_requested()
 
 void TForm1::export_graph_after_result()
 {
-    if (!Form_graph_export || curve_chart.series(actual_numbers.torque_angle).empty())
+    TForm_graph_export *const dialog = Form_graph_export();
+    if (!dialog || curve_chart.series(actual_numbers.torque_angle).empty())
         return;
     // The operator's own graph export uses the same window; switching it to
     // this curve would spoil the curves the operator chose.
-    if (Form_graph_export->isVisible()) {
+    if (dialog->isVisible()) {
         export_dialog::notice(QStringLiteral("The graph export window is open: the curve of this result was not "
                                              "exported."));
         return;
     }
-    Form_graph_export->export_multiple = false;
-    Form_graph_export->fix_template = fix_template_graph ? export_template_graph : QString();
-    if (!Form_graph_export->fix_template.isEmpty()) {
-        Form_graph_export->export_unattended();
+    dialog->export_multiple = false;
+    dialog->fix_template = fix_template_graph ? export_template_graph : QString();
+    if (!dialog->fix_template.isEmpty()) {
+        dialog->export_unattended();
         return;
     }
-    exec_modal(*Form_graph_export);
+    exec_modal(*dialog);
 }
 
 void TForm1::curves_open_graph_export(bool multiple)
 {
-    if (!Form_graph_export)
+    TForm_graph_export *const dialog = Form_graph_export();
+    if (!dialog)
         return;
-    Form_graph_export->fix_template.clear();
-    Form_graph_export->export_multiple = multiple;
-    exec_modal(*Form_graph_export);
+    dialog->fix_template.clear();
+    dialog->export_multiple = multiple;
+    exec_modal(*dialog);
 }

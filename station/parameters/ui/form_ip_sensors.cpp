@@ -44,7 +44,8 @@ void Tform_ip_sensors::FormShow()
 {
     StringGrid1->setHorizontalHeaderLabels({Messages[90], Messages[91], Messages[92], Messages[93]});
     const std::vector<DiscoveredSensor> none;
-    const std::vector<DiscoveredSensor> &sensors = form_settings ? form_settings->sensor_list : none;
+    const Tform_settings *settings = form_settings();
+    const std::vector<DiscoveredSensor> &sensors = settings ? settings->sensor_list : none;
     StringGrid1->setRowCount(int(sensors.size()));
     for (int row = 0; row < int(sensors.size()); ++row) {
         const DiscoveredSensor &s = sensors[size_t(row)];
@@ -59,13 +60,13 @@ void Tform_ip_sensors::FormShow()
 void Tform_ip_sensors::Button1Click()
 {
     const int row = StringGrid1->currentRow();
-    if (form_settings && row >= 0 && size_t(row) < form_settings->sensor_list.size()) {
-        const DiscoveredSensor &s = form_settings->sensor_list[size_t(row)];
-        QLineEdit *octets[] = {form_settings->ed_ip1, form_settings->ed_ip2, form_settings->ed_ip3,
-                               form_settings->ed_ip4};
+    Tform_settings *settings = form_settings();
+    if (settings && row >= 0 && size_t(row) < settings->sensor_list.size()) {
+        const DiscoveredSensor &s = settings->sensor_list[size_t(row)];
+        QLineEdit *octets[] = {settings->ed_ip1, settings->ed_ip2, settings->ed_ip3, settings->ed_ip4};
         for (int n = 0; n < 4; ++n)
             octets[n]->setText(QString::number(s.octet(n)));
-        form_settings->ed_port->setText(QString::number(s.port));
+        settings->ed_port->setText(QString::number(s.port));
     }
     accept();
 }

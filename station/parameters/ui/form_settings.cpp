@@ -202,6 +202,12 @@ Tform_settings::Tform_settings(StationSettings &settings, DeviceListing &usb_lis
       usb_listing_(usb_listing), results_grid_(results_grid)
 {
     setWindowTitle(QStringLiteral("Settings"));
+    // A probe of its own: the foot switch's MIDI input may be open, and
+    // listing the devices must not disturb it.
+    list_midi_devices = [] {
+        MidiInput probe;
+        return probe.device_names();
+    };
     auto *layout = new QVBoxLayout(this);
     build_pages();
     layout->addWidget(AdvPageControl1, 1);
@@ -331,32 +337,54 @@ void Tform_settings::enable_barcode_controls()
         control->setEnabled(true);
 }
 
+// A stored foot switch that is neither none nor the joystick names a MIDI
+// device: whether it is attached shows only from a listing, made once and
+// kept. Otherwise the devices are listed when the operator opens the list.
 void Tform_settings::show_footswitch_list()
 {
     const QString &stored = settings().footswitch;
+    const bool names_midi_device =
+        !(stored == QLatin1String("-") || stored == QLatin1String(joystick_footswitch) || stored.isEmpty());
+    if (names_midi_device && !midi_devices_)
+        midi_devices_ = list_midi_devices ? list_midi_devices() : QStringList();
+    fill_footswitch_list(stored);
+    if (stored.isEmpty())
+        cb_footswitch->setCurrentIndex(-1);
+    remember(cb_footswitch, state_of(cb_footswitch));
+}
+
+// The operator opens the list: the devices attached now, the choice kept.
+void Tform_settings::relist_footswitches()
+{
+    midi_devices_ = list_midi_devices ? list_midi_devices() : QStringList();
+    const int i = cb_footswitch->currentIndex();
+    const QString choice = i < 0 ? QString() : cb_footswitch->itemData(i).toString();
+    fill_footswitch_list(choice);
+    if (i < 0)
+        cb_footswitch->setCurrentIndex(-1);
+}
+
+void Tform_settings::fill_footswitch_list(const QString &choice)
+{
     cb_footswitch->clear();
     cb_footswitch->addItem(QStringLiteral("-"), QStringLiteral("-"));
     int selected = 0;
-    bool known = stored == QLatin1String("-") || stored == QLatin1String(joystick_footswitch) || stored.isEmpty();
-    // A probe of its own: the foot switch's MIDI input may be open, and
-    // listing the devices must not disturb it.
-    MidiInput probe;
-    for (const QString &name : probe.device_names()) {
+    bool known = choice == QLatin1String("-") || choice == QLatin1String(joystick_footswitch) || choice.isEmpty();
+    for (const QString &name : midi_devices_.value_or(QStringList())) {
         cb_footswitch->addItem(name, name);
-        if (name == stored) {
+        if (name == choice) {
             selected = cb_footswitch->count() - 1;
             known = true;
         }
     }
     if (!known) {
-        cb_footswitch->addItem(not_present_item(stored), stored);
+        cb_footswitch->addItem(not_present_item(choice), choice);
         selected = cb_footswitch->count() - 1;
     }
     cb_footswitch->addItem(QString::fromLatin1(joystick_footswitch), QString::fromLatin1(joystick_footswitch));
-    if (stored == QLatin1String(joystick_footswitch))
+    if (choice == QLatin1String(joystick_footswitch))
         selected = cb_footswitch->count() - 1;
-    cb_footswitch->setCurrentIndex(stored.isEmpty() ? -1 : selected);
-    remember(cb_footswitch, state_of(cb_footswitch));
+    cb_footswitch->setCurrentIndex(selected);
 }
 
 // ---- OK ----

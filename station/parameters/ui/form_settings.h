@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 class DeviceListing;
@@ -63,6 +64,12 @@ public:
     // The sensors of the last search, as the "LAN Sensors" dialog lists them.
     std::vector<DiscoveredSensor> sensor_list;
 
+    // Names of the MIDI input devices the foot switch can be; asked only when
+    // the operator opens the foot switch list, or when the stored foot switch
+    // names a MIDI device and no list was made yet. Tests stand in for the
+    // MIDI system here.
+    std::function<QStringList()> list_midi_devices;
+
     // The message box the dialog shows last (null once closed).
     QMessageBox *message_box() const;
     // True while the database test runs.
@@ -103,6 +110,8 @@ private:
     void show_time_format();
     void enable_barcode_controls();
     void show_footswitch_list();
+    void fill_footswitch_list(const QString &choice);
+    void relist_footswitches();
     void show_password();
 
     // OK steps.
@@ -195,4 +204,5 @@ private:
     QPointer<QWidget> message_box_;
     bool database_test_running_ = false;
     bool discovery_running_ = false;
+    std::optional<QStringList> midi_devices_; // the last listing, kept between showings
 };

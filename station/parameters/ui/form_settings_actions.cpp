@@ -128,6 +128,6 @@ void Tform_settings::Button3Click()
         show_message(warning);
     if (sensor_list.empty())
         show_message(Messages[95]);
-    else if (form_ip_sensors)
-        form_ip_sensors->open();
+    else if (form_ip_sensors())
+        form_ip_sensors()->open();
 }

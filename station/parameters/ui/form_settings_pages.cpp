@@ -169,7 +169,9 @@ void Tform_settings::build_program_page(QWidget *sheet)
 void Tform_settings::build_footswitch_page(QWidget *sheet)
 {
     auto *foot = group(sheet, "gb_footswitch", "gb_footswitch", 0, 0);
-    cb_footswitch = combo(foot, "cb_footswitch", "Footswitch");
+    // The MIDI devices are listed when the operator opens the list, not at
+    // every showing: that opens a client of the MIDI system each time.
+    cb_footswitch = combo_filled_on_open(foot, "cb_footswitch", "Footswitch", [this] { relist_footswitches(); });
     cb_foot_mode = combo(foot, "cb_foot_mode", "Footswitch mode:",
                          {"Input 0", "Input 1", "Add Excel", "Keyboard Emulation"});
     auto *keyboard = group(sheet, "gb_keyboard", "Keyboard Emulation", 1, 0);

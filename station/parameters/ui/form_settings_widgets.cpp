@@ -70,6 +70,31 @@ QComboBox *combo(QWidget *parent, const char *name, const QString &label, const 
     return box;
 }
 
+namespace {
+class ComboFilledOnOpen : public QComboBox {
+public:
+    ComboFilledOnOpen(QWidget *parent, std::function<void()> before_open)
+        : QComboBox(parent), before_open_(std::move(before_open))
+    {
+    }
+    void showPopup() override
+    {
+        if (before_open_)
+            before_open_();
+        QComboBox::showPopup();
+    }
+
+private:
+    std::function<void()> before_open_;
+};
+} // namespace
+
+QComboBox *combo_filled_on_open(QWidget *parent, const char *name, const QString &label,
+                                std::function<void()> before_open)
+{
+    return labelled(parent, name, label, new ComboFilledOnOpen(parent, std::move(before_open)));
+}
+
 QLineEdit *edit(QWidget *parent, const char *name, const QString &label)
 {
     return labelled(parent, name, label, new QLineEdit(parent));

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -21,6 +23,10 @@ QGroupBox *group(QWidget *parent, const char *name, const QString &caption, int 
                  int column_span = 1);
 QCheckBox *check(QWidget *parent, const char *name, const QString &caption);
 QComboBox *combo(QWidget *parent, const char *name, const QString &label, const QStringList &items = {});
+// A combo box that calls `before_open` each time the operator opens its list
+// (for items that are costly to find, looked up only when wanted).
+QComboBox *combo_filled_on_open(QWidget *parent, const char *name, const QString &label,
+                                std::function<void()> before_open);
 QLineEdit *edit(QWidget *parent, const char *name, const QString &label);
 // A read-only path field with a highlight background and a "..." picker button.
 QLineEdit *path(QWidget *parent, const char *name, const QString &label, const char *button_name,

@@ -66,18 +66,18 @@ bool TForm1::enter_password(const QString &typed, bool ctrl_and_alt)
 
 void TForm1::pin_entered(const QString &typed, bool ctrl_and_alt)
 {
-    if (!form_pin)
+    if (!form_pin())
         return;
     if (!enter_password(typed, ctrl_and_alt)) {
-        form_pin->refuse_entry(password_throttle.wait_ms());
+        form_pin()->refuse_entry(password_throttle.wait_ms());
         return;
     }
-    form_pin->accept();
+    form_pin()->accept();
 }
 
 void TForm1::extended_view()
 {
-    if (form_pin)
-        exec_modal(*form_pin);
+    if (form_pin())
+        exec_modal(*form_pin());
     check_password(password);
 }

@@ -66,8 +66,8 @@ void TForm1::btn_setClick()
         settings_pending_ = true;
         return;
     }
-    if (form_settings)
-        exec_modal(*form_settings);
+    if (form_settings())
+        exec_modal(*form_settings());
     // The dialog may have changed the password settings.
     check_password(password);
     status_panel(1)->setText(connection_target_text(*this));

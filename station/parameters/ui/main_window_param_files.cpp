@@ -52,13 +52,13 @@ public:
 private:
     static bool confirm(const QString &line1, const QString &line2)
     {
-        if (!form_confirm)
+        if (!form_confirm())
             return false;
-        form_confirm->Label1->setText(line1);
-        form_confirm->Label2->setText(line2);
-        form_confirm->confirmation = false;
-        exec_modal(*form_confirm);
-        return form_confirm->confirmation;
+        form_confirm()->Label1->setText(line1);
+        form_confirm()->Label2->setText(line2);
+        form_confirm()->confirmation = false;
+        exec_modal(*form_confirm());
+        return form_confirm()->confirmation;
     }
 
     TForm1 &w_;

@@ -1,5 +1,6 @@
 #include "core/curves/decimation.h"
 #include "core/curves/graph_bands.h"
+#include "core/curves/running_reduction.h"
 #include "core/ui/graph_view.h"
 #include "support/test_support.h"
 
@@ -65,6 +66,80 @@ TEST(CurvesDecimation, CurveRunningBackwardsKeepsItsTurns)
     }
     EXPECT_TRUE(turn_at_100);
     EXPECT_TRUE(turn_at_50);
+}
+
+// A curve over angle that turns back now and then, with flat stretches
+// (equal values) and a spike; x on a quarter grid so that bucket and column
+// edges fall on exact values.
+void add_turning_curve(ChartSeries &s, int from, int to)
+{
+    for (int i = from; i < to; ++i) {
+        const int leg = i / 3000;
+        const double x = leg % 3 == 2 ? 3000.0 * (leg - 1) - (i % 3000) * 0.25 : 3000.0 * leg + (i % 3000) * 0.5;
+        const double y = i == 70001 ? 500.0 : ((i / 40) % 5 == 0 ? 1.0 : std::sin(i * 0.37) * 10);
+        s.add(x / 4, y);
+    }
+}
+
+// What one reduction of every original point gives with pixel columns laid
+// on the buckets.
+std::vector<DecimatedPoint> reduced_at_once(const ChartSeries &s, double width)
+{
+    const double x_min = std::floor(s.min_x() / width) * width;
+    const int columns = int((s.max_x() - x_min) / width) + 1;
+    std::vector<DecimatedPoint> out;
+    decimate_by_column(s.xs().data(), s.ys().data(), s.count(), x_min, x_min + columns * width, columns, out);
+    return out;
+}
+
+std::vector<uint32_t> indices(const std::vector<DecimatedPoint> &points)
+{
+    std::vector<uint32_t> out;
+    for (const DecimatedPoint &p : points)
+        out.push_back(p.index);
+    return out;
+}
+
+TEST(CurvesRunningReduction, GrowingInStepsGivesWhatOneReductionOfAllPointsGives)
+{
+    ChartSeries s;
+    RunningReduction running;
+    // A flat start (no x extent yet), then steps of many sizes: the buckets
+    // widen several times on the way.
+    for (int i = 0; i < 50; ++i)
+        s.add(0, i % 3);
+    running.follow(s);
+    EXPECT_EQ(running.bucket_width(), 0);
+    EXPECT_EQ(running.points().size(), 50u);
+    const int steps[] = {1, 1, 7, 300, 1, 4000, 25000, 3, 90000, 1, 1, 200000, 17};
+    int count = 50;
+    for (int step : steps) {
+        add_turning_curve(s, count, count + step);
+        count += step;
+        running.follow(s);
+        running.follow(s); // nothing new: nothing changes
+    }
+    const double width = running.bucket_width();
+    ASSERT_GT(width, 0);
+    EXPECT_LE((s.max_x() - s.min_x()) / width, RunningReduction::buckets_over_range);
+    const std::vector<DecimatedPoint> expected = reduced_at_once(s, width);
+    ASSERT_GT(s.count(), expected.size() * 4); // a reduction took place
+    EXPECT_EQ(indices(running.points()), indices(expected));
+}
+
+TEST(CurvesRunningReduction, StartsOverWhenPointsAlreadyTakenChange)
+{
+    ChartSeries s;
+    RunningReduction running;
+    add_turning_curve(s, 0, 100000);
+    running.follow(s);
+    s.set(5000, s.x(5000), -900); // a point deep inside the curve
+    running.follow(s);
+    EXPECT_EQ(indices(running.points()), indices(reduced_at_once(s, running.bucket_width())));
+    s.clear();
+    add_turning_curve(s, 0, 10);
+    running.follow(s);
+    EXPECT_EQ(running.points().size(), 10u);
 }
 
 struct WindowCase {
@@ -181,4 +256,50 @@ TEST(CurvesGraphView, CoalescedRefreshesDrawTheLastSamplesAfterTheyStop)
     }
     ASSERT_EQ(added, 200);
     EXPECT_TRUE(brisvane_test::wait_until([&] { return view.drawn_points(2) == 200; }, std::chrono::seconds(30)));
+}
+
+namespace {
+QCPCurve *drawn_curve(GraphView &view, int n)
+{
+    for (int i = 0; i < view.plottableCount(); ++i)
+        if (view.plottable(i)->name() == QStringLiteral("Series%1").arg(n))
+            return qobject_cast<QCPCurve *>(view.plottable(i));
+    return nullptr;
+}
+double drawn_max_y(GraphView &view, int n)
+{
+    bool found = false;
+    return drawn_curve(view, n)->data()->valueRange(found).upper;
+}
+} // namespace
+
+TEST(CurvesGraphView, LongGrowingCurveKeepsItsPeaksAndZoomShowsEveryPoint)
+{
+    CurveChart model;
+    GraphView view(model);
+    view.resize(800, 500);
+    for (int n = 1; n <= 20; ++n)
+        view.set_series_visible(n, n == 1);
+    ChartSeries &s = model.series(1);
+    // Recorded and drawn in ticks, as while recording.
+    int count = 0;
+    for (int tick = 0; tick < 100; ++tick) {
+        add_turning_curve(s, count, count + 3000);
+        count += 3000;
+        view.refresh();
+    }
+    EXPECT_LT(view.drawn_points(1), 8000);
+    EXPECT_DOUBLE_EQ(drawn_max_y(view, 1), 500); // the spike of sample 70001
+    s.add(s.x(count - 1), 800);                   // the newest sample is a peak
+    view.refresh();
+    EXPECT_DOUBLE_EQ(drawn_max_y(view, 1), 800);
+    // Zoomed in to a few samples' width: the original points are drawn.
+    const double x = s.x(70001);
+    view.zoom_to(x - 1, x + 1, -20, 600);
+    view.refresh();
+    int in_view = 0;
+    for (size_t i = 0; i < s.count(); ++i)
+        in_view += s.x(i) >= x - 1 && s.x(i) <= x + 1;
+    EXPECT_GE(view.drawn_points(1), in_view);
+    EXPECT_GE(drawn_max_y(view, 1), 500);
 }

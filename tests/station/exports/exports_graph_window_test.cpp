@@ -50,10 +50,10 @@ public:
         StationWithExports::SetUp();
         window->curves_message_box = [this](const QString &text) { curve_messages << text; };
         window->btnseriesMouseDown(Qt::RightButton); // an empty export set
-        Form_graph_export->templates_folder = folder + "/graph_templates";
-        QDir().mkpath(Form_graph_export->templates_folder);
+        Form_graph_export()->templates_folder = folder + "/graph_templates";
+        QDir().mkpath(Form_graph_export()->templates_folder);
         ASSERT_TRUE(QFile::copy(brisvane_test::data_path("exports/graph_template.xlsx"),
-                                Form_graph_export->templates_folder + "/graph_template.xlsx"));
+                                Form_graph_export()->templates_folder + "/graph_template.xlsx"));
     }
     void TearDown() override
     {
@@ -64,10 +64,10 @@ public:
     bool export_to(const QString &out, QStringList *texts = nullptr)
     {
         ModalScript script;
-        script.then(Form_graph_export, [](QWidget *) { Form_graph_export->Button2->click(); })
+        script.then(Form_graph_export(), [](QWidget *) { Form_graph_export()->Button2->click(); })
             .file(out)
             .box(QMessageBox::No)
-            .then(Form_graph_export, [](QWidget *) { Form_graph_export->Button3->click(); });
+            .then(Form_graph_export(), [](QWidget *) { Form_graph_export()->Button3->click(); });
         window->findChild<QPushButton *>("btnsaveExcel")->click();
         const bool done = brisvane_test::wait_until([&] { return script.done(); }, 60s);
         if (texts)
@@ -119,9 +119,9 @@ TEST_F(GraphExport, TwentyCurvesOfTheExportSetWithThePdf)
     window->pdf_create = 1;
     const QString out = folder + "/twenty.xlsx";
     ModalScript script;
-    script.then(Form_graph_export, [](QWidget *) { Form_graph_export->Button2->click(); })
+    script.then(Form_graph_export(), [](QWidget *) { Form_graph_export()->Button2->click(); })
         .file(out)
-        .then(Form_graph_export, [](QWidget *) { Form_graph_export->Button3->click(); },
+        .then(Form_graph_export(), [](QWidget *) { Form_graph_export()->Button3->click(); },
               [&] { return !opened.isEmpty(); });
     window->findChild<QPushButton *>("btnsaveExcel")->click();
     ASSERT_TRUE(brisvane_test::wait_until([&] { return script.done(); }, 180s));
@@ -152,7 +152,7 @@ TEST_F(GraphExport, MixedTorqueAndForceCurvesAreRefused)
     ModalScript script;
     script.box(QMessageBox::Ok);
     window->findChild<QPushButton *>("btnsaveExcel")->click();
-    ASSERT_TRUE(brisvane_test::wait_until([&] { return script.done() && !Form_graph_export->isVisible(); }, 20s));
+    ASSERT_TRUE(brisvane_test::wait_until([&] { return script.done() && !Form_graph_export()->isVisible(); }, 20s));
     EXPECT_EQ(script.texts, QStringList{Messages[38]});
     EXPECT_TRUE(files("*.xlsx").isEmpty());
 }
@@ -161,15 +161,15 @@ TEST_F(GraphExport, MissingTemplateClosesTheBannerAndSaysSo)
 {
     ASSERT_TRUE(window->open_graph_file_into(graph_file(folder + "/one.kqg", "TT", 20, 1), SeriesSet::actual));
     ModalScript script;
-    script.then(Form_graph_export, [](QWidget *) {
-              Form_graph_export->xComboBoxTemplate->setEditText("/nonexistent/t.xlsx");
-              Form_graph_export->xComboBoxTemplate->addItem("/nonexistent/t.xlsx");
-              Form_graph_export->xComboBoxTemplate->setCurrentIndex(Form_graph_export->xComboBoxTemplate->count() - 1);
-              Form_graph_export->Button2->click();
+    script.then(Form_graph_export(), [](QWidget *) {
+              Form_graph_export()->xComboBoxTemplate->setEditText("/nonexistent/t.xlsx");
+              Form_graph_export()->xComboBoxTemplate->addItem("/nonexistent/t.xlsx");
+              Form_graph_export()->xComboBoxTemplate->setCurrentIndex(Form_graph_export()->xComboBoxTemplate->count() - 1);
+              Form_graph_export()->Button2->click();
           })
         .file(folder + "/none.xlsx")
         .box(QMessageBox::Ok)
-        .then(Form_graph_export, [](QWidget *) { Form_graph_export->Button3->click(); });
+        .then(Form_graph_export(), [](QWidget *) { Form_graph_export()->Button3->click(); });
     window->findChild<QPushButton *>("btnsaveExcel")->click();
     ASSERT_TRUE(brisvane_test::wait_until([&] { return script.done(); }, 20s));
     ASSERT_EQ(script.texts.size(), 1);

@@ -53,8 +53,8 @@ public:
         window->btnresultsplayClick();
         // The connect command enables the button.
         window->findChild<QPushButton *>("btnexport")->setEnabled(true);
-        form_export->templates_folder = folder + "/templates";
-        QDir().mkpath(form_export->templates_folder);
+        form_export()->templates_folder = folder + "/templates";
+        QDir().mkpath(form_export()->templates_folder);
     }
     QLineEdit *edit(const char *name) const { return window->findChild<QLineEdit *>(name); }
     void receive(const QByteArray &bytes)
@@ -86,9 +86,9 @@ TEST_F(ResultsExport, ManualExportWritesRowsNamedValuesAndThePdfBesideIt)
     for (const char *peak : {"1.5", "2.5", "3.5"})
         receive(frame_with_peak(peak));
     invalidate_rows({1});
-    copy_template(form_export->templates_folder + "/results_template.xlsx");
-    copy_template(form_export->templates_folder + "/~$results_template.xlsx"); // a lock file
-    copy_template(form_export->templates_folder + "/Other.xlsm");
+    copy_template(form_export()->templates_folder + "/results_template.xlsx");
+    copy_template(form_export()->templates_folder + "/~$results_template.xlsx"); // a lock file
+    copy_template(form_export()->templates_folder + "/Other.xlsm");
     window->excel_ask = 1;
     window->pdf_create = 1;
     window->pdf_ask = 1;
@@ -99,18 +99,18 @@ TEST_F(ResultsExport, ManualExportWritesRowsNamedValuesAndThePdfBesideIt)
 
     const QString out = folder + "/manual.xlsx";
     ModalScript script;
-    script.then(form_export, [&](QWidget *) {
-              ASSERT_EQ(form_export->xComboBoxTemplate->count(), 2) << "the lock file is not listed";
-              EXPECT_EQ(form_export->xComboBoxTemplate->itemText(0), form_export->templates_folder + "/results_template.xlsx");
-              EXPECT_FALSE(form_export->cb_invalidated->isChecked());
-              form_export->Button2->click();
+    script.then(form_export(), [&](QWidget *) {
+              ASSERT_EQ(form_export()->xComboBoxTemplate->count(), 2) << "the lock file is not listed";
+              EXPECT_EQ(form_export()->xComboBoxTemplate->itemText(0), form_export()->templates_folder + "/results_template.xlsx");
+              EXPECT_FALSE(form_export()->cb_invalidated->isChecked());
+              form_export()->Button2->click();
           })
         .file(out)
         .box(QMessageBox::Yes)  // open the spreadsheet?
         .box(QMessageBox::Ok)   // the system could not open it
         .box(QMessageBox::Yes)  // open the PDF?
         .box(QMessageBox::Ok)   // neither that
-        .then(form_export, [](QWidget *) { form_export->Button3->click(); });
+        .then(form_export(), [](QWidget *) { form_export()->Button3->click(); });
     click_export();
     ASSERT_TRUE(brisvane_test::wait_until([&] { return script.done(); }, 120s));
     EXPECT_EQ(script.texts, (QStringList{Messages[11], Messages[8], Messages[97], Messages[8]}));
@@ -159,7 +159,7 @@ TEST_F(ResultsExport, RowsThatCannotBeExportedWriteNothing)
         {"an empty torque cell", [](ResultsExport &t) { t.window->results.table.set_cell(1, 3, ""); }, 9},
         {"every row invalidated", [](ResultsExport &t) { t.invalidate_rows({0, 1}); }, 6},
     };
-    copy_template(form_export->templates_folder + "/results_template.xlsx");
+    copy_template(form_export()->templates_folder + "/results_template.xlsx");
     for (const Case &c : cases) {
         window->clear_results();
         receive(frame_with_peak("1.5"));
@@ -167,10 +167,10 @@ TEST_F(ResultsExport, RowsThatCannotBeExportedWriteNothing)
         c.grid(*this);
         const QString out = folder + "/" + c.name + ".xlsx";
         ModalScript script;
-        script.then(form_export, [](QWidget *) { form_export->Button2->click(); })
+        script.then(form_export(), [](QWidget *) { form_export()->Button2->click(); })
             .file(out)
             .box(QMessageBox::Ok)
-            .then(form_export, [](QWidget *) { form_export->Button3->click(); });
+            .then(form_export(), [](QWidget *) { form_export()->Button3->click(); });
         click_export();
         ASSERT_TRUE(brisvane_test::wait_until([&] { return script.done(); }, 20s)) << c.name;
         ASSERT_EQ(script.texts.size(), 1) << c.name;
@@ -183,18 +183,18 @@ TEST_F(ResultsExport, RowsThatCannotBeExportedWriteNothing)
 TEST_F(ResultsExport, SaveDialogProposesTheTemplatesFormat)
 {
     receive(frame_with_peak("1.5"));
-    copy_template(form_export->templates_folder + "/a.xlsm");
-    copy_template(form_export->templates_folder + "/b.xlsx");
+    copy_template(form_export()->templates_folder + "/a.xlsm");
+    copy_template(form_export()->templates_folder + "/b.xlsx");
     QStringList suffixes;
     ModalScript script;
     for (int i = 0; i < 2; ++i) {
-        script.then(form_export, [i](QWidget *) {
-                  form_export->xComboBoxTemplate->setCurrentIndex(i);
-                  form_export->Button2->click();
+        script.then(form_export(), [i](QWidget *) {
+                  form_export()->xComboBoxTemplate->setCurrentIndex(i);
+                  form_export()->Button2->click();
               })
             .file(QString(), &suffixes);
     }
-    script.then(form_export, [](QWidget *) { form_export->Button3->click(); });
+    script.then(form_export(), [](QWidget *) { form_export()->Button3->click(); });
     click_export();
     ASSERT_TRUE(brisvane_test::wait_until([&] { return script.done(); }, 20s));
     // The .xlsx files are listed before the .xlsm files.

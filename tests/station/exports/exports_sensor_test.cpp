@@ -141,14 +141,14 @@ TEST_F(ExportsWithSensor, AnExportCycleWhileTheOperatorsExportWindowIsOpenClears
     };
     ASSERT_TRUE(send(1));
     bool checked = false;
-    QTimer::singleShot(0, form_export, [&] {
-        EXPECT_TRUE(form_export->isVisible());
+    QTimer::singleShot(0, form_export(), [&] {
+        EXPECT_TRUE(form_export()->isVisible());
         EXPECT_TRUE(send(2));
         EXPECT_TRUE(send(3)) << "the third result reaches the cycle";
         EXPECT_EQ(window->result_count(), 3);
         EXPECT_TRUE(notice_text().startsWith("The export window is open")) << notice_text().toStdString();
         checked = true;
-        form_export->reject();
+        form_export()->reject();
     });
     window->findChild<QPushButton *>("btnexport")->click();
     EXPECT_TRUE(checked);
@@ -174,15 +174,15 @@ TEST_F(ExportsWithSensor, TheAutomaticGraphExportLeavesTheOperatorsGraphExportWi
     ASSERT_EQ(files("*.xlsx").size(), 1) << "exported after the result";
 
     bool checked = false;
-    QTimer::singleShot(0, Form_graph_export, [&] {
-        EXPECT_TRUE(Form_graph_export->isVisible());
+    QTimer::singleShot(0, Form_graph_export(), [&] {
+        EXPECT_TRUE(Form_graph_export()->isVisible());
         EXPECT_TRUE(tighten(2));
         EXPECT_EQ(files("*.xlsx").size(), 1);
-        EXPECT_TRUE(Form_graph_export->fix_template.isEmpty()) << "the operator's window keeps its choice";
-        EXPECT_FALSE(Form_graph_export->export_multiple);
+        EXPECT_TRUE(Form_graph_export()->fix_template.isEmpty()) << "the operator's window keeps its choice";
+        EXPECT_FALSE(Form_graph_export()->export_multiple);
         EXPECT_TRUE(notice_text().startsWith("The graph export window is open")) << notice_text().toStdString();
         checked = true;
-        Form_graph_export->reject();
+        Form_graph_export()->reject();
     });
     window->findChild<QPushButton *>("btnsaveExcel")->click();
     EXPECT_TRUE(checked);

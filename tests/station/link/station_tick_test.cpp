@@ -89,11 +89,11 @@ TEST_F(StationTick, EnterScannedAtTheSensorOpensTheDialogsPickerOutsideTheTick)
     ASSERT_FALSE(HasFatalFailure());
 
     // The operator last used the settings dialog, its results folder picker chosen.
-    form_settings->show();
-    form_settings->activateWindow();
-    ASSERT_TRUE(wait_until([] { return QApplication::activeWindow() == form_settings; }, 30s));
-    form_settings->AdvPageControl1->setCurrentIndex(1);
-    auto *picker_button = form_settings->findChild<QPushButton *>(QStringLiteral("Button4"));
+    form_settings()->show();
+    form_settings()->activateWindow();
+    ASSERT_TRUE(wait_until([] { return QApplication::activeWindow() == form_settings(); }, 30s));
+    form_settings()->AdvPageControl1->setCurrentIndex(1);
+    auto *picker_button = form_settings()->findChild<QPushButton *>(QStringLiteral("Button4"));
     ASSERT_NE(picker_button, nullptr);
     picker_button->setFocus();
     ASSERT_TRUE(wait_until([&] { return picker_button->hasFocus(); }, 30s));
@@ -104,7 +104,7 @@ TEST_F(StationTick, EnterScannedAtTheSensorOpensTheDialogsPickerOutsideTheTick)
     bool opened_inside_tick = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto *picker = form_settings->findChild<QFileDialog *>(QStringLiteral("settings_folder_picker"));
+        auto *picker = form_settings()->findChild<QFileDialog *>(QStringLiteral("settings_folder_picker"));
         if (!picker || !picker->isVisible() || seen)
             return;
         seen = true;
@@ -116,7 +116,7 @@ TEST_F(StationTick, EnterScannedAtTheSensorOpensTheDialogsPickerOutsideTheTick)
     ASSERT_TRUE(wait_until([&] { return seen; }, 30s));
     EXPECT_FALSE(opened_inside_tick);
     EXPECT_EQ(TickScope::refused_dialogs(), 0);
-    form_settings->Button2->click();
+    form_settings()->Button2->click();
 }
 
 // Commands the full command ring refused are never sent: the status bar

@@ -53,9 +53,9 @@ TEST(DialogsStartUp, WindowsAreCreatedOnceInTheStartUpOrder)
     TForm1 window;
     Form1 = &window;
     create_station_windows();
-    const Tform_settings *first_settings = form_settings;
+    const Tform_settings *first_settings = form_settings();
     create_station_windows();
-    EXPECT_EQ(form_settings, first_settings);
+    EXPECT_EQ(form_settings(), first_settings);
     QStringList names;
     for (QWidget *w : station_windows_in_creation_order()) {
         names << w->objectName();
@@ -69,7 +69,7 @@ TEST(DialogsStartUp, WindowsAreCreatedOnceInTheStartUpOrder)
                                   "Form_scan"}));
     destroy_station_windows();
     EXPECT_EQ(Form_scan, nullptr);
-    EXPECT_EQ(form_settings, nullptr);
+    EXPECT_EQ(form_settings(), nullptr);
     Form1 = nullptr;
 }
 
@@ -312,12 +312,12 @@ TEST_F(Dialogs, AboutShowsTheEditionNameAndVersion)
 
 TEST_F(Dialogs, ConfirmationKeepsTheAnswer)
 {
-    form_confirm->Label1->setText("Update sensor parameters?");
-    form_confirm->confirmation = true;
-    EXPECT_EQ(exec_and(form_confirm, [] { form_confirm->btn_no->click(); }), QDialog::Rejected);
-    EXPECT_FALSE(form_confirm->confirmation);
-    EXPECT_EQ(exec_and(form_confirm, [] { form_confirm->btn_yes->click(); }), QDialog::Accepted);
-    EXPECT_TRUE(form_confirm->confirmation);
+    form_confirm()->Label1->setText("Update sensor parameters?");
+    form_confirm()->confirmation = true;
+    EXPECT_EQ(exec_and(form_confirm(), [] { form_confirm()->btn_no->click(); }), QDialog::Rejected);
+    EXPECT_FALSE(form_confirm()->confirmation);
+    EXPECT_EQ(exec_and(form_confirm(), [] { form_confirm()->btn_yes->click(); }), QDialog::Accepted);
+    EXPECT_TRUE(form_confirm()->confirmation);
 }
 
 TEST(DialogsProgress, TextIsTheRoundedShareDone)

@@ -89,7 +89,7 @@ protected:
         window->reset_keys_probe = [] { return false; };
         create_station_windows();
         window->show();
-        dialog = form_settings;
+        dialog = form_settings();
         dialog->discovery_wait_ms = 400;
         dialog->show();
         dialog->rg_connection->set_item_index(1);
@@ -132,8 +132,8 @@ TEST_F(LanSearch, SimulatedSensorIsListedAndFillsTheLanFields)
     dialog->Button3->click();
     EXPECT_EQ(sim.discovery_requests(), 2); // two copies of the request per station address
     EXPECT_TRUE(dialog->isEnabled());
-    ASSERT_TRUE(form_ip_sensors->isVisible());
-    QTableWidget *grid = form_ip_sensors->StringGrid1;
+    ASSERT_TRUE(form_ip_sensors()->isVisible());
+    QTableWidget *grid = form_ip_sensors()->StringGrid1;
     ASSERT_EQ(grid->rowCount(), 1); // both answers, listed once
     EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), Messages[90]);
     EXPECT_EQ(grid->item(0, 0)->text(), "127.0.0.1");
@@ -141,7 +141,7 @@ TEST_F(LanSearch, SimulatedSensorIsListedAndFillsTheLanFields)
     EXPECT_EQ(grid->item(0, 2)->text(), "vq-TT 50Nm      ");
     EXPECT_EQ(grid->item(0, 3)->text(), "SN0000000042");
 
-    form_ip_sensors->Button1->click();
+    form_ip_sensors()->Button1->click();
     EXPECT_EQ(dialog->ed_ip1->text() + "." + dialog->ed_ip2->text() + "." + dialog->ed_ip3->text() + "." +
                   dialog->ed_ip4->text(),
               "127.0.0.1");
@@ -174,10 +174,10 @@ TEST_F(LanSearch, MalformedAndSpoofedRepliesAreDropped)
     aim_at(peer.localPort());
     dialog->Button3->click();
     EXPECT_EQ(answered, 2);
-    ASSERT_TRUE(form_ip_sensors->isVisible());
-    ASSERT_EQ(form_ip_sensors->StringGrid1->rowCount(), 1);
-    EXPECT_EQ(form_ip_sensors->StringGrid1->item(0, 3)->text(), "GOOD00000001");
-    form_ip_sensors->Button2->click();
+    ASSERT_TRUE(form_ip_sensors()->isVisible());
+    ASSERT_EQ(form_ip_sensors()->StringGrid1->rowCount(), 1);
+    EXPECT_EQ(form_ip_sensors()->StringGrid1->item(0, 3)->text(), "GOOD00000001");
+    form_ip_sensors()->Button2->click();
     EXPECT_EQ(dialog->ed_port->text(), QString::number(window->port));
 }
 
@@ -188,7 +188,7 @@ TEST_F(LanSearch, NoAnswerSaysNoSensorWasFound)
     aim_at(silent.localPort());
     dialog->Button3->click();
     EXPECT_EQ(message_text(), Messages[95]);
-    EXPECT_FALSE(form_ip_sensors->isVisible());
+    EXPECT_FALSE(form_ip_sensors()->isVisible());
     EXPECT_TRUE(dialog->Button3->isEnabled());
 }
 

@@ -104,9 +104,9 @@ struct Commands {
     void enter_service_code_when_asked()
     {
         window->service_code = hash_access_code("2222");
-        QTimer::singleShot(0, form_pin, [] {
-            form_pin->Edit1->setText("2222");
-            form_pin->Button1Click();
+        QTimer::singleShot(0, form_pin(), [] {
+            form_pin()->Edit1->setText("2222");
+            form_pin()->Button1Click();
         });
     }
     // The operator answers the question the station asks next with `button`.
@@ -176,9 +176,9 @@ const Row rows[] = {
          c.window->enable_delete = 1;
          c.window->enable_invalidate = 0;
          bool shown = false;
-         QTimer::singleShot(0, form_settings, [&] {
-             shown = form_settings->isVisible();
-             form_settings->reject();
+         QTimer::singleShot(0, form_settings(), [&] {
+             shown = form_settings()->isVisible();
+             form_settings()->reject();
          });
          c.action("Settings1")->trigger();
          EXPECT_TRUE(shown);
@@ -192,7 +192,7 @@ const Row rows[] = {
          c.window->ip1 = 10, c.window->ip2 = 0, c.window->ip3 = 0, c.window->ip4 = 5;
          c.window->port = 10001;
          c.window->enable_delete = 0;
-         Commands::close_when_shown(form_settings);
+         Commands::close_when_shown(form_settings());
          c.button("btn_set")->click();
          EXPECT_EQ(c.window->status_panel(1)->text(), "LAN (10.0.0.5:10001)");
          EXPECT_FALSE(c.action("Deleteselection1")->isEnabled());
@@ -276,9 +276,9 @@ const Row rows[] = {
          bool shown = false;
          QTimer operator_closes;
          QObject::connect(&operator_closes, &QTimer::timeout, [&] {
-             if (form_export->isVisible()) {
+             if (form_export()->isVisible()) {
                  shown = true;
-                 form_export->reject();
+                 form_export()->reject();
              }
          });
          operator_closes.start(10);

@@ -373,23 +373,23 @@ TEST_F(ParamsWithSim, WrongCodesSlowFurtherTries)
     ManualClock clock;
     window->password_throttle.set_clock(clock);
     connect_sensor();
-    form_pin->show();
+    form_pin()->show();
     auto try_code = [&](const QString &code) {
-        form_pin->Edit1->setText(code);
-        form_pin->Button1->click();
+        form_pin()->Edit1->setText(code);
+        form_pin()->Button1->click();
     };
     for (int i = 0; i < 3; ++i)
         try_code("0000");
-    EXPECT_TRUE(form_pin->lb_wait->text().isEmpty());
-    form_pin->show();
+    EXPECT_TRUE(form_pin()->lb_wait->text().isEmpty());
+    form_pin()->show();
     try_code("2222"); // the right code, but too early: not even tried
     EXPECT_EQ(window->supervisor, 0);
-    EXPECT_TRUE(form_pin->lb_wait->text().contains("1 s")) << form_pin->lb_wait->text().toStdString();
-    EXPECT_TRUE(form_pin->isVisible());
+    EXPECT_TRUE(form_pin()->lb_wait->text().contains("1 s")) << form_pin()->lb_wait->text().toStdString();
+    EXPECT_TRUE(form_pin()->isVisible());
     clock.advance(1000);
     try_code("2222");
     EXPECT_EQ(window->supervisor, 2);
-    EXPECT_FALSE(form_pin->isVisible());
+    EXPECT_FALSE(form_pin()->isVisible());
 }
 
 TEST_F(ParamsWithSim, LinkDroppingEndsTheOffsetAndTheLoadWithAMessage)

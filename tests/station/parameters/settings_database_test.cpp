@@ -38,7 +38,7 @@ protected:
         window->reset_keys_probe = [] { return false; };
         create_station_windows();
         window->show();
-        dialog = form_settings;
+        dialog = form_settings();
         dialog->show();
     }
     void TearDown() override

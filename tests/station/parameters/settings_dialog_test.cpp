@@ -71,7 +71,7 @@ protected:
         window->DEFAULT_VENDOR = 1;
         create_station_windows();
         window->show();
-        dialog = form_settings;
+        dialog = form_settings();
     }
     void TearDown() override
     {
@@ -347,4 +347,72 @@ TEST_F(SettingsDialog, PortListsNameADeviceAttachedSinceTheDialogLastShowed)
         EXPECT_FALSE(items.filter("(Brisvane Sensor)").isEmpty()) << ports->objectName().toStdString();
     }
     dialog->Button2->click();
+}
+
+// Listing MIDI devices opens a client of the MIDI system (and prints errors
+// where there is none): the dialog lists them when the operator opens the
+// foot switch list, or once when the stored foot switch is a MIDI device,
+// and shows the same items as a listing at every showing would.
+TEST_F(SettingsDialog, MidiDevicesAreListedOnlyWhenTheFootSwitchListNeedsThem)
+{
+    struct Case {
+        const char *stored;
+        int listings_after_two_showings;
+        QStringList items_shown;
+        const char *current;
+    };
+    const Case cases[] = {
+        {"-", 0, {"-", "vq-RxKSW"}, "-"},
+        {"vq-RxKSW", 0, {"-", "vq-RxKSW"}, "vq-RxKSW"},
+        {"Pedal USB MIDI", 1, {"-", "Pedal USB MIDI", "vq-RxKSW"}, "Pedal USB MIDI"},
+        {"Old Pedal", 1, {"-", "Pedal USB MIDI", "Old Pedal (not present)", "vq-RxKSW"}, "Old Pedal (not present)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored);
+        QByteArray file = rich_settings_file();
+        file.replace("footswitch=Joystick 1\r\n", QByteArray("footswitch=") + c.stored + "\r\n");
+        start(file);
+        int listings = 0;
+        QStringList attached{"Pedal USB MIDI"};
+        dialog->list_midi_devices = [&] {
+            ++listings;
+            return attached;
+        };
+        const auto items = [&] {
+            QStringList texts;
+            for (int i = 0; i < dialog->cb_footswitch->count(); ++i)
+                texts << dialog->cb_footswitch->itemText(i);
+            return texts;
+        };
+        QStringList shown;
+        QString current;
+        for (int showing = 0; showing < 2; ++showing) {
+            run_settings_command([&] {
+                shown = items();
+                current = dialog->cb_footswitch->currentText();
+                dialog->Button2->click();
+            });
+        }
+        EXPECT_EQ(listings, c.listings_after_two_showings);
+        if (c.listings_after_two_showings == 0)
+            EXPECT_EQ(shown, QStringList({"-", "vq-RxKSW"}));
+        else
+            EXPECT_EQ(shown, c.items_shown);
+        EXPECT_EQ(current, c.current);
+        // The operator opens the list: the devices attached now, the choice kept.
+        attached << "Second Pedal";
+        run_settings_command([&] {
+            dialog->cb_footswitch->showPopup();
+            shown = items();
+            current = dialog->cb_footswitch->currentText();
+            dialog->cb_footswitch->hidePopup();
+            dialog->Button1->click();
+        });
+        EXPECT_EQ(listings, c.listings_after_two_showings + 1);
+        EXPECT_TRUE(shown.contains("Second Pedal"));
+        EXPECT_TRUE(shown.contains("Pedal USB MIDI"));
+        EXPECT_EQ(current, c.current);
+        EXPECT_EQ(window->footswitch, c.stored); // OK keeps the choice
+        TearDown();
+    }
 }

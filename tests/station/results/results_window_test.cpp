@@ -277,7 +277,7 @@ TEST_F(ResultsWindow, DialogOfAHandOffLeavesTheReceiveStepRunning)
     int pending_inside = -1;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (QApplication::activeModalWidget() != Form_graph_export || !Form_graph_export->isVisible())
+        if (QApplication::activeModalWidget() != Form_graph_export() || !Form_graph_export()->isVisible())
             return;
         if (++dialogs == 1) {
             // A tick while the dialog is open: the receive part is free and
@@ -289,7 +289,7 @@ TEST_F(ResultsWindow, DialogOfAHandOffLeavesTheReceiveStepRunning)
             QApplication::processEvents();
             pending_inside = window->pending_results();
         }
-        Form_graph_export->Button3->click();
+        Form_graph_export()->Button3->click();
     });
     watch.start(5);
     receive(frame_with_peak(1));

@@ -1,8 +1,11 @@
 #include "core/texts/message_texts.h"
 #include "core/ui/main_window.h"
+#include "parameters/ui/form_settings.h"
+#include "parameters/ui/station_windows.h"
 #include "support/test_support.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -106,4 +109,40 @@ TEST_F(LanguageMainWindow, MasterFileListsTheMainWindowsControlsAndMessages)
     EXPECT_TRUE(bytes.endsWith("\r\nS Form1                         0407                          Angle blow limit!\r\n"));
     EXPECT_FALSE(bytes.contains("\nF "));
     EXPECT_FALSE(bytes.contains("StatusBar1"));
+}
+
+// The settings and PIN dialogs are built on first use, after the language
+// file was loaded: they take its lines when they are built.
+TEST_F(LanguageMainWindow, WindowsBuiltOnFirstUseTakeTheLoadedLanguage)
+{
+    const QString target = QDir(data_folder).filePath("Late.lan");
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("B Form1                         X BtnConnect                    Verbinden\r\n"
+               "F form_settings                 X form_settings                 Einstellungen\r\n"
+               "B form_settings                 X Button2                       Abbrechen\r\n");
+    file.close();
+    Form1 = window.get();
+    create_station_windows();
+    const auto built = [](const char *name) {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String(name))
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(built("form_settings"));
+    EXPECT_FALSE(built("form_pin"));
+    EXPECT_TRUE(built("form_progress")); // used while connecting: built at start
+    window->program_language = "Late";
+    window->loadlanguage("Late");
+    EXPECT_EQ(window->findChild<QPushButton *>("BtnConnect")->text(), "Verbinden");
+    Tform_settings *dialog = form_settings();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(built("form_settings"));
+    EXPECT_EQ(form_settings(), dialog); // built once
+    EXPECT_EQ(dialog->windowTitle(), "Einstellungen");
+    EXPECT_EQ(dialog->Button2->text(), "Abbrechen");
+    destroy_station_windows();
+    Form1 = nullptr;
+    EXPECT_EQ(form_settings(), nullptr);
 }

@@ -134,10 +134,10 @@ TEST_F(StationWithSim, SettingsAskedForDuringTheConnectOpenOnceItHasEnded)
     QTimer closer;
     closer.setInterval(5);
     QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (!form_settings->isVisible())
+        if (!form_settings()->isVisible())
             return;
         ++(in_connect ? shown_during_connect : shown_after_connect);
-        form_settings->reject();
+        form_settings()->reject();
     });
     closer.start();
     QTimer watch;

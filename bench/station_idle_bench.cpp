@@ -1,0 +1,167 @@
+// The real station started offscreen against nothing (no sensor, fresh
+// settings), beside a Qt Widgets hello-world started the same way
+// (support/hello_world.cpp: a main window with one label, linking only Qt
+// Widgets, closed by SIGTERM as the station is).
+// - Start-up: from starting the program to its end when SIGTERM arrives as
+//   soon as its handler is in place (the station finishes its first show,
+//   then closes; the hello-world shows, then quits).
+// - Idle memory: resident set once the window has been shown and the program
+//   has been idle for a while.
+// Goals: idle memory at most 1.5 times the hello-world's, start-up at most 2.
+
+#include "support/paired_ratio.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int pairs = 7;
+constexpr int idle_ms = 3000;
+
+// One status line of /proc/<pid>/status ("VmRSS:", "SigCgt:").
+QByteArray status_field(qint64 pid, const char *field)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(std::strlen(field))).trimmed();
+    return {};
+}
+
+bool catches_sigterm(qint64 pid)
+{
+    bool ok = false;
+    const qulonglong caught = status_field(pid, "SigCgt:").toULongLong(&ok, 16);
+    return ok && (caught >> (SIGTERM - 1)) & 1;
+}
+
+struct Program {
+    QString path;
+    QStringList arguments;
+};
+
+// A program started the way an operator starts it, with its own empty home.
+class Run {
+public:
+    explicit Run(const Program &program)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
+            env.insert(QString::fromLatin1(name), home_.path() + QLatin1Char('/') + QString::fromLatin1(name));
+        for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
+            QDir().mkpath(env.value(QString::fromLatin1(name)));
+        QFile::setPermissions(env.value(QStringLiteral("XDG_RUNTIME_DIR")), QFile::ReadOwner | QFile::WriteOwner |
+                                                                               QFile::ExeOwner);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process_.setProcessEnvironment(env);
+        process_.setStandardOutputFile(QProcess::nullDevice());
+        process_.setStandardErrorFile(QProcess::nullDevice());
+        started_ = std::chrono::steady_clock::now();
+        process_.start(program.path, program.arguments);
+        process_.waitForStarted();
+    }
+    ~Run()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+    // Sends SIGTERM once the program catches it; milliseconds from start to end.
+    double stop_when_ready()
+    {
+        const qint64 pid = process_.processId();
+        QDeadlineTimer limit(30000);
+        while (!catches_sigterm(pid) && !limit.hasExpired() && process_.state() == QProcess::Running)
+            QThread::usleep(200);
+        ::kill(pid_t(pid), SIGTERM);
+        process_.waitForFinished(30000);
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_).count();
+    }
+    // Resident set in kB after `ms` of running.
+    double resident_kb_after(int ms)
+    {
+        QThread::msleep(ulong(ms));
+        return status_field(process_.processId(), "VmRSS:").split(' ').value(0).toDouble();
+    }
+
+private:
+    QTemporaryDir home_;
+    QProcess process_;
+    std::chrono::steady_clock::time_point started_;
+};
+
+// BRISVANE_BENCH_STATION names another build of the station (an earlier one,
+// to compare); by default the one built beside this bench.
+Program station()
+{
+    const QString other = qEnvironmentVariable("BRISVANE_BENCH_STATION");
+    return {other.isEmpty() ? QStringLiteral(BRISVANE_STATION_PROGRAM) : other, {}};
+}
+Program reference() { return {QStringLiteral(HELLO_WORLD_PROGRAM), {}}; }
+
+void BM_StartUpBesideHelloWorld(benchmark::State &state)
+{
+    paired_ratio::Figures f;
+    for (auto _ : state) {
+        f = paired_ratio::measure_once([] { return Run(station()).stop_when_ready(); },
+                                       [] { return Run(reference()).stop_when_ready(); }, pairs);
+        state.SetIterationTime(f.ours / 1000);
+    }
+    state.counters["ratio_min"] = f.ratio_min;
+    state.counters["ratio_median"] = f.ratio_median;
+    state.counters["ratio_max"] = f.ratio_max;
+    state.counters["station_ms"] = f.ours;
+    state.counters["hello_world_ms"] = f.reference;
+    paired_ratio::print("start-up", "a Qt Widgets hello-world", f, 2.0);
+}
+
+void BM_IdleMemoryBesideHelloWorld(benchmark::State &state)
+{
+    paired_ratio::Figures f;
+    const auto resident = [](const Program &p) {
+        Run run(p);
+        const double kb = run.resident_kb_after(idle_ms);
+        run.stop_when_ready();
+        return kb;
+    };
+    for (auto _ : state) {
+        f = paired_ratio::measure_once([&] { return resident(station()); }, [&] { return resident(reference()); },
+                                       pairs);
+        state.SetIterationTime(1);
+    }
+    state.counters["ratio_min"] = f.ratio_min;
+    state.counters["ratio_median"] = f.ratio_median;
+    state.counters["ratio_max"] = f.ratio_max;
+    state.counters["station_MB"] = f.ours / 1024;
+    state.counters["hello_world_MB"] = f.reference / 1024;
+    paired_ratio::print("idle memory", "a Qt Widgets hello-world", f, 1.5, "kB");
+}
+
+} // namespace
+
+BENCHMARK(BM_StartUpBesideHelloWorld)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleMemoryBesideHelloWorld)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
