@@ -387,7 +387,9 @@ TEST(DatabaseSilentServer, ConnectionTestEndsWithItsWriter)
         ASSERT_GT(threads_of_this_process(), threads_before) << "the login runs";
         dialog.reset();
     }
-    EXPECT_EQ(threads_of_this_process(), threads_before) << "the test's thread outlived its writer";
+    // Not above: a thread an earlier case of this program left (a pool's idle
+    // thread) may end meanwhile.
+    EXPECT_LE(threads_of_this_process(), threads_before) << "the test's thread outlived its writer";
     QCoreApplication::processEvents();
     EXPECT_FALSE(answered);
 }
