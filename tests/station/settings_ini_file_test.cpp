@@ -381,6 +381,7 @@ TEST(SettingsIniFile, FailedSaveWhereTheFolderCannotBeMadeNamesTheFile)
     QString error;
     EXPECT_FALSE(ini.save(&error));
     EXPECT_TRUE(error.contains("station.ini")) << error.toStdString();
+    EXPECT_TRUE(error.endsWith("cannot create folder " + QDir::toNativeSeparators(blocker))) << error.toStdString();
     EXPECT_EQ(brisvane_test::read_file(blocker), QByteArray("not a folder"));
 }
 

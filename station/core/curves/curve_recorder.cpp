@@ -19,7 +19,7 @@ void CurveRecorder::handle_sample(const SampleFrame &s)
     case SampleKind::idle:
         emit idle_sample();
         triggered = false;
-        if (last_triggered)
+        if (last_triggered && !cut_short_)
             emit curve_ended();
         trqtest_errorstring.clear();
         break;
@@ -64,15 +64,20 @@ void CurveRecorder::handle_sample(const SampleFrame &s)
                 start_curve();
             if (!settings.sensor_measures_angle && settings.external_angle)
                 angle = external_angle_value;
-            if (err_count <= max_drawn_gaps)
+            if (err_count <= max_drawn_gaps && !cut_short_) {
                 draw(s, angle, torque);
-        } else if (!triggered && last_triggered && settings.auto_save_graph) {
+                if (++drawn_samples_ >= curve_sample_limit)
+                    cut_curve_short();
+            }
+        } else if (!triggered && last_triggered && settings.auto_save_graph && !cut_short_) {
             graph_on = false;
             save_graph_required = true;
         }
     }
     if (!graph_on)
         err_count = 0;
+    if (!triggered)
+        cut_short_ = false; // the next trigger starts a curve again
     last_triggered = triggered;
 
     SampleRecord r;
@@ -86,9 +91,23 @@ void CurveRecorder::handle_sample(const SampleFrame &s)
     emit sample_passed_on(r);
 }
 
+void CurveRecorder::cut_curve_short()
+{
+    // What the drop of the trigger would do: the evaluation, and the
+    // automatic save.
+    cut_short_ = true;
+    emit curve_ended();
+    if (settings.auto_save_graph) {
+        graph_on = false;
+        save_graph_required = true;
+    }
+    emit curve_cut_short(drawn_samples_);
+}
+
 void CurveRecorder::start_curve()
 {
     external_angle_value = 0;
+    drawn_samples_ = 0;
     err_count = 0;
     chart_.clear_set(SeriesSet::actual);
     angle_triggered = false;
@@ -129,6 +148,7 @@ void CurveRecorder::prepare_start()
     angle_triggered = false;
     tim1 = 0;
     err_count = 0;
+    drawn_samples_ = 0;
     datadrop_shown = false;
 }
 

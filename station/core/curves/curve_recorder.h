@@ -82,6 +82,14 @@ public:
     static constexpr int max_drawn_gaps = 10;
     static constexpr int alarm_gaps = 10;
 
+    // The longest curve kept: ten minutes at the sensor's highest rate of
+    // 2,000 samples a second. A curve whose trigger does not drop (a tool
+    // left loaded, a sensor stuck above its trigger) would otherwise grow for
+    // as long as that lasts. It ends there as if the trigger had dropped; the
+    // samples after it are not drawn until the real drop.
+    static constexpr int default_curve_sample_limit = 10 * 60 * 2000;
+    int curve_sample_limit = default_curve_sample_limit;
+
 signals:
     // An IDLE sample (the external angle encoder takes its zero).
     void idle_sample();
@@ -89,8 +97,11 @@ signals:
     void curve_started();
     // A drawn sample carried flag 0x40.
     void show_border();
-    // The IDLE after a curve (the snug evaluation runs).
+    // The IDLE after a curve (the snug evaluation runs), or the sample that
+    // reached curve_sample_limit.
     void curve_ended();
+    // The curve reached curve_sample_limit and was ended (after curve_ended).
+    void curve_cut_short(int samples);
     // Every decoded sample, recording or not (for a registered program).
     void sample_passed_on(const SampleRecord &record);
 
@@ -99,7 +110,12 @@ private:
     void draw(const SampleFrame &s, double angle, double torque);
     void start_curve();
 
+    void cut_curve_short();
+
     CurveChart &chart_;
+    int drawn_samples_ = 0;
+    // The curve was ended at its limit while the trigger still holds.
+    bool cut_short_ = false;
     // After a malformed frame its sequence number is unknown: the next
     // sample is not compared, the frame itself was already counted.
     bool sequence_unknown_ = false;

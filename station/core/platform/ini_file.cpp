@@ -245,7 +245,9 @@ bool IniFile::save(QString *error) const
     };
     if (file_name_.isEmpty())
         return fail(QStringLiteral("no file name"));
-    QDir().mkpath(QFileInfo(file_name_).absolutePath());
+    const QString folder = QFileInfo(file_name_).absolutePath();
+    if (!QDir().mkpath(folder))
+        return fail(QStringLiteral("cannot create folder %1").arg(QDir::toNativeSeparators(folder)));
     QSaveFile f(file_name_);
     if (!f.open(QIODevice::WriteOnly))
         return fail(f.errorString());

@@ -63,19 +63,28 @@ QString LongTermResultFile::path_for(const QString &scan_code) const
 }
 
 bool LongTermResultFile::store_result_dataset(const QString &scan_code, const QByteArray &frame, double stamp,
-                                              bool valid) const
+                                              bool valid, QString *error) const
 {
+    const auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
     const QString path = path_for(scan_code);
     if (path.isEmpty())
-        return false;
+        return fail(QStringLiteral("%1 is no file name").arg(scan_code));
+    if (!QFileInfo(folder_).isDir())
+        return fail(QStringLiteral("cannot create folder %1").arg(QDir::toNativeSeparators(folder_)));
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
+        return fail(QStringLiteral("Cannot write file %1: %2").arg(QDir::toNativeSeparators(path), f.errorString()));
     const QByteArray line = (valid ? "1 " : "0 ") + get_hex_datetime(stamp).toLatin1() + " " + frame + "\r\n";
     if (f.write(line) != line.size() || !f.flush())
-        return false;
+        return fail(QStringLiteral("Cannot write file %1: %2").arg(QDir::toNativeSeparators(path), f.errorString()));
     f.close();
-    return f.error() == QFileDevice::NoError;
+    if (f.error() != QFileDevice::NoError)
+        return fail(QStringLiteral("Cannot write file %1: %2").arg(QDir::toNativeSeparators(path), f.errorString()));
+    return true;
 }
 
 std::vector<LongTermResultFile::StoredResult> LongTermResultFile::restore_result_datasets(const QString &scan_code) const

@@ -23,9 +23,10 @@ public:
     QString path_for(const QString &scan_code) const;
 
     // `valid` is false only for a result whose code did not read; such a
-    // result is stored flagged invalid, as the grid shows it.
-    bool store_result_dataset(const QString &scan_code, const QByteArray &frame, double stamp,
-                              bool valid = true) const;
+    // result is stored flagged invalid, as the grid shows it. On failure
+    // `error` (when given) says why.
+    bool store_result_dataset(const QString &scan_code, const QByteArray &frame, double stamp, bool valid = true,
+                              QString *error = nullptr) const;
 
     struct StoredResult {
         QByteArray frame;

@@ -17,7 +17,10 @@ void SerialHandshake::enter(State state)
 
 void SerialHandshake::start()
 {
-    port_.open(path_);
+    if (!port_.open(path_)) {
+        finish(SerialConnectResult::not_opened);
+        return;
+    }
     port_.raise_dtr();
     send_probe();
 }
@@ -98,6 +101,8 @@ SerialConnectResult connect_serial_sensor(SerialTransport &port, const QString &
 {
     SerialHandshake handshake(port, path, hooks, timings);
     handshake.start();
+    if (handshake.finished())
+        return handshake.result();
     pumped_wait(PumpedWait{std::chrono::milliseconds(1), std::nullopt}, [&] {
         handshake.tick();
         return handshake.finished();

@@ -24,6 +24,7 @@ enum class SerialConnectResult {
     answered,     // a probe was answered; DTR raised
     reset,        // no answer: the sensor was reset and the port reopened
     not_possible, // the port did not reopen after the reset
+    not_opened,   // the port could not be opened at all (see the transport's error_text())
 };
 
 // What the handshake needs from the station: `arm` runs before every probe
@@ -40,8 +41,9 @@ struct SerialConnectHooks {
 // Opens the sensor's port and makes sure a sensor listens: up to two probes,
 // each given its time to be answered; without an answer the reset frame, a
 // pause with the port still open, a pause with it closed, and reopen
-// attempts until the port opens or the limit passes. The first open is not
-// tested: a port that cannot be opened goes through the same reset steps.
+// attempts until the port opens or the limit passes. A port that cannot be
+// opened in the first place (no such device, no permission) ends the
+// handshake at once: probing it would only look like a silent sensor.
 //
 // Nothing here sleeps: each step is a state whose time is measured on the
 // given clock, and `tick` takes the next step once its time has come, so
@@ -51,7 +53,8 @@ public:
     SerialHandshake(SerialTransport &port, QString path, SerialConnectHooks hooks, SerialConnectTimings timings = {},
                     const Clock &clock = steady_clock());
 
-    // Opens the port, raises DTR and sends the first probe.
+    // Opens the port, raises DTR and sends the first probe; finishes at once
+    // with not_opened when the port does not open.
     void start();
     // Takes every step whose time has come.
     void tick();

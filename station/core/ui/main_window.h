@@ -720,7 +720,9 @@ private:
     bool open_lan_link();
     void clear_connection_messages();
     void clear_result_view();
-    void show_connect_failed();
+    // `reason` (the system's word on a port that does not open) follows the
+    // message on a line of its own.
+    void show_connect_failed(const QString &reason = {});
     void show_first_page();
     void show_connected_controls();
     void show_disconnected_controls();
@@ -737,6 +739,7 @@ private:
     void run_requests_held_by_connect();
     QPointer<QWidget> connect_failed_box_;
     int connect_failed_messages_ = 0;
+    QString connect_failure_reason_; // why the link did not open, when known
 
     // ---- Sensor link (private) ----
     void setup_link();
@@ -751,6 +754,7 @@ private:
     // A note in status panel 0 for a few seconds (dropped receive bytes, a
     // file that could not be written), before the sensor's error text returns.
     void show_status_note(const QString &text);
+    int refused_commands_told_ = 0; // the command ring's refusals shown so far
     QString receive_overflow_note_;
     qint64 receive_overflow_note_until_ = 0;
 

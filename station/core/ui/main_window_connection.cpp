@@ -74,6 +74,13 @@ bool TForm1::open_serial_link()
     hooks.answered = [this] { return link.sg_received; };
     hooks.abandoned = [this] { return close_pending_; };
     const SerialConnectResult result = connect_serial_sensor(*commfile, path, hooks);
+    if (result == SerialConnectResult::not_opened) {
+        // "Permission denied" (the user is not allowed the serial devices)
+        // reads very differently from a sensor that does not answer.
+        connect_failure_reason_ = commfile->error_text();
+        commfile->close();
+        return false;
+    }
     if (result == SerialConnectResult::not_possible) {
         commfile->close();
         return false;
@@ -127,6 +134,7 @@ void TForm1::BtnConnectClick()
     link.connect_type = connect_type;
     link.connect_graph_port = connect_graph_port;
     link.connect_results_port = connect_results_port;
+    connect_failure_reason_.clear();
 
     const bool link_up = connect_type == ConnectType::usb ? open_serial_link() : open_lan_link();
     if (!link_up || close_pending_) {
@@ -135,7 +143,7 @@ void TForm1::BtnConnectClick()
         cmdsocket->close();
         link.set_transport(nullptr);
         if (!close_pending_)
-            show_connect_failed();
+            show_connect_failed(connect_failure_reason_);
         connecting_ = false;
         run_requests_held_by_connect();
         return;
@@ -178,12 +186,13 @@ void TForm1::clear_result_view()
     Chart1->set_series_visible(17, false);
 }
 
-void TForm1::show_connect_failed()
+void TForm1::show_connect_failed(const QString &reason)
 {
     ++connect_failed_messages_;
     if (connect_failed_box_)
         return;
-    connect_failed_box_ = open_message_box(this, Messages[1], "connect_failed_message", Qt::WindowModal);
+    const QString text = reason.isEmpty() ? Messages[1] : Messages[1] + QLatin1Char('\n') + reason;
+    connect_failed_box_ = open_message_box(this, text, "connect_failed_message", Qt::WindowModal);
 }
 
 void TForm1::show_first_page()

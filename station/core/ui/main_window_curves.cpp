@@ -192,6 +192,13 @@ void TForm1::build_curve_controls()
     });
     connect(&recorder, &CurveRecorder::show_border, this, [this] { Chart1->set_border_visible(true); });
     connect(&recorder, &CurveRecorder::curve_ended, this, &TForm1::auswertung);
+    connect(&recorder, &CurveRecorder::curve_cut_short, this, [this](int samples) {
+        if (curves_data_drop_banner)
+            curves_data_drop_banner(
+                QStringLiteral("The curve was ended after %1 samples, the longest curve kept: the torque stayed above "
+                               "the trigger. Recording goes on once it drops.")
+                    .arg(samples));
+    });
     connect(&recorder, &CurveRecorder::sample_passed_on, this, [this](const SampleRecord &r) {
         if (curves_pass_on)
             curves_pass_on(r);

@@ -52,6 +52,12 @@ QByteArray TForm1::parse_string(QByteArray buffer)
     const qsizetype dropped = link.parse_buffer(buffer);
     if (dropped > 0)
         show_status_note(QStringLiteral("Receive buffer full: %1 bytes dropped").arg(dropped));
+    // A command the full ring refused is never sent: the operator hears of it.
+    const int refused = link.transmitter.ring.refused;
+    if (refused > refused_commands_told_) {
+        refused_commands_told_ = refused;
+        show_status_note(QStringLiteral("Command queue full: %1 commands not sent").arg(refused));
+    }
     if (!receive_overflow_note_.isEmpty() && monotonic_ms() < receive_overflow_note_until_)
         status_panel(0)->setText(receive_overflow_note_);
     else

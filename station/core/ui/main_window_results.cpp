@@ -283,8 +283,11 @@ void TForm1::handle_sensor_result(const QByteArray &frame, double stamp)
     if (export_cycles > 0 && result_count() >= export_cycles && export_results_cycle())
         clear_results();
     // Last: the raw frame under the same stamp as its grid row.
-    if (use_cpk && !cpk_scan_code.trimmed().isEmpty())
-        long_term_file.store_result_dataset(cpk_scan_code, frame, manual_date, out.dataset.result_code_readable);
+    QString error;
+    if (use_cpk && !cpk_scan_code.trimmed().isEmpty() &&
+        !long_term_file.store_result_dataset(cpk_scan_code, frame, manual_date, out.dataset.result_code_readable,
+                                             &error))
+        show_status_note(error); // the result is on the grid; it does not come back with its code
 }
 
 void TForm1::show_result_count()

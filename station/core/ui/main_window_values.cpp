@@ -7,6 +7,7 @@
 #include "parameters/ui/station_windows.h"
 
 #include <QBoxLayout>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -21,6 +22,11 @@ void TForm1::setup_live_values()
 {
     link.hooks.status_record = [this](QByteArrayView frame) { parse_results_cmd(frame); };
     sound_player = new SoundPlayer(this);
+    // The result sounds' default files are not installed with the program:
+    // the operator hears nothing and learns here why.
+    connect(sound_player, &SoundPlayer::file_missing, this, [this](const QString &file) {
+        show_status_note(QStringLiteral("Sound file not found: %1").arg(QDir::toNativeSeparators(file)));
+    });
 
     // Unit buttons in a column beside the page control.
     QWidget *pages = ui.PageControl1;

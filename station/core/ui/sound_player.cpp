@@ -8,8 +8,15 @@ SoundPlayer::SoundPlayer(QObject *parent) : QObject(parent) {}
 
 void SoundPlayer::play(const QString &file)
 {
-    if (file.isEmpty() || !QFileInfo(file).isFile())
+    if (file.isEmpty())
         return;
+    if (!QFileInfo(file).isFile()) {
+        if (!told_missing_.contains(file)) {
+            told_missing_.insert(file);
+            emit file_missing(file);
+        }
+        return;
+    }
     // Created on first use: opening the audio device costs time at start-up.
     if (!effect_)
         effect_ = new QSoundEffect(this);

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -55,6 +57,51 @@ bool parse_row(QByteArrayView line, int fields, QStringList &row)
     return row.size() == fields;
 }
 
+enum class LineKind { row, written, unreadable };
+
+// One complete line without its LF.
+LineKind classify(QByteArrayView line, int fields, QStringList &row)
+{
+    if (line.startsWith('\r'))
+        return LineKind::written; // marked when the head file could not be written
+    return parse_row(line, fields, row) ? LineKind::row : LineKind::unreadable;
+}
+
+// Calls visit(line, start, end) for each complete line in [from, to) of
+// `file`, in pieces, so that a long file is never read whole; stops when
+// visit returns false. False when the file could not be read.
+template <class Visit>
+bool walk_lines(QFile &file, qint64 from, qint64 to, Visit visit)
+{
+    constexpr qint64 piece = 64 * 1024;
+    qint64 at = from;
+    qint64 size = piece;
+    while (at < to) {
+        if (!file.seek(at))
+            return false;
+        const QByteArray bytes = file.read(std::min(size, to - at));
+        if (bytes.isEmpty())
+            return false;
+        qsizetype start = 0;
+        for (qsizetype lf = bytes.indexOf('\n'); lf >= 0; lf = bytes.indexOf('\n', start)) {
+            if (!visit(QByteArrayView(bytes).sliced(start, lf - start), at + start, at + lf + 1))
+                return true;
+            start = lf + 1;
+        }
+        if (start == 0) {
+            if (at + bytes.size() >= to)
+                return true; // a line cut short at the end
+            size *= 2;       // a line longer than the piece
+            continue;
+        }
+        at += start;
+        size = piece;
+    }
+    return true;
+}
+
+QString native(const QString &path) { return QDir::toNativeSeparators(path); }
+
 } // namespace
 
 DatabaseQueueFile::DatabaseQueueFile(QString path, int fields_per_row) : path_(std::move(path)), fields_(fields_per_row)
@@ -83,11 +130,13 @@ DatabaseQueueFile::Parsed DatabaseQueueFile::parse(QByteArrayView bytes, int fie
         const qsizetype lf = bytes.indexOf('\n', start);
         if (lf < 0)
             break; // cut short: not a row
-        if (parse_row(bytes.sliced(start, lf - start), fields_per_row, row)) {
+        switch (classify(bytes.sliced(start, lf - start), fields_per_row, row)) {
+        case LineKind::row:
             parsed.rows.push_back(row);
             parsed.line_ends.push_back(lf + 1);
-        } else {
-            ++parsed.unreadable;
+            break;
+        case LineKind::unreadable: ++parsed.unreadable; break;
+        case LineKind::written: break;
         }
         start = lf + 1;
         parsed.complete_end = start;
@@ -95,98 +144,260 @@ DatabaseQueueFile::Parsed DatabaseQueueFile::parse(QByteArrayView bytes, int fie
     return parsed;
 }
 
+void DatabaseQueueFile::failed(Problem kind, const QString &text)
+{
+    if (failing_[kind])
+        return;
+    failing_[kind] = true;
+    problems_ << text;
+}
+
+QString DatabaseQueueFile::file_error() const { return file_.errorString(); }
+
+QStringList DatabaseQueueFile::take_problems()
+{
+    QMutexLocker lock(&mutex_);
+    return std::exchange(problems_, {});
+}
+
 void DatabaseQueueFile::load()
 {
-    QDir().mkpath(QFileInfo(path_).absolutePath());
-    QFile head(head_path(path_));
-    if (head.open(QIODevice::ReadOnly)) {
+    const QString folder_path = QFileInfo(path_).absolutePath();
+    if (!QDir().mkpath(folder_path))
+        failed(folder, QStringLiteral("cannot create folder %1").arg(native(folder_path)));
+    QFile head_file(head_path(path_));
+    if (head_file.open(QIODevice::ReadOnly)) {
         bool ok = false;
-        head_ = head.readAll().trimmed().toLongLong(&ok);
+        head_ = head_file.readAll().trimmed().toLongLong(&ok);
         if (!ok || head_ < 0)
             head_ = 0;
     }
     file_.setFileName(path_);
-    if (!file_.open(QIODevice::ReadWrite))
+    // Unbuffered: a write the disk refuses must not linger in a buffer and
+    // go out later at another place.
+    if (!file_.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+        failed(opening, QStringLiteral("Cannot open %1 (%2): results that wait for the database are lost if the "
+                                       "station closes before they are written.")
+                            .arg(native(path_), file_error()));
         return; // rows stay in memory only
+    }
     const qint64 file_size = file_.size();
     if (head_ > file_size)
         head_ = 0; // the head does not belong to this file: keep every row
-    file_.seek(head_);
-    const QByteArray bytes = file_.readAll();
-    const Parsed parsed = parse(bytes, fields_);
-    unreadable_ = parsed.unreadable;
-    qint64 previous = 0;
-    for (size_t i = 0; i < parsed.rows.size(); ++i) {
-        rows_.push_back(parsed.rows[i]);
-        line_sizes_.push_back(parsed.line_ends[i] - previous);
-        previous = parsed.line_ends[i];
+    // Counted, not kept: the rows are read again as they are about to go.
+    qint64 keep = head_;
+    QStringList row;
+    const bool read = walk_lines(file_, head_, file_size, [&](QByteArrayView line, qint64, qint64 end) {
+        switch (classify(line, fields_, row)) {
+        case LineKind::row:
+            ++file_rows_;
+            keep = end;
+            break;
+        case LineKind::unreadable: ++unreadable_; break;
+        case LineKind::written: break;
+        }
+        return true;
+    });
+    if (!read) {
+        // What the file holds is not known: it stays as it is for a later
+        // start, and this run keeps its rows in memory.
+        failed(reading, QStringLiteral("Cannot read %1 (%2): the results in it wait there until it can be read.")
+                            .arg(native(path_), file_error()));
+        file_.close();
+        file_rows_ = 0;
+        return;
     }
+    read_at_ = head_;
     // Unreadable lines count with the row after them, so removing it skips
     // them; lines after the last row go: new rows start a line of their own.
-    const qint64 keep = rows_.empty() ? 0 : head_ + parsed.line_ends.back();
-    if (rows_.empty()) {
-        head_ = 0;
-        QFile::remove(head_path(path_));
+    end_ = keep;
+    if (file_rows_ == 0) {
+        end_ = file_size;
+        empty_files({});
+        return;
     }
-    file_.resize(keep);
-    file_.seek(keep);
+    if (file_size != keep && !file_.resize(keep))
+        failed(position, QStringLiteral("Cannot shorten %1 (%2).").arg(native(path_), file_error()));
+}
+
+void DatabaseQueueFile::read_on(size_t count)
+{
+    if (front_.size() >= count || front_.size() >= file_rows_ || !file_.isOpen())
+        return;
+    QStringList row;
+    const bool read = walk_lines(file_, read_at_, end_, [&](QByteArrayView line, qint64 start, qint64 end) {
+        read_at_ = end;
+        if (classify(line, fields_, row) != LineKind::row)
+            return true;
+        front_.push_back({row, start, end});
+        return front_.size() < count && front_.size() < file_rows_;
+    });
+    if (!read) {
+        failed(reading, QStringLiteral("Cannot read %1 (%2): the results in it wait there until it can be read.")
+                            .arg(native(path_), file_error()));
+        return;
+    }
+    worked(reading);
+    if (read_at_ >= end_ && front_.size() < file_rows_)
+        file_rows_ = front_.size(); // changed from outside: the file holds no more
+}
+
+bool DatabaseQueueFile::write_line_at_end(const QByteArray &line)
+{
+    if (!file_.seek(end_)) {
+        failed(position, QStringLiteral("Cannot move within %1 (%2).").arg(native(path_), file_error()));
+        return false;
+    }
+    if (file_.write(line) != line.size()) {
+        failed(appending, QStringLiteral("Cannot add to %1 (%2): results that wait for the database are kept in "
+                                         "memory only, and lost if the station closes before they are written.")
+                              .arg(native(path_), file_error()));
+        // What part of the line got in goes; where it cannot, the next row
+        // is written over it, and at the next start it is a line cut short.
+        file_.resize(end_);
+        return false;
+    }
+    worked(position);
+    worked(appending);
+    end_ += line.size();
+    ++file_rows_;
+    return true;
+}
+
+bool DatabaseQueueFile::take_memory_rows_into_file()
+{
+    while (!memory_rows_.empty()) {
+        if (!write_line_at_end(format_line(memory_rows_.front())))
+            return false;
+        memory_rows_.pop_front();
+    }
+    return true;
 }
 
 bool DatabaseQueueFile::append(const QStringList &row)
 {
     QMutexLocker lock(&mutex_);
-    const QByteArray line = format_line(row);
-    rows_.push_back(row);
-    bool stored = false;
-    if (file_.isOpen()) {
-        const qint64 at = file_.size();
-        file_.seek(at);
-        stored = file_.write(line) == line.size() && file_.flush();
-        if (!stored)
-            file_.resize(at);
-    }
-    line_sizes_.push_back(stored ? line.size() : 0);
-    return stored;
+    // Rows the file could not take go in first: the order stays.
+    if (file_.isOpen() && take_memory_rows_into_file() && write_line_at_end(format_line(row)))
+        return true;
+    memory_rows_.push_back(row);
+    return false;
 }
 
-std::vector<QStringList> DatabaseQueueFile::front(size_t count) const
+std::vector<QStringList> DatabaseQueueFile::front(size_t count)
 {
     QMutexLocker lock(&mutex_);
+    read_on(count);
     std::vector<QStringList> out;
-    for (size_t i = 0; i < count && i < rows_.size(); ++i)
-        out.push_back(rows_[i]);
+    for (size_t i = 0; i < count && i < front_.size(); ++i)
+        out.push_back(front_[i].row);
+    if (front_.size() == file_rows_) {
+        for (size_t i = 0; out.size() < count && i < memory_rows_.size(); ++i)
+            out.push_back(memory_rows_[i]);
+    }
     return out;
 }
 
 void DatabaseQueueFile::remove_front(size_t count)
 {
     QMutexLocker lock(&mutex_);
-    for (size_t i = 0; i < count && !rows_.empty(); ++i) {
-        rows_.pop_front();
-        head_ += line_sizes_.front();
-        line_sizes_.pop_front();
+    std::vector<qint64> written; // line starts of the file's rows that leave
+    for (size_t i = 0; i < count; ++i) {
+        if (file_rows_ > 0) {
+            read_on(1);
+            if (front_.empty())
+                break; // not readable now: the rows behind it wait with it
+            written.push_back(front_.front().line_start);
+            head_ = front_.front().line_end;
+            front_.pop_front();
+            --file_rows_;
+        } else if (!memory_rows_.empty()) {
+            memory_rows_.pop_front();
+        } else {
+            break;
+        }
     }
-    if (rows_.empty()) {
-        head_ = 0;
-        if (file_.isOpen())
-            file_.resize(0);
-        QFile::remove(head_path(path_));
+    if (!file_.isOpen())
         return;
+    if (file_rows_ == 0 && memory_rows_.empty()) {
+        if (end_ > 0)
+            empty_files(written);
+    } else if (!written.empty()) {
+        store_head(written);
     }
-    write_head();
 }
 
-bool DatabaseQueueFile::write_head()
+void DatabaseQueueFile::empty_files(const std::vector<qint64> &written)
 {
-    QSaveFile head(head_path(path_));
-    if (!head.open(QIODevice::WriteOnly))
-        return false;
-    head.write(QByteArray::number(head_) + '\n');
-    return head.commit();
+    if (!file_.resize(0)) {
+        // The written rows stay in the file: they must be known as written.
+        failed(position, QStringLiteral("Cannot shorten %1 (%2).").arg(native(path_), file_error()));
+        head_ = read_at_ = end_;
+        store_head(written);
+        return;
+    }
+    head_ = end_ = read_at_ = 0;
+    // A head left behind would skip the rows added from now on at the next
+    // start; what is not a file is never read as one.
+    const QString head_file = head_path(path_);
+    if (QFile::remove(head_file) || !QFileInfo(head_file).isFile()) {
+        worked(head);
+        return;
+    }
+    const QString error = write_head_file(0);
+    if (error.isEmpty())
+        worked(head);
+    else
+        failed(head, QStringLiteral("Cannot write %1 (%2).").arg(native(head_file), error));
+}
+
+void DatabaseQueueFile::store_head(const std::vector<qint64> &written)
+{
+    const QString error = write_head_file(head_);
+    if (error.isEmpty()) {
+        worked(head);
+        return;
+    }
+    failed(head, QStringLiteral("Cannot write %1 (%2): the results written to the database are marked in the queue "
+                                "file instead.")
+                     .arg(native(head_path(path_)), error));
+    // A raw CR in place of each row's first byte: no new space is needed,
+    // so this works on a full disk and in a folder that takes no new files.
+    bool marked = true;
+    for (const qint64 at : written)
+        marked = file_.seek(at) && file_.write("\r", 1) == 1 && marked;
+    if (!marked)
+        failed(marking, QStringLiteral("Cannot mark the written results in %1 (%2): results already in the database "
+                                       "may be written again after a restart.")
+                            .arg(native(path_), file_error()));
+    else
+        worked(marking);
+}
+
+QString DatabaseQueueFile::write_head_file(qint64 offset)
+{
+    QSaveFile file(head_path(path_));
+    // In a folder that takes no new file the head is rewritten in place.
+    file.setDirectWriteFallback(true);
+    const QByteArray text = QByteArray::number(offset) + '\n';
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    if (file.write(text) != text.size()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return error;
+    }
+    return file.commit() ? QString() : file.errorString();
 }
 
 size_t DatabaseQueueFile::size() const
 {
     QMutexLocker lock(&mutex_);
-    return rows_.size();
+    return file_rows_ + memory_rows_.size();
+}
+
+size_t DatabaseQueueFile::rows_in_memory() const
+{
+    QMutexLocker lock(&mutex_);
+    return front_.size() + memory_rows_.size();
 }

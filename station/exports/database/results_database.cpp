@@ -63,7 +63,11 @@ QString error_text(const QSqlError &e)
 
 Tform_database::Tform_database(QObject *parent) : QObject(parent) {}
 
-Tform_database::~Tform_database() { stop(); }
+Tform_database::~Tform_database()
+{
+    stop();
+    join_connection_test();
+}
 
 void Tform_database::init(int type, const QString &server, int port, const QString &database_name,
                           const QString &username_, const QString &password_)
@@ -115,9 +119,14 @@ bool Tform_database::test_connection()
 
 void Tform_database::test_connection_later(QObject *context, std::function<void(bool)> done)
 {
+    join_connection_test(); // one test at a time
     const QString text = opening_string(login_timeout_seconds);
     const QString options = connect_options();
-    QThread *thread = QThread::create([text, options, context = QPointer<QObject>(context), done] {
+    // The answer goes to this object's thread, where `context` is looked at:
+    // a QPointer tells only on its own thread whether its object still lives.
+    // The thread is joined before this object goes, so the answer never
+    // outlives the object it is posted to.
+    connection_test_ = QThread::create([this, text, options, context = QPointer<QObject>(context), done] {
         bool ok = false;
         if (!text.isEmpty()) {
             ScopedConnection connection(text, options);
@@ -126,11 +135,26 @@ void Tform_database::test_connection_later(QObject *context, std::function<void(
                 ok = query.exec(QStringLiteral("select 1;"));
             }
         }
-        if (context)
-            QMetaObject::invokeMethod(context, [done, ok] { done(ok); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [context, done, ok] {
+                if (context)
+                    done(ok);
+            },
+            Qt::QueuedConnection);
     });
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
+    connection_test_->setObjectName(QStringLiteral("database connection test"));
+    connection_test_->start();
+}
+
+void Tform_database::join_connection_test()
+{
+    if (!connection_test_)
+        return;
+    // The login time-out bounds the wait.
+    connection_test_->wait();
+    delete connection_test_;
+    connection_test_ = nullptr;
 }
 
 QString Tform_database::default_queue_path()
@@ -150,16 +174,24 @@ void Tform_database::open_queue()
         stopping_ = false;
         work_ = true;
     }
+    report_queue_problems();
     worker_ = QThread::create([this] { run_worker(); });
     worker_->setObjectName(QStringLiteral("results database"));
     worker_->start();
     emit waiting_rows_changed(int(queue_->size()));
 }
 
+void Tform_database::report_queue_problems()
+{
+    for (const QString &problem : queue_->take_problems())
+        emit queue_failed(problem);
+}
+
 void Tform_database::add_result(const database_results_type &record)
 {
     open_queue();
     queue_->append(database_row_values(record));
+    report_queue_problems();
     emit waiting_rows_changed(int(queue_->size()));
     {
         std::lock_guard lock(mutex_);
@@ -192,6 +224,9 @@ Tform_database::WriteOutcome Tform_database::write_rows(QSqlDatabase db, size_t 
     // While the queue is long, rows go in batches of one transaction each:
     // a batch is confirmed (and leaves the queue) only as a whole.
     const std::vector<QStringList> rows = queue_->front(at_most);
+    report_queue_problems();
+    if (rows.empty())
+        return {.count = 0, .error = QStringLiteral("the queued results cannot be read"), .values_refused = false};
     const bool in_transaction = rows.size() > 1 && db.transaction();
     WriteOutcome out;
     out.count = in_transaction ? rows.size() : 1;
@@ -232,6 +267,7 @@ bool Tform_database::set_aside_front_row(const QString &error)
         return false;
     file.close();
     queue_->remove_front(1);
+    report_queue_problems();
     emit row_refused(error, path);
     return true;
 }
@@ -305,6 +341,7 @@ void Tform_database::run_worker()
             continue;
         }
         queue_->remove_front(written.count);
+        report_queue_problems();
         if (one_by_one > 0)
             --one_by_one;
         if (failing) {

@@ -44,7 +44,9 @@ public:
     // Opens a connection, runs "select 1;", closes it: true when all of it
     // worked. Blocks for at most the login time-out.
     bool test_connection();
-    // The same on a thread of its own; `done` runs on `context`'s thread.
+    // The same on a thread of its own; `done` runs on this object's thread
+    // while `context` lives. The thread is joined by the next test and by
+    // the destructor (at most the login time-out).
     void test_connection_later(QObject *context, std::function<void(bool)> done);
 
     // Queues the row of one result and wakes the worker. The queue file is
@@ -83,9 +85,13 @@ signals:
     // column, say): it went to `refused_rows_path()` so that the rows after
     // it are written.
     void row_refused(const QString &error, const QString &file);
+    // The queue file failed (a full disk, a folder that takes no file): once
+    // per kind of failure until it works again. The rows are still queued.
+    void queue_failed(const QString &error);
 
 private:
     void run_worker();
+    void report_queue_problems();
     struct WriteOutcome {
         size_t count = 0;        // rows tried (the whole batch is written, or none)
         QString error;           // empty when written
@@ -98,7 +104,10 @@ private:
     QString opening_string(int read_write_seconds) const;
 
     std::unique_ptr<DatabaseQueueFile> queue_;
+    void join_connection_test();
+
     QThread *worker_ = nullptr;
+    QThread *connection_test_ = nullptr;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;

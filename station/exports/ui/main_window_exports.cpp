@@ -62,6 +62,16 @@ void TForm1::setup_exports()
         }
         database_notice_ = open_message_box(this, text, "database_message");
     });
+    // Results that cannot be kept on this computer are told in the same
+    // notice: an open one gets the text below what it says already.
+    connect(database_writer, &Tform_database::queue_failed, this, [this](const QString &error) {
+        if (auto *open = qobject_cast<QMessageBox *>(database_notice_.data())) {
+            open->setText(open->text() + "\n\n" + error);
+            open->raise();
+            return;
+        }
+        database_notice_ = open_message_box(this, error, "database_message");
+    });
 }
 
 void TForm1::show_database_waiting(int count)

@@ -151,6 +151,44 @@ TEST_F(CurvesWindow, TenGapsShowTheBannerOnceAndStopRecording)
     EXPECT_EQ(banners, 1);
 }
 
+// A trigger that never drops (a tool left loaded, a sensor stuck above its
+// trigger): the curve ends at its limit as at a drop (evaluated, saved once),
+// the banner says why, nothing more is kept until the drop, and the next
+// tightening records again. A small limit stands for the ten minutes.
+TEST_F(CurvesWindow, ACurveWhoseTriggerNeverDropsEndsAtItsLimit)
+{
+    QTemporaryDir dir;
+    form.auto_save_graph = 1;
+    form.auto_save_graph_path = dir.path();
+    form.recorder.curve_sample_limit = 100;
+    QStringList banner_texts;
+    form.curves_data_drop_banner = [&](const QString &text) { banner_texts << text; };
+    start_recording();
+    idle_sample();
+    for (int i = 0; i < 250; ++i) {
+        sample(1 + i * 0.01, i);
+        form.curves_timer_step();
+    }
+    EXPECT_EQ(form.curve_chart.series(2).count(), 100u);
+    EXPECT_EQ(form.snug.max_point(), 99) << "the curve was evaluated where it ended";
+    ASSERT_EQ(banner_texts.size(), 1);
+    EXPECT_TRUE(banner_texts[0].contains("ended after 100 samples")) << banner_texts[0].toStdString();
+    const QStringList saved = QDir(dir.path()).entryList({"*.kqg"});
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(read_graph_file(dir.filePath(saved[0])).file.samples.size(), 100u);
+    EXPECT_TRUE(form.recorder.graph_on) << "recording goes on";
+
+    idle_sample(); // the real drop: no second evaluation or save
+    form.curves_timer_step();
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.kqg"}).size(), 1);
+    EXPECT_EQ(form.curve_chart.series(2).count(), 100u);
+
+    for (int i = 0; i < 20; ++i)
+        sample(2, i);
+    EXPECT_EQ(form.curve_chart.series(2).count(), 20u) << "the next curve is recorded";
+    EXPECT_EQ(banner_texts.size(), 1);
+}
+
 TEST_F(CurvesWindow, BadFileLeavesTheCurveAndForceFileWhileDisconnectedStaysForce)
 {
     ASSERT_TRUE(form.open_graph_file_into(data_path("graph_files/v14.kqg"), SeriesSet::actual));

@@ -256,3 +256,31 @@ TEST(CurvesRecorder, ExternalEncoderSuppliesTheAngleWhenTheSensorHasNone)
     EXPECT_DOUBLE_EQ(st.s(1).x(0), 0.0); // zeroed at the curve start
     EXPECT_DOUBLE_EQ(st.s(1).x(1), 33.0);
 }
+
+// Ten minutes of samples at the highest rate with the trigger held: the
+// curve stops growing there and is ended once.
+TEST(CurveRecorderLimit, ACurveStopsGrowingAtTenMinutesOfSamples)
+{
+    CurveChart chart;
+    CurveRecorder recorder{chart};
+    recorder.graph_on = true;
+    int ends = 0;
+    int cut = 0;
+    QObject::connect(&recorder, &CurveRecorder::curve_ended, [&] { ++ends; });
+    QObject::connect(&recorder, &CurveRecorder::curve_cut_short, [&](int samples) { cut = samples; });
+    SampleFrame s;
+    s.kind = SampleKind::measuring;
+    s.torque = 5;
+    const int limit = CurveRecorder::default_curve_sample_limit;
+    EXPECT_EQ(limit, 10 * 60 * 2000);
+    for (int i = 0; i < limit + 5000; ++i) {
+        s.sequence = i & 0xFFFF;
+        s.angle = i * 0.01;
+        recorder.handle_sample(s);
+    }
+    EXPECT_EQ(chart.series(actual_numbers.torque_time).count(), size_t(limit));
+    EXPECT_EQ(chart.series(actual_numbers.torque_angle).count(), size_t(limit));
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(cut, limit);
+}
+

@@ -5,12 +5,15 @@
 #include "support/mariadb_server.h"
 #include "support/test_support.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <csignal>
 #include <optional>
+#include <sys/resource.h>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -120,6 +123,135 @@ TEST_F(DatabaseQueue, DamagedLinesAreSkippedAndACutLineDropped)
     DatabaseQueueFile q(path, 5);
     ASSERT_EQ(q.size(), 1u);
     EXPECT_EQ(q.front(1)[0], row("2")) << "a new row starts a line of its own";
+}
+
+// Files in this process may grow to `bytes` at most while it lives: writes
+// beyond fail as on a full disk, for root as well.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &before_);
+        signal(SIGXFSZ, SIG_IGN); // the write fails instead of ending the process
+        rlimit limit = before_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &before_);
+        signal(SIGXFSZ, SIG_DFL);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit before_{};
+};
+
+// The disk fills up after the start: the rows the file cannot take wait in
+// memory, in order, behind those in the file, the failure is told once, and
+// they go into the file as soon as it takes rows again.
+TEST_F(DatabaseQueue, RowsTheFullDiskCannotTakeWaitInMemoryInOrder)
+{
+    DatabaseQueueFile q(path, 5);
+    ASSERT_TRUE(q.append(row("0")));
+    ASSERT_TRUE(q.append(row("1")));
+    EXPECT_TRUE(q.take_problems().isEmpty());
+    {
+        // Room for part of a line: the cut part must not stay.
+        FileSizeLimit full(rlim_t(QFileInfo(path).size() + 10));
+        for (int i = 2; i < 5; ++i)
+            EXPECT_FALSE(q.append(row(QString::number(i))));
+        const QStringList problems = q.take_problems();
+        ASSERT_EQ(problems.size(), 1) << problems.join('\n').toStdString();
+        EXPECT_TRUE(problems[0].startsWith("Cannot add to " + QDir::toNativeSeparators(path)));
+        EXPECT_EQ(q.size(), 5u);
+        const auto rows = q.front(5);
+        ASSERT_EQ(rows.size(), 5u);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(rows[size_t(i)], row(QString::number(i)));
+        q.remove_front(1); // the head file is small: it still fits
+        EXPECT_TRUE(q.take_problems().isEmpty());
+    }
+    EXPECT_TRUE(q.append(row("5"))) << "the disk has room again";
+    DatabaseQueueFile again(path, 5);
+    EXPECT_EQ(again.unreadable_rows(), 0);
+    const auto rows = again.front(10);
+    ASSERT_EQ(rows.size(), 5u);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(rows[size_t(i)], row(QString::number(i + 1)));
+}
+
+// The head file cannot be written (here a folder stands in its place, which
+// no user can replace): rows written to the database are marked in the queue
+// file, so that a restart does not send them again.
+TEST_F(DatabaseQueue, WrittenRowsAreNotSentAgainWhenTheHeadFileCannotBeWritten)
+{
+    QDir().mkpath(path + ".head");
+    {
+        DatabaseQueueFile q(path, 5);
+        for (int i = 0; i < 5; ++i)
+            ASSERT_TRUE(q.append(row(QString::number(i))));
+        q.remove_front(2);
+        q.remove_front(1);
+        const QStringList problems = q.take_problems();
+        ASSERT_EQ(problems.size(), 1) << "told once: " << problems.join('\n').toStdString();
+        EXPECT_TRUE(problems[0].startsWith("Cannot write " + QDir::toNativeSeparators(path + ".head")));
+    }
+    {
+        DatabaseQueueFile q(path, 5);
+        EXPECT_EQ(q.unreadable_rows(), 0);
+        ASSERT_EQ(q.size(), 2u);
+        EXPECT_EQ(q.front(2), (std::vector<QStringList>{row("3"), row("4")}));
+        q.remove_front(2);
+    }
+    EXPECT_EQ(QFileInfo(path).size(), 0) << "an empty queue still leaves an empty file";
+    EXPECT_EQ(DatabaseQueueFile(path, 5).size(), 0u);
+}
+
+// The queue's folder cannot be made (a file stands where it must go): the
+// rows wait in memory and the reason is told.
+TEST_F(DatabaseQueue, AFolderThatCannotBeMadeIsTold)
+{
+    const QString blocker = QFileInfo(path).absolutePath() + "/blocker";
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile(blocker).open(QIODevice::WriteOnly);
+    DatabaseQueueFile q(blocker + "/queue.txt", 5);
+    const QStringList problems = q.take_problems();
+    ASSERT_GE(problems.size(), 1);
+    EXPECT_EQ(problems[0], "cannot create folder " + QDir::toNativeSeparators(blocker));
+    EXPECT_FALSE(q.append(row("0")));
+    EXPECT_EQ(q.front(1), std::vector<QStringList>{row("0")});
+    q.remove_front(1);
+    EXPECT_EQ(q.size(), 0u);
+}
+
+// A weekend's results while the server is away: the queue holds only the
+// rows about to go in memory and reads on from its file as they leave.
+TEST_F(DatabaseQueue, OnlyTheRowsAboutToGoAreHeldInMemory)
+{
+    constexpr int total = 5000;
+    {
+        DatabaseQueueFile q(path, 5);
+        for (int i = 0; i < total; ++i)
+            ASSERT_TRUE(q.append(row(QString::number(i))));
+        EXPECT_EQ(q.rows_in_memory(), 0u);
+    }
+    DatabaseQueueFile q(path, 5);
+    ASSERT_EQ(q.size(), size_t(total));
+    EXPECT_EQ(q.rows_in_memory(), 0u) << "opening counts the rows without keeping them";
+    for (int at = 0; at < total; at += 200) {
+        const auto rows = q.front(200);
+        ASSERT_EQ(rows.size(), 200u);
+        EXPECT_EQ(rows.front(), row(QString::number(at)));
+        EXPECT_EQ(rows.back(), row(QString::number(at + 199)));
+        EXPECT_LE(q.rows_in_memory(), 200u);
+        q.remove_front(200);
+        q.append(row(QString::number(total + at))); // results go on coming
+    }
+    EXPECT_EQ(q.size(), size_t(total / 200));
+    EXPECT_EQ(q.front(1).front(), row(QString::number(total)));
 }
 
 database_results_type result(int n, const QString &scancode = QStringLiteral("P-1"))
@@ -235,6 +367,31 @@ TEST(DatabaseSilentServer, ConnectionTestReportsFailure)
         << "the row waits for the server";
 }
 
+int threads_of_this_process() { return int(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
+
+// The station closes (or the settings dialog goes) while a connection test
+// still waits for the login: the test's thread ends before the writer does,
+// and an answer for a dialog that is gone is not delivered.
+TEST(DatabaseSilentServer, ConnectionTestEndsWithItsWriter)
+{
+    ASSERT_TRUE(MariaDbServer::register_odbc_driver());
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const int threads_before = threads_of_this_process();
+    bool answered = false;
+    {
+        Tform_database writer; // the login time-out of 3 s outlasts all below
+        writer.init(0, "127.0.0.1", silent.serverPort(), "vq", "station", "pw");
+        auto dialog = std::make_unique<QObject>();
+        writer.test_connection_later(dialog.get(), [&](bool) { answered = true; });
+        ASSERT_GT(threads_of_this_process(), threads_before) << "the login runs";
+        dialog.reset();
+    }
+    EXPECT_EQ(threads_of_this_process(), threads_before) << "the test's thread outlived its writer";
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(answered);
+}
+
 TEST_F(ResultsDatabase, ResultsBecomeRowsWithTheirTextsUnchanged)
 {
     const QStringList codes{"P-1", "O'Brien \"x\"", "'); drop table results; --", "back\\slash", ""};
@@ -246,6 +403,23 @@ TEST_F(ResultsDatabase, ResultsBecomeRowsWithTheirTextsUnchanged)
         EXPECT_EQ(rows[i], row_text(i, codes[i]));
     EXPECT_EQ(server->query("select count(*) from results where f_scancode = ''"), QStringList{"1"})
         << "an empty scan code is an empty text, not NULL";
+}
+
+// The disk is full: results still reach the database, through memory, and
+// the station hears once that they would not survive a close.
+TEST_F(ResultsDatabase, ResultsTheQueueFileCannotTakeAreStillWrittenAndTheFailureIsTold)
+{
+    QSignalSpy told(writer.get(), &Tform_database::queue_failed);
+    writer->open_queue();
+    {
+        FileSizeLimit full(0);
+        for (int i = 0; i < 3; ++i)
+            writer->add_result(result(i));
+        ASSERT_TRUE(brisvane_test::wait_until([&] { return writer->waiting_rows() == 0; }, 30s)) << last_error.toStdString();
+    }
+    EXPECT_EQ(server->results_rows(), (QStringList{row_text(0), row_text(1), row_text(2)}));
+    ASSERT_EQ(told.count(), 1);
+    EXPECT_TRUE(told.at(0).at(0).toString().startsWith("Cannot add to ")) << told.at(0).at(0).toString().toStdString();
 }
 
 TEST_F(ResultsDatabase, ServerDownLosesNothingAndRowsFollowInOrderOnce)

@@ -106,3 +106,22 @@ TEST_F(StationTick, EnterScannedAtTheSensorOpensTheDialogsPickerOutsideTheTick)
     EXPECT_EQ(TickScope::refused_dialogs(), 0);
     form_settings->Button2->click();
 }
+
+// Commands the full command ring refused are never sent: the status bar
+// says how many.
+TEST_F(StationTick, CommandsTheFullRingRefusedAreTold)
+{
+    start_station(on_pty());
+    ASSERT_FALSE(HasFatalFailure());
+    connect_serial();
+    ASSERT_FALSE(HasFatalFailure());
+    for (int i = 0; i < CommandRing::size + 10; ++i)
+        window->link.transmitter.add_cmd("RR");
+    const int refused = window->link.transmitter.ring.refused;
+    ASSERT_GT(refused, 0);
+    EXPECT_TRUE(wait_until(
+        [&] { return window->status_panel(0)->text() == QString("Command queue full: %1 commands not sent").arg(refused); },
+        std::chrono::milliseconds(30000)))
+        << window->status_panel(0)->text().toStdString();
+}
+

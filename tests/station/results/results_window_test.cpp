@@ -389,6 +389,24 @@ TEST_F(ResultsWindow, StoredResultsComeBackIdenticalAfterARestart)
     EXPECT_FALSE(QFile::exists(daily_file())) << "reloading writes no result file";
 }
 
+// The results folder cannot be made (a file stands where it must go): the
+// result stays on the grid and the status bar says why it is not kept.
+TEST_F(ResultsWindow, AResultsFolderThatCannotBeMadeIsTold)
+{
+    QFile blocker(folder + "/blocked");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    window->long_term_file = LongTermResultFile(folder + "/blocked/results");
+    window->use_cpk = true;
+    window->cpk_scan_code = "4711";
+    window->btnresultsplayClick();
+    receive(frame_with_peak(1));
+    EXPECT_EQ(window->result_count(), 1);
+    window->parse_string({}); // the tick shows the note
+    EXPECT_EQ(window->status_panel(0)->text(),
+              "cannot create folder " + QDir::toNativeSeparators(folder + "/blocked/results"));
+}
+
 TEST_F(ResultsWindow, ClearAsksAndDeletesTheLongTermFileOnlyOnYes)
 {
     window->use_cpk = true;

@@ -5,7 +5,9 @@
 #include "support/serial_port_notifications.h"
 #include "support/test_support.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -90,19 +92,31 @@ TEST(TransportSerial, SilentSensorGetsTwoProbesThenResetAndReopen)
     EXPECT_EQ(sim->resets(), 1);
 }
 
-TEST(TransportSerial, PortThatCannotOpenIsReportedAfterTheResetSteps)
+// A port that does not open is no silent sensor: nothing is probed or reset,
+// and the reason is there to be shown. A directory stands where the device
+// should be, so the open fails for root as well.
+TEST(TransportSerial, PortThatCannotOpenEndsAtOnceWithItsReason)
 {
-    SerialTransport port;
-    int probes = 0;
-    SerialConnectTimings quick{50, 10, 10, 100};
-    QElapsedTimer clock;
-    clock.start();
-    const auto result = connect_serial_sensor(port, QStringLiteral("/nonexistent/brisvane-tty"),
-                                              {[&] { ++probes; }, [] { return false; }, {}}, quick);
-    EXPECT_EQ(result, SerialConnectResult::not_possible);
-    EXPECT_EQ(probes, 2);
-    EXPECT_FALSE(port.is_open());
-    EXPECT_GE(clock.elapsed(), 2 * 50 + 10 + 10 + 100);
+    const QString directory = brisvane_test::test_home() + "/not-a-tty";
+    ASSERT_TRUE(QDir().mkpath(directory));
+    const struct {
+        QString path;
+        const char *reason;
+    } cases[] = {{QStringLiteral("/nonexistent/brisvane-tty"), "No such file or directory"},
+                 {directory, "Is a directory"}};
+    for (const auto &c : cases) {
+        SerialTransport port;
+        int probes = 0;
+        QElapsedTimer clock;
+        clock.start();
+        const auto result = connect_serial_sensor(port, c.path, {[&] { ++probes; }, [] { return false; }, {}});
+        EXPECT_EQ(result, SerialConnectResult::not_opened) << c.path.toStdString();
+        EXPECT_EQ(probes, 0);
+        EXPECT_FALSE(port.is_open());
+        EXPECT_LT(clock.elapsed(), 900) << "no probe wait";
+        EXPECT_TRUE(port.error_text().contains(QLatin1String(c.reason), Qt::CaseInsensitive))
+            << port.error_text().toStdString();
+    }
 }
 
 // The handshake on a clock the test moves: each step comes exactly when its
@@ -146,13 +160,21 @@ TEST(TransportSerial, HandshakeStepsFollowTheClock)
     EXPECT_EQ(stx_texts(sim->received()), (QList<QByteArray>{"SG00", "SG00", "XX00"}));
 }
 
+// The sensor's device node goes away with the reset (a sensor that does not
+// come back on the bus): the reopen attempts go on for their whole limit.
 TEST(TransportSerial, ReopenGivesUpOnlyAfterItsLimitHasPassed)
 {
+    sensor_sim::SimOptions o;
+    o.silent = true;
+    o.pty_link = brisvane_test::test_home() + "/vanishing-tty";
+    auto sim = start_pty_sim(o);
     SerialTransport port;
     ManualClock clock;
-    SerialHandshake handshake(port, QStringLiteral("/nonexistent/brisvane-tty"), {{}, [] { return false; }, {}}, {},
-                              clock);
+    SerialHandshake handshake(port, o.pty_link, {{}, [] { return false; }, {}}, {}, clock);
     handshake.start();
+    ASSERT_TRUE(port.is_open());
+    sim.reset(); // the pty and its link are gone
+    ASSERT_FALSE(QFileInfo::exists(o.pty_link));
     for (const int64_t ms : {1000, 2000, 2100, 3000, 6000}) {
         clock.set(ms);
         handshake.tick();

@@ -10,6 +10,8 @@
 #include "support/test_support.h"
 
 #include <QAction>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -189,6 +191,29 @@ TEST_F(StationWithSim, SensorNotAttachedIsNotPossibleAtOnce)
     auto *box = window->findChild<QMessageBox *>("connect_failed_message");
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), "Connection to Sensor not possible!");
+}
+
+// The sensor is listed but its port does not open (on Linux usually a user
+// outside the group that may use serial devices): the connect fails at once
+// and says why, instead of probing and resetting a closed port.
+TEST_F(StationWithSim, SerialPortThatDoesNotOpenFailsAtOnceWithTheReason)
+{
+    start(on_pty());
+    const QString directory = brisvane_test::test_home() + "/listed-but-no-tty";
+    ASSERT_TRUE(QDir().mkpath(directory)); // fails to open for root as well
+    brisvane_test::present_as_usb_sensor(directory);
+    choose_serial();
+    QElapsedTimer clock;
+    clock.start();
+    window->BtnConnectClick();
+    EXPECT_LT(clock.elapsed(), 900) << "no probe was waited for";
+    EXPECT_EQ(window->connect_failed_messages_shown(), 1);
+    EXPECT_FALSE(window->timer1_enabled);
+    EXPECT_TRUE(sim->received().isEmpty());
+    auto *box = window->findChild<QMessageBox *>("connect_failed_message");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "Connection to Sensor not possible!\n" + window->commfile->error_text());
+    EXPECT_TRUE(box->text().contains("Is a directory", Qt::CaseInsensitive)) << box->text().toStdString();
 }
 
 TEST_F(StationWithSim, LanConnectSendsStreamSetUpThenIdentifiesAndTakesUdpResults)

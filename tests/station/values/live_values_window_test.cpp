@@ -11,6 +11,7 @@
 #include <QtEndian>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace {
@@ -184,3 +185,26 @@ TEST_F(LiveValuesWindow, ResultSoundPlaysThroughThePlayerTheWindowOwns)
     owned.reset();
     EXPECT_TRUE(player.isNull());
 }
+
+// The result sounds' default files are not installed: a result plays
+// nothing, and the status bar says which file is missing, once.
+TEST_F(LiveValuesWindow, AMissingSoundFileIsToldOnce)
+{
+    const QString missing = brisvane_test::test_home() + "/not-installed/okay.wav";
+    window->play_ok_sound = 1;
+    window->play_ok_file = missing;
+    auto *player = window->findChild<SoundPlayer *>();
+    ASSERT_TRUE(player);
+    QSignalSpy told(player, &SoundPlayer::file_missing);
+    for (int i = 0; i < 2; ++i) {
+        window->parse_results_cmd(status_frame("1", "0000", "0001"));
+        window->parse_results_cmd(status_frame("1", "0000", "0000"));
+    }
+    EXPECT_EQ(told.count(), 1);
+    EXPECT_TRUE(player->last_played().isEmpty());
+    EXPECT_TRUE(brisvane_test::wait_until(
+        [&] { return window->status_panel(0)->text() == "Sound file not found: " + missing; },
+        std::chrono::milliseconds(30000)))
+        << window->status_panel(0)->text().toStdString();
+}
+
