@@ -69,12 +69,14 @@ void create_station_windows()
     if (form_settings)
         return;
     // The settings dialog works on the main window's settings; after OK the
-    // window loads the chosen language and writes the settings file.
+    // window loads the chosen language, hands the database settings to its
+    // writer and writes the settings file.
     TForm1 *window = Form1;
     form_settings = new Tform_settings(*window, window->usb_listing,
                                        window->StringGrid_results ? window->StringGrid_results->model() : nullptr);
     QObject::connect(form_settings, &Tform_settings::settings_stored, window, [window] {
         window->loadlanguage(window->program_language);
+        window->apply_results_database_settings();
         window->store_ini_values();
     });
     form_progress = new Tform_progress;
