@@ -218,13 +218,13 @@ void DataExchangeService::carry_out_line(const QByteArray &line, DataExchangeTar
         if (const auto handle = number_field(line, 11, 20))
             target.register_graph_receiver(uint32_t(*handle));
         break;
+    // An empty or unreadable argument reads as 0: stopping is the safe
+    // reading, and other programs send the bare key to stop.
     case 0xA000:
-        if (const auto v = number_field(line, 11, 10))
-            target.graph_recording(*v != 0);
+        target.graph_recording(number_field(line, 11, 10).value_or(0) != 0);
         break;
     case 0xA001:
-        if (const auto v = number_field(line, 11, 10))
-            target.results_recording(*v != 0);
+        target.results_recording(number_field(line, 11, 10).value_or(0) != 0);
         break;
     case 0xA002:
         target.export_results_automatically();

@@ -156,9 +156,23 @@ void SensorLink::parse_stx_dataset(QByteArrayView frame)
     }
 }
 
-void SensorLink::parse_param_cmd(QByteArrayView frame) { parse_param_answer(params, frame); }
+void SensorLink::parse_param_cmd(QByteArrayView frame)
+{
+    tell_damaged_list('P', parse_param_answer(params, frame).damaged_groups);
+}
 
-void SensorLink::parse_calib_param_cmd(QByteArrayView frame) { parse_param_answer(calib_params, frame); }
+void SensorLink::parse_calib_param_cmd(QByteArrayView frame)
+{
+    tell_damaged_list('C', parse_param_answer(calib_params, frame).damaged_groups);
+}
+
+// The list is asked once per connect and not again: the entries a damaged
+// answer lost stay unread, and the operator must hear of it.
+void SensorLink::tell_damaged_list(char table, int damaged_groups)
+{
+    if (damaged_groups > 0 && hooks.list_damaged)
+        hooks.list_damaged(table, damaged_groups);
+}
 
 void SensorLink::parse_disp_dataset(QByteArrayView frame)
 {

@@ -33,6 +33,7 @@ struct LinkHooks {
     // Connect sequence.
     std::function<void()> sequence_started;                   // show the progress dialog
     std::function<void(char table, int number, bool implemented)> parameter_listed; // 'P' or 'C'
+    std::function<void(char table, int damaged_groups)> list_damaged; // PG00FF/CG00FF answer had bad groups
     std::function<void(int reads)> reads_planned;             // progress maximum
     std::function<void()> read_done;                          // advance the progress bar
     std::function<void()> sequence_finished;                  // actions after connecting
@@ -146,6 +147,7 @@ public:
 
 private:
     void acknowledge();
+    void tell_damaged_list(char table, int damaged_groups);
     bool queue_first_pending_upload();
     void build_read_list();
 

@@ -444,8 +444,11 @@ public:
     // takes the settings, then the row.
     void write_results_database(const database_results_type &record);
     // Start-up, once the settings are read: rows an earlier run left queued
-    // go out as soon as the database answers.
+    // go out as soon as the database answers, if it is switched on.
     void open_results_database();
+    // The database settings to the writer, also whether it writes at all;
+    // after start-up and whenever the settings dialog stored them.
+    void apply_results_database_settings();
     void btnqdasClick();
     QdasHeader qdas_header(); // part data, labels and limits the Q-DAS file takes
 

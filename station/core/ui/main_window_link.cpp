@@ -40,6 +40,11 @@ void TForm1::setup_link()
         if (QWidget *box = param_control("gb", table == 'P' ? ParamTableKind::params : ParamTableKind::calib, number))
             box->setVisible(implemented);
     };
+    h.list_damaged = [this](char table, int damaged_groups) {
+        show_status_note(QStringLiteral("%1 list from the sensor damaged: %2 of its entries not read")
+                             .arg(table == 'P' ? QStringLiteral("Parameter") : QStringLiteral("Calibration"))
+                             .arg(damaged_groups));
+    };
     h.sequence_started = [this] { show_connect_progress(); };
     h.reads_planned = [this](int reads) { plan_connect_progress(reads); };
     h.read_done = [this] { advance_connect_progress(); };

@@ -69,7 +69,7 @@ QString database_connection_string(int type, const QString &server, int port, co
     const auto v = odbc_connection_value;
     return driver + QStringLiteral("Server=") + v(server) + QStringLiteral(";Port=") + QString::number(port) +
            QStringLiteral(";database=") + v(database_name) + QStringLiteral(";uid=") + v(username) +
-           QStringLiteral(";password=") + v(password);
+           QStringLiteral(";password=") + v(password) + QLatin1Char(';');
 }
 
 QString database_time_limits(int type, int connect_seconds, int read_write_seconds)
@@ -78,8 +78,9 @@ QString database_time_limits(int type, int connect_seconds, int read_write_secon
         return {};
     // Both spellings: the MariaDB driver reads CONN_TIMEOUT, READ_TIMEOUT and
     // WRITE_TIMEOUT, the MySQL driver READTIMEOUT and WRITETIMEOUT; each
-    // passes over the other's keywords.
-    return QStringLiteral(";CONN_TIMEOUT=%1;READ_TIMEOUT=%2;WRITE_TIMEOUT=%2;READTIMEOUT=%2;WRITETIMEOUT=%2")
+    // passes over the other's keywords. They follow the connection string's
+    // closing ";".
+    return QStringLiteral("CONN_TIMEOUT=%1;READ_TIMEOUT=%2;WRITE_TIMEOUT=%2;READTIMEOUT=%2;WRITETIMEOUT=%2")
         .arg(connect_seconds)
         .arg(read_write_seconds);
 }

@@ -23,14 +23,13 @@ constexpr int results_column_count_in_database = 21;
 // Connection string of database type 0 (MySQL ODBC driver) or 1 (SQL
 // Server); empty for any other type. A value holding ";", "{" or "}" is put
 // in braces (a "}" inside doubled), so it cannot add keywords of its own.
-// The string does not end in ";": the MariaDB driver refuses the empty last
-// attribute, and the others take the string either way.
+// The string ends in ";", as the drivers of both types take it.
 QString database_connection_string(int type, const QString &server, int port, const QString &database_name,
                                    const QString &username, const QString &password);
 QString odbc_connection_value(const QString &value);
 
-// Attributes added to the connection string of database type 0 when it is
-// opened: time limits for connecting and for every read and write. The
+// Attributes appended to the connection string of database type 0 (after
+// its closing ";") when it is opened: time limits for connecting and for every read and write. The
 // MySQL and MariaDB drivers know no other way to bound a wait for a server
 // that takes the TCP connection but never answers (the login time-out covers
 // the TCP connect only). Empty for the other types, whose drivers apply the

@@ -202,6 +202,24 @@ void Tform_database::add_result(const database_results_type &record)
 
 int Tform_database::waiting_rows() const { return queue_ ? int(queue_->size()) : 0; }
 
+void Tform_database::set_writing(bool on)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (writing_ == on)
+            return;
+        writing_ = on;
+        work_ = true;
+    }
+    wake_.notify_one();
+}
+
+bool Tform_database::writing() const
+{
+    std::lock_guard lock(mutex_);
+    return writing_;
+}
+
 void Tform_database::stop()
 {
     if (!worker_)
@@ -286,14 +304,17 @@ void Tform_database::run_worker()
             emit write_failed(error);
         }
         std::unique_lock lock(mutex_);
-        wake_.wait_for(lock, retry_interval, [this] { return stopping_; });
+        wake_.wait_for(lock, retry_interval, [this] { return stopping_ || !writing_; });
     };
 
     for (;;) {
         quint64 generation = 0;
         {
             std::unique_lock lock(mutex_);
-            if (queue_->size() == 0) {
+            // No connection is held while there is nothing to write or
+            // writing is switched off; a queue switched off is not tried, so
+            // it tells no failure either.
+            while (!stopping_ && (queue_->size() == 0 || !writing_)) {
                 work_ = false;
                 drop_connection(); // no connection held while there is nothing to write
                 wake_.wait(lock, [this] { return stopping_ || work_; });

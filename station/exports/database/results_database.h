@@ -57,6 +57,11 @@ public:
     // as the server answers) and starts the worker.
     void open_queue();
     int waiting_rows() const;
+    // The database switched off in the settings: nothing is written, tried
+    // or told; queued rows stay (and new ones may still be queued) and are
+    // written once it is switched on again. On at construction.
+    void set_writing(bool on);
+    bool writing() const;
     // Tries that failed since the start, told or not (write_failed tells
     // only the first of a run of failures).
     int failed_tries() const { return failed_tries_; }
@@ -113,6 +118,7 @@ private:
     std::condition_variable wake_;
     bool stopping_ = false;
     bool work_ = false;
+    bool writing_ = true;
     QString connection_string_;
     int type_ = 0;
     quint64 generation_ = 0;

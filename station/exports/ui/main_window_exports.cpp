@@ -82,16 +82,23 @@ void TForm1::show_database_waiting(int count)
 
 void TForm1::open_results_database()
 {
+    apply_results_database_settings();
+    database_writer->open_queue();
+}
+
+void TForm1::apply_results_database_settings()
+{
     database_writer->init(results_database_type, results_database_server, results_database_port,
                           results_database_name, results_database_username, results_database_password);
-    database_writer->open_queue();
+    // Switched off, rows queued earlier wait without being tried, and are
+    // written once it is switched on again.
+    database_writer->set_writing(results_database);
 }
 
 void TForm1::write_results_database(const database_results_type &record)
 {
     // The settings as they are now take effect with this row.
-    database_writer->init(results_database_type, results_database_server, results_database_port,
-                          results_database_name, results_database_username, results_database_password);
+    apply_results_database_settings();
     database_writer->add_result(record);
 }
 

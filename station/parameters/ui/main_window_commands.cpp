@@ -1,4 +1,5 @@
 #include "core/ui/main_window.h"
+#include "core/platform/any_case_file.h"
 #include "parameters/firmware_update.h"
 #include "core/ui/message_box.h"
 #include "core/ui/tick_scope.h"
@@ -93,10 +94,14 @@ void TForm1::Extendedview1Click()
 
 void TForm1::Manual1Click()
 {
-    const QDir folder(program_folder);
-    QString manual = folder.filePath(QStringLiteral("Manual_") + program_language + QStringLiteral(".pdf"));
-    if (!QFileInfo::exists(manual))
-        manual = folder.filePath(QStringLiteral("Manual_English.pdf"));
+    // The settings dialog stores the language as its list shows it (upper
+    // case) while the manuals are named as installed: the names are matched
+    // in any case, as the file system the manuals were named for does.
+    QString manual = file_in_folder_any_case(program_folder, QStringLiteral("Manual_") + program_language + QStringLiteral(".pdf"));
+    if (manual.isEmpty())
+        manual = file_in_folder_any_case(program_folder, QStringLiteral("Manual_English.pdf"));
+    if (manual.isEmpty())
+        manual = QDir(program_folder).filePath(QStringLiteral("Manual_English.pdf"));
     if (!QFileInfo::exists(manual) || !QDesktopServices::openUrl(QUrl::fromLocalFile(manual)))
         open_message_box(this, QStringLiteral("Cannot open the manual %1").arg(QDir::toNativeSeparators(manual)),
                   "manual_message");
@@ -122,8 +127,10 @@ void TForm1::AcceptDrop(const QStringList &files)
                       "drop_refused_message");
             return;
         }
-        read_params(dropfilename, false, true);
-        btnParamSaveClick();
+        // Stored only after a complete load, as the open button does: a
+        // declined or failed load must not make half a file permanent.
+        if (read_params(dropfilename, false, true))
+            btnParamSaveClick();
     }
 }
 

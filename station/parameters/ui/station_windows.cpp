@@ -129,12 +129,14 @@ Tform_settings *form_settings()
 {
     return on_use(settings_window, [] {
         // The settings dialog works on the main window's settings; after OK
-        // the window loads the chosen language and writes the settings file.
+        // the window loads the chosen language, hands the database settings
+        // to its writer and writes the settings file.
         TForm1 *window = owner;
         auto *dialog = new Tform_settings(*window, window->usb_listing,
                                           window->StringGrid_results ? window->StringGrid_results->model() : nullptr);
         QObject::connect(dialog, &Tform_settings::settings_stored, window, [window] {
             window->loadlanguage(window->program_language);
+            window->apply_results_database_settings();
             window->store_ini_values();
         });
         return dialog;

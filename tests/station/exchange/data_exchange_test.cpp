@@ -89,6 +89,10 @@ TEST(DataExchangeLines, KeysAndArgumentsFromTheirColumns)
         {columns("0x9001", "4242"), "graph 4242"},
         {columns("0xA000", "1"), "graph recording 1"},
         {columns("0xA001", "0"), "results recording 0"},
+        // A recording key without a readable value stops.
+        {"0xA000", "graph recording 0"},
+        {columns("0xA001", ""), "results recording 0"},
+        {columns("0xA001", "on"), "results recording 0"},
         {columns("0xA002", ""), "export"},
         {columns("0xA003", ""), "clear"},
         {columns("0xA004", ""), "zero"},

@@ -1,13 +1,18 @@
 #include "core/ui/main_window.h"
 #include "exports/database/results_database.h"
 
+#include "parameters/ui/form_settings.h"
+#include "parameters/ui/station_windows.h"
+
 #include "support/mariadb_server.h"
 #include "support/station_with_sim.h"
 #include "support/test_support.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -168,6 +173,39 @@ TEST_F(DatabaseFromTheSensor, RowsQueuedAtCloseArriveAfterTheStationStartsAgain)
     reopen_station(); // start-up reads the settings and the queue
     ASSERT_TRUE(rows_in_database(3)) << server->results_rows().join('\n').toStdString();
     EXPECT_EQ(without_unit(server->results_rows()), (QStringList{row_of(1), row_of(2), row_of(3)}));
+}
+
+// Switched off in the settings, the database is neither written nor tried:
+// rows an earlier run queued wait, with no notice, and go out once the
+// settings dialog switches it on again.
+TEST_F(DatabaseFromTheSensor, SwitchedOffKeepsQueuedRowsUntriedUntilSwitchedOn)
+{
+    server->stop();
+    for (int i = 1; i <= 3; ++i)
+        sim->send_result(result(i));
+    ASSERT_TRUE(wait_until([&] { return window->database_writer->waiting_rows() == 3; }, 30s));
+    window->results_database = false;
+    close_station(); // the switch is stored with the settings
+
+    reopen_station();
+    ASSERT_FALSE(window->results_database);
+    QTest::qWait(1000); // ten retry intervals with the server down
+    EXPECT_EQ(window->database_writer->failed_tries(), 0);
+    EXPECT_TRUE(window->findChildren<QMessageBox *>("database_message").isEmpty());
+    ASSERT_TRUE(server->start()) << server->error().toStdString();
+    QTest::qWait(500);
+    EXPECT_TRUE(server->results_rows().isEmpty());
+    EXPECT_EQ(window->database_writer->waiting_rows(), 3);
+
+    QTimer::singleShot(0, form_settings, [] {
+        form_settings()->findChild<QCheckBox *>("cb_results_database")->setChecked(true);
+        form_settings()->Button1->click();
+    });
+    window->btn_setClick();
+    ASSERT_TRUE(window->results_database);
+    ASSERT_TRUE(rows_in_database(3)) << server->results_rows().join('\n').toStdString();
+    EXPECT_EQ(without_unit(server->results_rows()), (QStringList{row_of(1), row_of(2), row_of(3)}));
+    EXPECT_TRUE(window->findChildren<QMessageBox *>("database_message").isEmpty());
 }
 
 } // namespace

@@ -61,14 +61,14 @@ TEST(DatabaseTexts, RowValuesInColumnOrder)
 TEST(DatabaseTexts, ConnectionStrings)
 {
     EXPECT_EQ(database_connection_string(0, "db1", 3306, "vq", "root", ""),
-              "Driver={MySQL ODBC 8.0 Unicode Driver};Server=db1;Port=3306;database=vq;uid=root;password=");
+              "Driver={MySQL ODBC 8.0 Unicode Driver};Server=db1;Port=3306;database=vq;uid=root;password=;");
     EXPECT_EQ(database_connection_string(1, "host\\SQLEXPRESS", 1433, "vq", "sa", "pw"),
-              "Driver={SQL Server};Server=host\\SQLEXPRESS;Port=1433;database=vq;uid=sa;password=pw");
+              "Driver={SQL Server};Server=host\\SQLEXPRESS;Port=1433;database=vq;uid=sa;password=pw;");
     EXPECT_EQ(database_connection_string(2, "db1", 3306, "vq", "root", ""), "");
     // A value cannot end its field and add keywords of its own.
     EXPECT_EQ(database_connection_string(0, "db1", 1, "vq", "a;Driver=x", "p}w{;"),
               "Driver={MySQL ODBC 8.0 Unicode Driver};Server=db1;Port=1;database=vq;uid={a;Driver=x};"
-              "password={p}}w{;}");
+              "password={p}}w{;};");
     // Only the MySQL/MariaDB driver gets time limits in the string; SQL
     // Server's is opened as it stands.
     EXPECT_TRUE(database_time_limits(0, 3, 10).contains("READ_TIMEOUT=10"));

@@ -167,7 +167,6 @@ TEST(LinkDispatch, ParameterAnswersFillTheTablesAndGarbledFieldsChangeNothing)
         {"minimum field not hex", "PG000A00000010000000G100000FA0", false},
         {"frame too short for the fields", "PG000A0000001", false},
         {"number not hex", "PG00ZA00000010000000100000FA00", false},
-        {"list with a garbled group", "PG00FF0000XX01", false},
         {"number beyond the list", "PG01000000000100000001000000FF", false},
     };
     for (const ParamAnswerCase &c : garbled) {
@@ -190,13 +189,16 @@ TEST(LinkDispatch, EmptyListLeavesEveryParameterUnimplemented)
         EXPECT_FALSE(p.implemented);
 }
 
-TEST(LinkDispatch, ListWithAnIncompleteLastGroupKeepsItsWholeGroups)
+// An incomplete last group names nothing; a damaged group reads as 0 and
+// costs only the entry it named.
+TEST(LinkDispatch, ListKeepsItsWholeGroupsAndADamagedGroupReadsAsZero)
 {
     struct Case {
         const char *text;
         std::vector<int> implemented;
     };
-    for (const Case &c : {Case{"PG00FF000300051", {3, 5}}, Case{"PG00FF000A12", {10}}, Case{"CG00FF000", {}}}) {
+    for (const Case &c : {Case{"PG00FF000300051", {3, 5}}, Case{"PG00FF000A12", {10}}, Case{"CG00FF000", {}},
+                          Case{"PG00FF00030#050009", {0, 3, 9}}, Case{"CG00FF0003 0050009", {0, 3, 9}}}) {
         SensorLink link;
         link.params[7].implemented = link.calib_params[7].implemented = true;
         link.parse_stx_dataset(answer(c.text));

@@ -48,6 +48,7 @@ public:
     using StationWithSim::window;
     bool progress_seen = false;
     int progress_peak = 0;
+    QString status_note; // the last text status panel 0 showed during the connect
 
     void SetUp() override
     {
@@ -66,6 +67,8 @@ public:
             [&] {
                 progress_seen = progress_seen || form_progress->isVisible();
                 progress_peak = std::max(progress_peak, form_progress->Progressbar1->value());
+                if (!window->status_panel(0)->text().isEmpty())
+                    status_note = window->status_panel(0)->text();
                 return identified();
             },
             60s);
@@ -92,7 +95,49 @@ void use_old_firmware(Station &s)
     s.window->auto_graph = 1;
 }
 
+// One character of the sensor's list answer (PG00FF or CG00FF) damaged on
+// the line: the middle of its data, which lies inside one number group.
+void damage_list_answer(Station &s, const QByteArray &list_command)
+{
+    QObject::connect(s.sim.get(), &sensor_sim::SensorSim::frame_received, s.sim.get(),
+                     [&s, list_command](const QByteArray &frame) {
+                         s.sim->options().garble = frame.contains(list_command);
+                     });
+}
+
+// The station's table lost exactly one of the sensor's entries to the
+// damaged group, which read as entry 0; all the others are read singly.
+void expect_one_entry_lost(Station &s, const ParamTable &station, const sensor_sim::ParamTable &sensor,
+                           const char *read_command, const QString &note)
+{
+    int lost = 0, extra = 0, sensor_count = 0;
+    for (int i = 0; i < 255; ++i) {
+        sensor_count += sensor[size_t(i)].implemented;
+        lost += sensor[size_t(i)].implemented && !station[size_t(i)].implemented;
+        extra += !sensor[size_t(i)].implemented && station[size_t(i)].implemented && i != 0;
+    }
+    ASSERT_GT(sensor_count, 10);
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(extra, 0);
+    EXPECT_TRUE(station[0].implemented) << "the damaged group counts as 0";
+    int read_singly = 0;
+    for (const QByteArray &frame : s.sim->received())
+        read_singly += frame.size() > 7 && frame.mid(1, 2) == read_command && frame.mid(3, 4) != "00FF";
+    EXPECT_GE(read_singly, sensor_count - 1);
+    EXPECT_EQ(s.status_note, note);
+}
+
 const ConnectCase connect_cases[] = {
+    {"DamagedParameterListLosesOnlyTheDamagedEntry", [](Station &s) { damage_list_answer(s, "PG00FF"); },
+     [](Station &s) {
+         expect_one_entry_lost(s, s.window->link.params, s.sim->model().params, "PG",
+                               "Parameter list from the sensor damaged: 1 of its entries not read");
+     }},
+    {"DamagedCalibrationListLosesOnlyTheDamagedEntry", [](Station &s) { damage_list_answer(s, "CG00FF"); },
+     [](Station &s) {
+         expect_one_entry_lost(s, s.window->link.calib_params, s.sim->model().calib, "CG",
+                               "Calibration list from the sensor damaged: 1 of its entries not read");
+     }},
     {"AutoGraphStartsRecording", [](Station &s) { s.window->auto_graph = 1; },
      [](Station &s) { expect_recording(s, true); }},
     {"NoAutoGraphLeavesRecordingOff", [](Station &s) { s.window->auto_graph = 0; },

@@ -21,13 +21,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDialog>
 #include <QDropEvent>
 #include <QFile>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QLineEdit>
@@ -120,6 +123,21 @@ struct Commands {
                 if (b->text() == button)
                     b->click();
         });
+    }
+    // The operator answers the next question No.
+    static void answer_no()
+    {
+        QTimer::singleShot(0, [] {
+            if (auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                question->button(QMessageBox::No)->click();
+        });
+    }
+    // A few polls later the sensor has still not been asked to store.
+    void expect_nothing_stored()
+    {
+        const int polled = sensor->count_of("RR");
+        ASSERT_TRUE(wait_until([&] { return sensor->count_of("RR") > polled + 3; }, 30s));
+        EXPECT_EQ(sensor->count_of("PW"), 0);
     }
     void drop(const QStringList &paths)
     {
@@ -303,6 +321,23 @@ const Row rows[] = {
          EXPECT_TRUE(wait_until([&] { return c.sensor->count_of("PW") == 1; }, 30s));
          EXPECT_TRUE(c.window->curve_chart.series(1).empty());
      }},
+    {"a dropped parameter file of another sensor type, declined, is not stored",
+     [](Commands &c) {
+         c.connect_sensor();
+         Commands::answer_no();
+         c.drop({c.file("other.kqp", "[Param]\r\nP_0x07=100\r\n[Calib_Param]\r\nP_0x05=100\r\nP_0x06=128\r\n")});
+         c.expect_nothing_stored();
+         EXPECT_EQ(c.sensor->count_of("PS"), 0) << "nothing was loaded";
+     }},
+    {"a dropped parameter file that cannot be read is not stored",
+     [](Commands &c) {
+         c.connect_sensor();
+         const QString folder_named_like_a_file = c.folder.filePath("unreadable.kqp");
+         ASSERT_TRUE(QDir().mkdir(folder_named_like_a_file));
+         c.drop({folder_named_like_a_file});
+         ASSERT_TRUE(c.box("param_file_message"));
+         c.expect_nothing_stored();
+     }},
     {"a parameter file dropped without a sensor is refused with a message",
      [](Commands &c) {
          c.drop({c.file("TOOL.KQP", "[Param]\n")});
@@ -341,6 +376,31 @@ const Row rows[] = {
          c.button("bt_br_down")->setFocus();
          c.wheel(120);
          EXPECT_EQ(c.window->snug.snug_point(), start) << "the focus is elsewhere";
+     }},
+    // Last: OK stores the chosen language in the settings file, which later
+    // rows' windows would read.
+    {"F1 opens the manual of the language chosen in the settings dialog",
+     [](Commands &c) {
+         // The dialog offers the language files in upper case and stores
+         // the chosen item as it shows it.
+         const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+         QDir().mkpath(data);
+         QFile::remove(data + "/Deutsch.lan");
+         ASSERT_TRUE(QFile::copy(brisvane_test::data_path("language/Deutsch.lan"), data + "/Deutsch.lan"));
+         QTimer::singleShot(0, form_settings, [] {
+             form_settings()->xcb_language->setCurrentIndex(form_settings()->xcb_language->findText("DEUTSCH"));
+             form_settings()->Button1->click();
+         });
+         c.action("Settings1")->trigger();
+         ASSERT_EQ(c.window->program_language, "DEUTSCH");
+         c.file("Manual_English.pdf", "%PDF");
+         const QString manual = c.file("Manual_Deutsch.pdf", "%PDF");
+         OpenedUrls opened;
+         QDesktopServices::setUrlHandler("file", &opened, "open");
+         c.action("Manual1")->trigger();
+         QDesktopServices::unsetUrlHandler("file");
+         EXPECT_EQ(opened.urls, QList<QUrl>{QUrl::fromLocalFile(manual)});
+         EXPECT_FALSE(c.box("manual_message"));
      }},
 };
 

@@ -223,3 +223,27 @@ TEST_F(ResultsBeforeTheRangeIsKnown, ResultsKeepTheDecimalsTheSensorSent)
     EXPECT_EQ(cell(0, 5), "6.125");
     EXPECT_TRUE(daily_files().contains("12.345")) << daily_files().toStdString();
 }
+
+namespace {
+
+// A sensor whose serial number answer is blank, as when results come before
+// the serial number is known: the header panel shows none.
+struct ResultsWithoutASerialNumber : ResultsFromTheSensor {
+    void prepare_sensor(sensor_sim::SensorSim &s) override { s.model().serial.clear(); }
+};
+
+} // namespace
+
+// The daily file is named by the serial number the header panel shows; with
+// none, the name is "_" and the date, and no result is lost.
+TEST_F(ResultsWithoutASerialNumber, GoIntoTheDailyFileOfTheDateAlone)
+{
+    window->results_now = [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)); };
+    ASSERT_TRUE(window->findChild<QLabel *>("xlb_serial")->text().trimmed().isEmpty());
+    sensor_sim::Result r;
+    r.peak = 12.345;
+    sim->send_result(r);
+    ASSERT_TRUE(wait_until([&] { return window->result_count() == 1 && window->pending_results() == 0; }, 30000ms));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"_2024-03-05.txt"});
+    EXPECT_TRUE(daily_files().contains("12.345")) << daily_files().toStdString();
+}

@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 using brisvane_test::wait_until;
@@ -43,6 +45,17 @@ struct LiveValuesWithSim : brisvane_test::StationWithSim {
         receiver.setArguments(arguments);
         receiver.start();
         ASSERT_TRUE(receiver.waitForStarted());
+    }
+    // Drops a request file into the folder as another program does: written
+    // under another name and renamed in whole; returns once it was served.
+    void request(const QString &folder, const QByteArray &lines)
+    {
+        QFile part(folder + "/kq_param.part");
+        ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+        part.write(lines);
+        part.close();
+        ASSERT_TRUE(QFile::rename(part.fileName(), folder + "/kq_param.kqa"));
+        ASSERT_TRUE(wait_until([&] { return !QFile::exists(folder + "/kq_param.kqa"); }, 30000ms));
     }
     QString label(const char *name)
     {
@@ -143,6 +156,41 @@ TEST_F(LiveValuesWithSim, ReceivingProgramGetsValueRecordsAndRequestsReachTheSen
     ASSERT_TRUE(wait_until([&] { return sim->count_of("PS0003") >= 1; }, 30000ms));
     EXPECT_EQ(sim->model().params[3].value, 1500);
     EXPECT_FALSE(QFile::exists(folder + "/kq_param.kqa"));
+}
+
+// The recording keys take a value: 0 stops, anything else starts; a line
+// with the bare key (nothing in the value columns) means 0.
+TEST_F(LiveValuesWithSim, RecordingKeysStartAndABareKeyStops)
+{
+    start(pty_options());
+    const QString folder = exchange_folder("exchange-recording");
+    window->auto_graph = 0;
+    window->auto_results = 0;
+    connect_serial();
+    struct Case {
+        const char *key;
+        std::function<bool()> recording;
+    };
+    const Case cases[] = {
+        {"0xA000", [&] { return window->recorder.graph_on; }},
+        {"0xA001", [&] { return window->results_on; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        ASSERT_FALSE(c.recording());
+        request(folder, QByteArray(c.key).leftJustified(10, ' ') + "1\r\n");
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_TRUE(c.recording());
+        request(folder, QByteArray(c.key).leftJustified(10, ' ') + "0\r\n");
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_FALSE(c.recording());
+        request(folder, QByteArray(c.key).leftJustified(10, ' ') + "1\r\n");
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(c.recording());
+        request(folder, QByteArray(c.key) + "\r\n");
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_FALSE(c.recording()) << "the bare key stops";
+    }
 }
 
 TEST_F(LiveValuesWithSim, ReceivingProgramGetsCurveRecordsWhileACurveRuns)
