@@ -3,7 +3,6 @@
 #include "core/number_conversions.h"
 #include "core/values/units.h"
 
-#include <QRegularExpression>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -61,65 +60,97 @@ bool is_off_text(const QString &typed, const ParamTextContext &ctx)
     return !ctx.off_text.isEmpty() && typed.compare(ctx.off_text, Qt::CaseInsensitive) == 0;
 }
 
-std::optional<int32_t> torque_raw(const QString &typed, const ParamTextContext &ctx)
+// What a typed text gives: a raw value; `cannot_compute` when it reads as a
+// number but the sensor's state gives it no raw value; `unreadable` when it
+// is no number at all.
+struct Conversion {
+    std::optional<int32_t> raw;
+    bool unreadable = false;
+};
+Conversion computed(std::optional<int32_t> raw) { return {raw, false}; }
+constexpr Conversion cannot_compute{std::nullopt, false};
+constexpr Conversion unreadable{std::nullopt, true};
+
+// Characters outside Latin-1 become "?", which no number contains.
+std::optional<double> read_float(const QString &text) { return try_str2float(text.toLatin1().toStdString()); }
+std::optional<int32_t> read_int(const QString &text) { return try_str2int(text.toLatin1().toStdString()); }
+
+Conversion torque_raw(const QString &typed, const ParamTextContext &ctx)
 {
+    const std::optional<double> x = read_float(typed);
+    if (!x)
+        return unreadable;
     if (!ctx.scale || !ctx.scale->range_known())
-        return std::nullopt;
+        return cannot_compute;
     const double full_scale = ctx.scale->full_scale();
     const double factor = ctx.scale->unit_factor();
     if (full_scale == 0.0 || factor == 0.0)
-        return std::nullopt;
-    return round_to_int32(str2float(typed) / factor * 32000.0 / full_scale);
+        return cannot_compute;
+    return computed(round_to_int32(*x / factor * 32000.0 / full_scale));
 }
 
-// A decimal number with "." as decimal point, nothing else around it.
-std::optional<double> read_decimal(const QString &text)
+Conversion offset_deviation_raw(const QString &typed, const ParamTextContext &ctx)
 {
-    static const QRegularExpression number(QStringLiteral("^ *[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
-    if (!number.match(text).hasMatch())
-        return std::nullopt;
-    return str2float(text);
-}
-
-std::optional<int32_t> offset_deviation_raw(const QString &typed, const ParamTextContext &ctx)
-{
+    // The shown form "10485 (5.00%)": only the part before the first blank counts.
     const qsizetype blank = typed.indexOf(' ');
     const QString head = blank >= 0 ? typed.left(blank) : typed;
     const qsizetype percent = head.indexOf('%');
-    if (percent < 0)
-        return str2int(head);
-    const std::optional<double> x = read_decimal(head.left(percent));
-    if (!x || ctx.cal_parameter_0 == 0)
-        return std::nullopt;
+    if (percent < 0) {
+        const std::optional<int32_t> counts = read_int(head);
+        return counts ? computed(counts) : unreadable;
+    }
+    if (percent != head.size() - 1)
+        return unreadable;
+    const std::optional<double> x = read_float(head.left(percent));
+    if (!x)
+        return unreadable;
+    if (ctx.cal_parameter_0 == 0)
+        return cannot_compute;
     const std::optional<int32_t> scaled = round_to_int32(*x * 320.0 * two_pow_17);
     if (!scaled)
-        return std::nullopt;
-    return int32_t(int64_t(*scaled) / ctx.cal_parameter_0); // toward zero
+        return cannot_compute;
+    return computed(int32_t(int64_t(*scaled) / ctx.cal_parameter_0)); // toward zero
 }
 
-std::optional<int32_t> convert(int code, const QString &typed, const ParamTextContext &ctx)
+Conversion scaled_float(const QString &typed, double factor)
 {
+    const std::optional<double> x = read_float(typed);
+    return x ? computed(round_to_int32(*x * factor)) : unreadable;
+}
+
+Conversion convert(int code, const QString &text, const ParamTextContext &ctx)
+{
+    const QString typed = text.trimmed();
     switch (code) {
     case param_code::torque:
         return torque_raw(typed, ctx);
     case param_code::time_tenths:
     case param_code::angle_tenths:
     case param_code::speed_tenths:
-        return round_to_int32(str2float(typed) * 10.0);
-    case param_code::exponent:
-        return checked_add(str2int(typed), 128);
+        return scaled_float(typed, 10.0);
+    case param_code::exponent: {
+        const std::optional<int32_t> x = read_int(typed);
+        return x ? computed(checked_add(*x, 128)) : unreadable;
+    }
     case param_code::scaling_percent:
-        return round_to_int32(str2float(typed) * 32768.0 / 100.0);
+        return scaled_float(typed, 32768.0 / 100.0);
     case param_code::percent_hundredths:
-        return round_to_int32(str2float(typed) * 100.0);
+        return scaled_float(typed, 100.0);
     case param_code::torque_or_off:
         if (is_off_text(typed, ctx))
-            return 0;
+            return computed(0);
         return torque_raw(typed, ctx);
     case param_code::offset_deviation:
         return offset_deviation_raw(typed, ctx);
-    default: // plain, encoder, number_or_off
-        return str2int(typed);
+    case param_code::number_or_off:
+        // The field shows "Off" for 0, so leaving it as shown reads back.
+        if (is_off_text(typed, ctx))
+            return computed(0);
+        [[fallthrough]];
+    default: { // plain, encoder
+        const std::optional<int32_t> x = read_int(typed);
+        return x ? computed(x) : unreadable;
+    }
     }
 }
 } // namespace
@@ -187,9 +218,13 @@ QString param_shown_text(int code, const Param_t &entry, const ParamTextContext 
     }
 }
 
-int32_t param_raw_from_text(int code, const QString &typed, const Param_t &entry, const ParamTextContext &ctx)
+std::optional<int32_t> param_raw_from_text(int code, const QString &typed, const Param_t &entry,
+                                           const ParamTextContext &ctx)
 {
-    const std::optional<int32_t> raw = convert(code, typed, ctx);
+    const Conversion c = convert(code, typed, ctx);
+    if (c.unreadable)
+        return std::nullopt;
+    const std::optional<int32_t> raw = c.raw;
     if (!raw)
         return entry.min;
     // Limits as the sensor reported them; a sensor reporting min above max
@@ -206,10 +241,15 @@ QString param_text16(const QString &typed)
     return typed.size() >= 16 ? typed.left(16) : typed.leftJustified(16, ' ');
 }
 
-void apply_typed_text(int code, Param_t &entry, const QString &typed, const ParamTextContext &ctx)
+bool apply_typed_text(int code, Param_t &entry, const QString &typed, const ParamTextContext &ctx)
 {
-    if (code == param_code::text16)
+    if (code == param_code::text16) {
         entry.text = param_text16(typed);
-    else
-        entry.Value = param_raw_from_text(code, typed, entry, ctx);
+        return true;
+    }
+    const std::optional<int32_t> raw = param_raw_from_text(code, typed, entry, ctx);
+    if (!raw)
+        return false;
+    entry.Value = *raw;
+    return true;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class TorqueScale;
 
@@ -42,12 +43,16 @@ QString param_unit_label(int code, const ParamTextContext &ctx);
 QString param_shown_text(int code, const Param_t &entry, const ParamTextContext &ctx);
 
 // The raw value for a typed text (codes 0 to 11): the conversion, then
-// clamped to `min` .. `max`; `min` when it cannot be computed (zero full
-// scale, a result outside 32 bits, an unreadable percentage).
-int32_t param_raw_from_text(int code, const QString &typed, const Param_t &entry, const ParamTextContext &ctx);
+// clamped to `min` .. `max`; `min` when it cannot be computed (range unknown,
+// a result outside 32 bits, a percentage without calibration parameter 0).
+// Nothing when the text does not read as a number of the code (blanks around
+// it are allowed; "Off" for codes 8 and 10): a typo must not become a value.
+std::optional<int32_t> param_raw_from_text(int code, const QString &typed, const Param_t &entry,
+                                           const ParamTextContext &ctx);
 
 // Code 200: padded with blanks to 16 characters, or cut to the first 16.
 QString param_text16(const QString &typed);
 
 // Applies a typed text to the entry: `text` for code 200, `Value` otherwise.
-void apply_typed_text(int code, Param_t &entry, const QString &typed, const ParamTextContext &ctx);
+// False, and the entry unchanged, when the text does not read as a number.
+bool apply_typed_text(int code, Param_t &entry, const QString &typed, const ParamTextContext &ctx);

@@ -1,6 +1,7 @@
 #include "sensor_sim.h"
 
 #include "sim_discovery.h"
+#include "sim_judgement.h"
 
 #include <QFile>
 #include <QSocketNotifier>
@@ -109,6 +110,23 @@ bool SensorSim::start(QString *error)
         if (!discovery_->start(options_.listen_address, quint16(options_.discovery_port), error))
             return false;
     }
+    if (!script_.empty())
+        script_timer_.start(0);
+    return true;
+}
+
+bool SensorSim::start_script(const QByteArray &text, QString *error)
+{
+    QString script_error;
+    std::vector<ScriptStep> steps = parse_script(text, &script_error);
+    if (!script_error.isEmpty()) {
+        if (error)
+            *error = script_error;
+        return false;
+    }
+    script_timer_.stop();
+    script_ = std::move(steps);
+    script_pc_ = 0;
     if (!script_.empty())
         script_timer_.start(0);
     return true;
@@ -481,15 +499,19 @@ void SensorSim::tighten(const TighteningPlan &plan)
     plan_.samples = qMax(1, plan_.samples);
     plan_index_ = 0;
     plan_angle_ = 0;
+    plan_torque_sum_ = 0;
+    plan_trigger_angle_.reset();
     Sample idle;
     idle.kind = Sample::idle;
     idle.interval_code = plan_.interval_code;
     idle.sequence = sequence_;
     sequence_ = (sequence_ + 1) & 0xFFFF;
     send_sample(idle);
-    model_.live.result_word = 1; // Running
+    model_.live.result_word = result_code::running;
     model_.live.peak = 0;
     model_.live.minimum = 0;
+    model_.live.average = 0;
+    model_.live.angle_from_trigger = 0;
     tighten_timer_.start();
 }
 
@@ -515,7 +537,16 @@ void SensorSim::tighten_step()
         send_sample(s);
         v.torque = torque;
         v.angle = plan_angle_;
-        v.peak = qMax(v.peak, torque);
+        // The peak is the extreme in the tightening's direction.
+        v.peak = plan_.peak < 0 ? qMin(v.peak, torque) : qMax(v.peak, torque);
+        plan_torque_sum_ += torque;
+        v.average = plan_torque_sum_ / (plan_index_ + 1);
+        const double trigger_level = torque_of(model_.calib, model_.params[0x07].value);
+        if (!plan_trigger_angle_ && model_.params[0x07].implemented && trigger_level > 0 &&
+            std::abs(torque) >= trigger_level)
+            plan_trigger_angle_ = plan_angle_;
+        if (plan_trigger_angle_)
+            v.angle_from_trigger = plan_angle_ - *plan_trigger_angle_;
         v.speed = plan_.speed;
         v.power = s.power;
     }
@@ -529,17 +560,23 @@ void SensorSim::tighten_step()
     sequence_ = (sequence_ + 1) & 0xFFFF;
     send_sample(idle);
     v.torque = 0;
-    v.result_word = plan_.result_code;
+    TighteningOutcome outcome;
+    outcome.peak = v.peak;
+    outcome.angle_triggered = plan_trigger_angle_.has_value();
+    outcome.angle_from_trigger = v.angle_from_trigger;
+    const int code = plan_.result_code.value_or(judge_tightening(model_.params, model_.calib, outcome));
+    v.result_word = code;
+    // The status records go on showing what the result dataset says.
     Result r;
     r.peak = v.peak;
-    r.minimum = 0;
-    r.average = v.peak / 2;
+    r.minimum = v.minimum;
+    r.average = v.average;
     r.angle = plan_angle_;
-    r.result_code = plan_.result_code;
+    r.result_code = code;
     r.serial = model_.serial;
     r.max_speed = r.min_speed = r.avg_speed = plan_.speed;
     r.max_power = r.avg_power = v.peak * plan_.speed * 2 * M_PI / 60;
-    r.clamping_angle = plan_angle_ * 0.25;
+    r.clamping_angle = v.angle_from_trigger;
     send_result(r);
 }
 

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <optional>
 #include <vector>
 
 class QSocketNotifier;
@@ -70,7 +71,9 @@ struct TighteningPlan {
     double peak = 20.0;
     int samples = 200;
     int interval_code = 1;  // 1 ms per sample
-    int result_code = 0;
+    // Set: sent as it stands (a scenario showing a verdict on purpose).
+    // Unset: the sensor judges the tightening against its own windows.
+    std::optional<int> result_code;
     double degrees_per_sample = 0.5;
     double speed = 120.0;
 };
@@ -86,6 +89,9 @@ public:
 
     // Opens the configured channels and starts the script.
     bool start(QString *error = nullptr);
+    // Runs a scenario script from its first step, in place of the one
+    // running (a test starts the demo once the station is connected).
+    bool start_script(const QByteArray &text, QString *error = nullptr);
 
     QString pty_path() const { return pty_path_; }
     quint16 tcp_port() const;
@@ -180,6 +186,8 @@ private:
     TighteningPlan plan_;
     int plan_index_ = 0;
     double plan_angle_ = 0;
+    double plan_torque_sum_ = 0;                  // for the average
+    std::optional<double> plan_trigger_angle_;    // where the angle trigger level was reached
     QTimer tighten_timer_;
 
     std::vector<ScriptStep> script_;

@@ -14,7 +14,10 @@ namespace sensor_sim {
 //   param 0A 1234             sensor parameter (hex number) := value
 //   calib 04 0                calibration parameter := value
 //   text calib F0 SIM-TT 20Nm text parameter := rest of the line
-//   tighten peak=20 samples=200 code=1 result=0
+//   tighten peak=20 samples=200 code=1
+//                             a tightening; the sensor judges it against its
+//                             control and angle windows, unless result=N
+//                             sets the code on purpose
 //   display Z0                display frame to the station (C, Z0, Z1, S<code>)
 //   garbage 40                stray bytes on the command line
 //   raw 06 41 42 08           bytes given in hex, sent as they are

@@ -61,6 +61,7 @@ constexpr DefaultMessageText texts[] = {
     {86, "No sensor connected!"},
     {87, "These values of the parameter file were not loaded:"},
     {88, "Too many wrong entries! Please wait %1 s."},
+    {89, "\"%1\" is not a number! %2 keeps its value."},
     {90, "IP"},
     {91, "Port"},
     {92, "Type"},

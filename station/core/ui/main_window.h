@@ -650,6 +650,8 @@ private:
     void set_tab_enabled_in(QTabWidget *pages, const char *sheet_name, bool enabled);
     void connect_parameter_controls();
     void param_message(const QString &text, const char *name);
+    // Tells the operator that a typed text was no number and was not taken.
+    void refuse_typed_text(QLineEdit *edit, const QString &typed);
     bool wait_for_sensor(const std::function<bool()> &done);
     bool offset_running_ = false;
     bool params_loading_ = false;

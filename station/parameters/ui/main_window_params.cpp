@@ -529,11 +529,28 @@ void TForm1::ed_Change(QObject *sender)
     if (!ref)
         return;
     // Only typed text is applied: leaving a field untouched changes nothing.
+    bool refused = false;
+    const QString typed = edit->text();
     if (edit->property("typed").toBool()) {
         const int code = types_of(ref->table)[size_t(ref->number)];
-        apply_typed_text(code, param_entry(ref->table, ref->number), edit->text(), text_context(*this));
+        refused = !apply_typed_text(code, param_entry(ref->table, ref->number), typed, text_context(*this));
     }
+    // A refused text leaves the entry as it was, so nothing goes to the
+    // sensor; the refresh shows the kept value again before the operator is
+    // told (the message takes the focus, which applies the edit once more).
     refresh_values();
+    if (refused)
+        refuse_typed_text(edit, typed);
+}
+
+void TForm1::refuse_typed_text(QLineEdit *edit, const QString &typed)
+{
+    // One message at a time: a second typo replaces the first one's box.
+    for (QMessageBox *old : findChildren<QMessageBox *>(QStringLiteral("param_text_message"), Qt::FindDirectChildrenOnly))
+        old->close();
+    const QGroupBox *group = qobject_cast<QGroupBox *>(edit->parentWidget());
+    const QString caption = group ? group->title() : QString();
+    param_message(QString(Messages[89]).arg(typed, caption), "param_text_message");
 }
 
 void TForm1::cb_Change(QObject *sender)

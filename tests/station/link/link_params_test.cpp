@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 struct LinkParamTypes : ::testing::Test {
@@ -81,12 +83,16 @@ TEST_F(LinkParamTypes, TypedTextToRawValue)
         int code;
         const char *typed;
         int32_t min, max;
-        int32_t raw;
+        std::optional<int32_t> raw; // nothing: the text is refused
     };
     const std::vector<Case> cases{
         {"plain decimal", 0, "45", 0, 65535, 45},
         {"plain hex", 0, "$1F", 0, 65535, 31},
-        {"plain garbage starts from min", 0, "4 5", 3, 65535, 3},
+        {"plain with a blank inside is no number", 0, "4 5", 3, 65535, std::nullopt},
+        {"blanks around a number", 0, " 45 ", 0, 65535, 45},
+        {"empty is no number", 0, "", 3, 65535, std::nullopt},
+        {"plain decimal fraction is no integer", 0, "4.5", 0, 65535, std::nullopt},
+        {"torque with a typo", 1, "2.5x", 0, 65535, std::nullopt},
         {"torque", 1, "10", 0, 65535, 16000},
         {"torque clamped to max", 1, "30", 0, 32000, 32000},
         {"time rounds half to even", 2, "2.25", 0, 65535, 22},
@@ -103,9 +109,16 @@ TEST_F(LinkParamTypes, TypedTextToRawValue)
         {"offset deviation percent", 11, "1.00%", 0, 65535, 32},
         {"offset deviation percent before a blank", 11, "1.00% (old)", 0, 65535, 32},
         {"offset deviation counts", 11, "45 (0.14%)", 0, 65535, 45},
-        {"offset deviation unreadable percent gives min", 11, "abc%", 9, 65535, 9},
+        {"offset deviation unreadable percent is no number", 11, "abc%", 9, 65535, std::nullopt},
+        {"offset deviation text after the percent is no number", 11, "1%x", 9, 65535, std::nullopt},
+        {"offset deviation unreadable counts", 11, "4x", 9, 65535, std::nullopt},
+        {"number or off takes its off text", 10, "OFF", 0, 65535, 0},
+        {"number or off with a typo", 10, "7s", 0, 65535, std::nullopt},
+        {"exponent with a typo", 3, "-2-", 0, 255, std::nullopt},
+        {"off is no number for a time", 2, "Off", 0, 65535, std::nullopt},
+        {"non-Latin digits are no number", 2, "\u0661", 0, 65535, std::nullopt},
         {"outside 32 bits gives min", 2, "1e300", 4, 65535, 4},
-        {"comma is no decimal point", 2, "1,5", 2, 65535, 2},
+        {"comma is no decimal point", 2, "1,5", 2, 65535, std::nullopt},
     };
     for (const Case &c : cases) {
         Param_t p = entry(0, c.min, c.max);
@@ -132,7 +145,9 @@ TEST_F(LinkParamTypes, TextEntriesArePaddedOrCutTo16)
     apply_typed_text(200, p, "0123456789abcdefXYZW", ctx);
     EXPECT_EQ(p.text, "0123456789abcdef");
     Param_t n = entry(0, 0, 100);
-    apply_typed_text(2, n, "3.3", ctx);
+    EXPECT_TRUE(apply_typed_text(2, n, "3.3", ctx));
+    EXPECT_EQ(n.Value, 33);
+    EXPECT_FALSE(apply_typed_text(2, n, "3.3.", ctx)) << "a refused text leaves the entry as it was";
     EXPECT_EQ(n.Value, 33);
 }
 

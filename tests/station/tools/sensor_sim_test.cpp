@@ -1,5 +1,6 @@
 #include "sensor_sim.h"
 #include "sim_frames.h"
+#include "sim_judgement.h"
 #include "sim_model.h"
 #include "sim_options.h"
 #include "sim_script.h"
@@ -219,6 +220,134 @@ TEST(SensorSimScript, RunsStepsInOrderWithTheirTiming)
     EXPECT_EQ(status.mid(3, 10), QByteArray("     7.500"));
     EXPECT_EQ(status.mid(62, 4), QByteArray("0101"));
     ASSERT_TRUE(wait_until([&] { return p.sim.model().calib[0xF0].text.startsWith("My Sensor"); }, 30000ms));
+}
+
+TEST(SensorSimJudgement, VerdictFollowsTheSensorsOwnWindows)
+{
+    // The default sensor: 50 Nm range, trigger mode 1 (positive window),
+    // window 1 from 14000 to 18000 counts (21.875 to 28.125 Nm), angle
+    // trigger level 1600 counts (2.5 Nm), angle window 30.0 to 720.0 degrees.
+    struct Case {
+        const char *name;
+        std::vector<std::pair<int, int32_t>> params; // changed sensor parameters
+        std::vector<std::pair<int, int32_t>> calib;  // changed calibration parameters
+        double peak;
+        double angle; // from the trigger; negative: the trigger level was never reached
+        int code;
+    };
+    const std::vector<Case> cases{
+        {"inside window 1", {}, {}, 26, 180, result_code::ok},
+        {"window 1 limits belong to it", {}, {}, 28.125, 180, result_code::ok},
+        {"above window 1", {}, {}, 28.2, 180, result_code::window1_above},
+        {"below window 1", {}, {}, 18, 180, result_code::window1_below},
+        {"no trigger mode judges no window", {{0x02, 0}}, {}, 18, 180, result_code::ok},
+        {"a negative-only mode leaves positive peaks", {{0x02, 2}}, {}, 18, 180, result_code::ok},
+        {"inside window 2", {{0x02, 2}, {0x05, 8000}, {0x06, 16000}}, {}, -20, 180, result_code::ok},
+        {"beyond window 2 lies below it", {{0x02, 2}, {0x05, 8000}, {0x06, 16000}}, {}, -26, 180,
+         result_code::window2_below},
+        {"short of window 2 lies above it", {{0x02, 2}, {0x05, 8000}, {0x06, 16000}}, {}, -10, 180,
+         result_code::window2_above},
+        {"both windows: positive peak", {{0x02, 3}, {0x05, 8000}, {0x06, 16000}}, {}, 30, 180,
+         result_code::window1_above},
+        {"both windows: negative peak", {{0x02, 3}, {0x05, 8000}, {0x06, 16000}}, {}, -30, 180,
+         result_code::window2_below},
+        {"a positive-only mode leaves negative peaks", {{0x02, 6}}, {}, -30, 180, result_code::ok},
+        {"above the angle window", {}, {}, 26, 800, result_code::angle_above},
+        {"below the angle window", {}, {}, 26, 20, result_code::angle_below},
+        {"the torque verdict comes first", {}, {}, 30, 800, result_code::window1_above},
+        {"no angle without the trigger level reached", {}, {}, 26, -1, result_code::ok},
+        {"angle trigger level off", {{0x07, 0}}, {}, 26, 800, result_code::ok},
+        {"no encoder, no angle verdict", {}, {{0x04, 0}}, 26, 800, result_code::ok},
+        {"a range of 5 * 10^1 Nm", {}, {{0x05, 5}, {0x06, 129}}, 26, 180, result_code::ok},
+        {"a range of 5 Nm", {}, {{0x05, 5}, {0x06, 128}}, 26, 180, result_code::window1_above},
+    };
+    for (const Case &c : cases) {
+        SensorModel m;
+        for (auto [n, v] : c.params)
+            m.params[size_t(n)].value = v;
+        for (auto [n, v] : c.calib)
+            m.calib[size_t(n)].value = v;
+        TighteningOutcome t;
+        t.peak = c.peak;
+        t.angle_triggered = c.angle >= 0;
+        t.angle_from_trigger = c.angle;
+        EXPECT_EQ(judge_tightening(m.params, m.calib, t), c.code) << c.name;
+    }
+    SensorModel no_range;
+    no_range.calib[0x05].implemented = false;
+    EXPECT_EQ(full_scale_of(no_range.calib), 0.0);
+    TighteningOutcome huge;
+    huge.peak = 1000;
+    EXPECT_EQ(judge_tightening(no_range.params, no_range.calib, huge), result_code::ok)
+        << "without a range no torque is judged";
+}
+
+namespace {
+
+// The result dataset among the bytes a tightening sent (SO .. SI).
+QByteArray result_dataset(const QByteArray &bytes)
+{
+    const qsizetype so = bytes.indexOf('\x0E');
+    const qsizetype si = bytes.indexOf('\x0F', so);
+    return so < 0 || si < 0 ? QByteArray() : bytes.mid(so, si - so + 1);
+}
+
+} // namespace
+
+TEST(SensorSimTightening, StatusRecordsReportWhatTheResultDatasetSays)
+{
+    TcpPeer p(SimOptions{});
+    ASSERT_FALSE(p.ask("RR").isEmpty()); // curves and results follow the line that spoke last
+    const auto tighten = [&p](TighteningPlan plan) {
+        p.in.clear();
+        p.sim.tighten(plan);
+        wait_until([&] { return !result_dataset(p.in).isEmpty(); }, 30000ms);
+        return result_dataset(p.in);
+    };
+    struct Case {
+        const char *name;
+        double peak;
+        std::optional<int> code; // set by the scenario
+        QByteArray sent_code;
+    };
+    const Case cases[] = {
+        {"inside the window", 26, std::nullopt, "0000"},
+        {"below it", 18, std::nullopt, "0003"},
+        {"set on purpose", 26, 5, "0005"},
+    };
+    for (const Case &c : cases) {
+        TighteningPlan plan;
+        plan.peak = c.peak;
+        plan.samples = 100;
+        plan.result_code = c.code;
+        const QByteArray result = tighten(plan);
+        ASSERT_EQ(result.size(), full_result_length) << c.name;
+        EXPECT_EQ(result.mid(43, 4), c.sent_code) << c.name;
+        EXPECT_EQ(result.mid(2, 10).trimmed().toDouble(), c.peak) << c.name;
+        const double average = result.mid(22, 10).trimmed().toDouble();
+        EXPECT_GT(average, c.peak / 3) << c.name;
+        EXPECT_LT(average, c.peak) << c.name;
+        const double clamping_angle = result.mid(122, 11).trimmed().toDouble();
+        EXPECT_GT(clamping_angle, 0) << c.name << ": the angle from the trigger level";
+
+        const QByteArray status = p.ask("RR");
+        EXPECT_EQ(status.mid(13, 10), result.mid(2, 10)) << c.name << ": peak";
+        EXPECT_EQ(status.mid(23, 10), result.mid(12, 10)) << c.name << ": minimum";
+        EXPECT_EQ(status.mid(33, 10), result.mid(22, 10)) << c.name << ": average";
+        EXPECT_EQ(status.mid(66, 4), c.sent_code) << c.name << ": result word";
+        EXPECT_EQ(status.mid(172, 11), result.mid(122, 11)) << c.name << ": angle from trigger";
+    }
+
+    // A script's tightening is judged too, unless it gives its code.
+    p.in.clear();
+    QString error;
+    ASSERT_TRUE(p.sim.start_script("tighten peak=30 samples=50\n", &error)) << error.toStdString();
+    ASSERT_TRUE(wait_until([&] { return !result_dataset(p.in).isEmpty(); }, 30000ms));
+    EXPECT_EQ(result_dataset(p.in).mid(43, 4), QByteArray("0002"));
+    p.in.clear();
+    ASSERT_TRUE(p.sim.start_script("tighten peak=30 samples=50 result=0\n", &error)) << error.toStdString();
+    ASSERT_TRUE(wait_until([&] { return !result_dataset(p.in).isEmpty(); }, 30000ms));
+    EXPECT_EQ(result_dataset(p.in).mid(43, 4), QByteArray("0000"));
 }
 
 TEST(SensorSimOptions, CommandLineBuildsTheScenario)
