@@ -197,7 +197,7 @@ TEST_F(DatabaseFromTheSensor, SwitchedOffKeepsQueuedRowsUntriedUntilSwitchedOn)
     EXPECT_TRUE(server->results_rows().isEmpty());
     EXPECT_EQ(window->database_writer->waiting_rows(), 3);
 
-    QTimer::singleShot(0, form_settings, [] {
+    QTimer::singleShot(0, form_settings(), [] {
         form_settings()->findChild<QCheckBox *>("cb_results_database")->setChecked(true);
         form_settings()->Button1->click();
     });

@@ -387,7 +387,7 @@ const Row rows[] = {
          QDir().mkpath(data);
          QFile::remove(data + "/Deutsch.lan");
          ASSERT_TRUE(QFile::copy(brisvane_test::data_path("language/Deutsch.lan"), data + "/Deutsch.lan"));
-         QTimer::singleShot(0, form_settings, [] {
+         QTimer::singleShot(0, form_settings(), [] {
              form_settings()->xcb_language->setCurrentIndex(form_settings()->xcb_language->findText("DEUTSCH"));
              form_settings()->Button1->click();
          });
