@@ -50,10 +50,11 @@ QByteArray param_file(int implemented, int added_lines)
     return bytes;
 }
 
-// Enough calls per timing that one lasts a few milliseconds.
+// Enough calls per timing that one lasts several milliseconds, and at least
+// three, so a large file's first touch of fresh memory is not the figure.
 int calls_for(qsizetype bytes)
 {
-    return int(std::max<qsizetype>(1, 4'000'000 / std::max<qsizetype>(bytes, 1)));
+    return int(std::max<qsizetype>(3, 8'000'000 / std::max<qsizetype>(bytes, 1)));
 }
 
 void BM_ReadParameterFile(benchmark::State &state)

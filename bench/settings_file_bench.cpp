@@ -37,10 +37,11 @@ QByteArray settings_with_export_keys(int keys)
     return ini.to_bytes();
 }
 
-// Enough calls per timing that one lasts a few milliseconds.
+// Enough calls per timing that one lasts several milliseconds, and at least
+// three, so a large file's first touch of fresh memory is not the figure.
 int calls_for(qsizetype bytes)
 {
-    return int(std::max<qsizetype>(1, 4'000'000 / std::max<qsizetype>(bytes, 1)));
+    return int(std::max<qsizetype>(3, 8'000'000 / std::max<qsizetype>(bytes, 1)));
 }
 
 void BM_StartUpReadOfExportKeys(benchmark::State &state)

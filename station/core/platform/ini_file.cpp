@@ -109,10 +109,25 @@ bool enclosed_in_quotes(QStringView value)
 
 } // namespace
 
+IniName::IniName(QStringView name) : name_(name)
+{
+    // FNV-1a over the folded units.
+    uint64_t h = 0xcbf29ce484222325ull;
+    FoldedUnits units(name);
+    char16_t u = 0;
+    while (units.next(u)) {
+        h ^= u;
+        h *= 0x100000001b3ull;
+    }
+    folded_hash_ = size_t(h);
+}
+
 bool operator==(const IniName &a, const IniName &b)
 {
-    FoldedUnits x(a.name);
-    FoldedUnits y(b.name);
+    if (a.folded_hash_ != b.folded_hash_)
+        return false;
+    FoldedUnits x(a.name_);
+    FoldedUnits y(b.name_);
     char16_t ux = 0;
     char16_t uy = 0;
     for (;;) {
@@ -127,15 +142,9 @@ bool operator==(const IniName &a, const IniName &b)
 
 size_t qHash(const IniName &n, size_t seed)
 {
-    // FNV-1a over the folded units, mixed at the end so that the low bits
-    // the table uses depend on every unit.
-    uint64_t h = 0xcbf29ce484222325ull ^ uint64_t(seed);
-    FoldedUnits units(n.name);
-    char16_t u = 0;
-    while (units.next(u)) {
-        h ^= u;
-        h *= 0x100000001b3ull;
-    }
+    // Mixed with the table's seed so that the low bits the table uses
+    // depend on every unit.
+    uint64_t h = uint64_t(n.folded_hash_) ^ uint64_t(seed);
     h ^= h >> 33;
     h *= 0xff51afd7ed558ccdull;
     h ^= h >> 33;

@@ -12,11 +12,20 @@
 // where the file keeps it, hashed and compared after simple case folding (as
 // QString::compare without regard to case matches names), so that neither
 // reading a file nor looking a name up copies or folds a name into a string.
-struct IniName {
-    QStringView name;
+// The folded hash is taken once, when the name is made, and compared first,
+// so that probing past other names in the table costs no folding.
+class IniName {
+public:
+    explicit IniName(QStringView name);
+
+    QStringView name() const { return name_; }
 
     friend bool operator==(const IniName &a, const IniName &b);
     friend size_t qHash(const IniName &n, size_t seed);
+
+private:
+    QStringView name_;
+    size_t folded_hash_ = 0; // unseeded
 };
 
 // A settings text file of the Windows profile ("ini") kind, read and written
