@@ -1,59 +1,86 @@
-// Reading the settings file at start-up, with N hand-edited keys in [export]
-// (which the template lists search twice), against a plain read of the same
-// bytes (decoding and splitting them into lines). The figure is the ratio of
-// the two times; it stays flat as N grows while reading is linear in the
+// Reading the settings file at start-up against a plain read of the same
+// bytes (decoding them and splitting them into lines), timed in alternating
+// pairs. The file is the one the station writes with its defaults, and the
+// same with N hand-edited keys in [export] (which the template lists search
+// twice). The ratio stays flat as N grows while reading is linear in the
 // file's size (it was quadratic: 30,000 keys held a start for seconds).
 #include "core/platform/ini_file.h"
 #include "core/platform/windows1252.h"
 #include "core/settings/station_settings.h"
+#include "support/paired_ratio.h"
 
 #include <QByteArray>
 #include <QStringList>
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <string>
 
 namespace {
 
-QByteArray settings_with_export_keys(int keys)
+constexpr double goal_ratio = 10;
+constexpr int pairs = 15;
+
+SettingsEnvironment bench_environment()
 {
-    QByteArray file = "[Program]\r\nversion=31100\r\n[export]\r\ntemplate_num=3\r\n";
-    for (int i = 0; i < keys; ++i)
-        file += "key" + QByteArray::number(i) + "=\r\n";
-    return file;
+    SettingsEnvironment env;
+    env.documents_folder = QStringLiteral("/home/operator/Documents");
+    env.language_file_exists = [](const QString &) { return true; };
+    return env;
 }
 
-double seconds_since(std::chrono::steady_clock::time_point start)
+QByteArray settings_with_export_keys(int keys)
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    IniFile ini;
+    store_ini_values(ini, default_station_settings(bench_environment()));
+    for (int i = 0; i < keys; ++i)
+        ini.write_string(QStringLiteral("export"), QStringLiteral("key") + QString::number(i), QString());
+    return ini.to_bytes();
+}
+
+// Enough calls per timing that one lasts several milliseconds, and at least
+// three, so a large file's first touch of fresh memory is not the figure.
+int calls_for(qsizetype bytes)
+{
+    return int(std::max<qsizetype>(3, 8'000'000 / std::max<qsizetype>(bytes, 1)));
 }
 
 void BM_StartUpReadOfExportKeys(benchmark::State &state)
 {
     const QByteArray file = settings_with_export_keys(int(state.range(0)));
-    SettingsEnvironment env;
-    env.documents_folder = QStringLiteral("/home/operator/Documents");
-    env.language_file_exists = [](const QString &) { return true; };
-    double station_seconds = 0;
-    double plain_seconds = 0;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
+    const SettingsEnvironment env = bench_environment();
+    auto station_read = [&] {
         IniFile ini;
         ini.parse(file);
         StationSettings settings;
         restore_ini_values(ini, settings, env);
         benchmark::DoNotOptimize(settings.results_template_list.entries.size());
-        station_seconds += seconds_since(start);
-
-        start = std::chrono::steady_clock::now();
+    };
+    auto plain_read = [&] {
         const QStringList lines = from_windows1252(file).split(QChar('\n'));
         benchmark::DoNotOptimize(lines.size());
-        plain_seconds += seconds_since(start);
+    };
+    paired_ratio::Figures f;
+    for (auto _ : state) {
+        f = paired_ratio::measure(station_read, plain_read, pairs, calls_for(file.size()));
+        state.SetIterationTime(f.ours / 1000);
     }
     state.counters["keys"] = double(state.range(0));
-    state.counters["ratio"] = plain_seconds > 0 ? station_seconds / plain_seconds : 0;
+    state.counters["bytes"] = double(file.size());
+    state.counters["ratio_min"] = f.ratio_min;
+    state.counters["ratio_median"] = f.ratio_median;
+    state.counters["ratio_max"] = f.ratio_max;
+    const std::string what = "settings file with " + std::to_string(state.range(0)) + " added [export] keys (" +
+                             std::to_string(file.size()) + " bytes)";
+    paired_ratio::print(what.c_str(), "decoding and splitting the same bytes", f, goal_ratio);
 }
-BENCHMARK(BM_StartUpReadOfExportKeys)->Arg(3000)->Arg(30000)->Arg(110000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUpReadOfExportKeys)
+    ->Arg(0)
+    ->Arg(3000)
+    ->Arg(30000)
+    ->Arg(110000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

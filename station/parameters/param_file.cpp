@@ -4,7 +4,9 @@
 #include "parameters/param_types.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSaveFile>
+#include <vector>
 
 namespace {
 
@@ -24,19 +26,19 @@ void fill_table(std::map<int, QString> &out, const ParamTable &table, const std:
     }
 }
 
-QString without_trailing_blanks(const QString &value)
+QStringView without_trailing_blanks(QStringView value)
 {
     qsizetype end = value.size();
     while (end > 0 && IniFile::is_blank(value.at(end - 1)))
         --end;
-    return value.left(end);
+    return value.first(end);
 }
 
 // The sensor's padded texts stand in the file as they are; only a value whose
 // leading blanks or enclosing quotes reading would strip goes in quotes.
 QString param_value_text(const QString &value)
 {
-    const QString significant = without_trailing_blanks(value);
+    const QString significant = without_trailing_blanks(value).toString();
     if (IniFile::text_that_reads_back_as(significant) == significant)
         return value;
     return QStringLiteral("\"") + value + QStringLiteral("\"");
@@ -48,13 +50,34 @@ void write_section(IniFile &ini, const QString &section, const std::map<int, QSt
         ini.write_string(section, param_file_key(number), param_value_text(value));
 }
 
+// Parameter numbers by their keys, names matched as the file matches them.
+const QHash<IniName, int> &param_numbers_by_key()
+{
+    static const std::vector<QString> keys = [] {
+        std::vector<QString> all;
+        for (int i = 0; i < param_list_number; ++i)
+            all.push_back(param_file_key(i));
+        return all;
+    }();
+    static const QHash<IniName, int> numbers = [] {
+        QHash<IniName, int> by_key;
+        for (int i = 0; i < param_list_number; ++i)
+            by_key.insert(IniName{keys[size_t(i)]}, i);
+        return by_key;
+    }();
+    return numbers;
+}
+
+// One pass over the section's keys, so a file costs time by its size, not
+// by the numbers the tables could hold.
 void read_section(const IniFile &ini, const QString &section, std::map<int, QString> &out)
 {
-    for (int i = 0; i < param_list_number; ++i) {
-        const QString key = param_file_key(i);
-        if (ini.value_exists(section, key))
-            out[i] = without_trailing_blanks(ini.read_string(section, key, QString()));
-    }
+    const QHash<IniName, int> &numbers = param_numbers_by_key();
+    ini.for_each_value(section, [&](QStringView key, QStringView value) {
+        const auto number = numbers.constFind(IniName{key});
+        if (number != numbers.cend())
+            out[number.value()] = without_trailing_blanks(value).toString();
+    });
 }
 
 void write_text(IniFile &ini, const QString &section, const QString &key, const QString &value)
@@ -115,7 +138,7 @@ ParamFileContent parse_param_file(const QByteArray &bytes)
     c.part_name = part("PartName");
     c.part_batch = part("PartBatch");
     c.part_comment = part("PartComment");
-    c.snr = without_trailing_blanks(ini.read_string(s_device, QStringLiteral("SNR"), QString()));
+    c.snr = without_trailing_blanks(ini.read_string(s_device, QStringLiteral("SNR"), QString())).toString();
     read_section(ini, s_param, c.params);
     read_section(ini, s_calib, c.calib);
     return c;

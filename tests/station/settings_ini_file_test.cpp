@@ -167,9 +167,14 @@ TEST(SettingsIniFile, DeletesKeysAndSections)
 
 TEST(SettingsIniFile, ListsKeysOnceInFileOrder)
 {
-    const IniFile ini = from_text("[S]\nb=1\na=2\nB=3\njunk\nc=4\n");
+    const IniFile ini = from_text("[S]\nb=1\n a = \" 2 \" \nB=3\njunk\nc=4\n");
     EXPECT_EQ(ini.keys("s"), (QStringList{"b", "a", "c"}));
     EXPECT_TRUE(ini.keys("none").isEmpty());
+    // Visited with the values reading gives.
+    QStringList visited;
+    ini.for_each_value("S", [&](QStringView key, QStringView value) { visited << key.toString() + "=" + value.toString(); });
+    EXPECT_EQ(visited, (QStringList{"b=1", "a= 2 ", "c=4"}));
+    ini.for_each_value("none", [&](QStringView, QStringView) { ADD_FAILURE() << "a key of no section"; });
 }
 
 TEST(SettingsIniFile, KeepsTextInWindows1252AndAcceptsLfLineEnds)
@@ -237,6 +242,28 @@ TEST(SettingsIniFile, LooksUpKeysRightAfterLinesComeAndGo)
     // Names match without regard to case beyond ASCII, as before.
     const IniFile other = from_text("[\xC4RGER]\r\n\xD6L=1\r\n");
     EXPECT_EQ(other.read_string(QString::fromUtf8("ärger"), QString::fromUtf8("öl"), {}), "1");
+    // Beyond the first plane too (DESERET CAPITAL and SMALL LETTER LONG I).
+    const IniFile deseret = from_text("\xEF\xBB\xBF[\xF0\x90\x90\x80]\r\nk\xF0\x90\x90\x80=2\r\n");
+    EXPECT_EQ(deseret.read_string(QString::fromUtf8("\xF0\x90\x90\xA8"), QString::fromUtf8("K\xF0\x90\x90\xA8"), {}), "2");
+}
+
+// A copy is a file of its own: what one copy writes or deletes, the other
+// still reads as it was.
+TEST(SettingsIniFile, CopiesReadAndWriteApart)
+{
+    IniFile ini = from_text("[a]\r\nk=1\r\nK=2\r\nx=3\r\n");
+    const IniFile copy = ini;
+    ini.write_string("A", "k", "changed");
+    ini.delete_key("a", "x");
+    ini.write_string("a", "new", "4");
+    EXPECT_EQ(copy.read_string("a", "k", {}), "1");
+    EXPECT_EQ(copy.read_string("a", "x", {}), "3");
+    EXPECT_FALSE(copy.value_exists("a", "new"));
+    EXPECT_EQ(copy.to_bytes(), QByteArray("[a]\r\nk=1\r\nK=2\r\nx=3\r\n"));
+    EXPECT_EQ(ini.read_string("a", "K", {}), "changed");
+    ini.delete_key("a", "K");
+    EXPECT_EQ(ini.read_string("a", "k", {}), "2");
+    EXPECT_EQ(ini.to_bytes(), QByteArray("[a]\r\nK=2\r\nnew=4\r\n"));
 }
 
 // A section of 30,000 keys held the station for seconds at every start:

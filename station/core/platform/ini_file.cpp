@@ -18,7 +18,7 @@ bool IniFile::is_blank(QChar c)
 
 namespace {
 
-QString trimmed_blanks(const QString &s)
+QStringView trimmed_blanks(QStringView s)
 {
     qsizetype first = 0;
     qsizetype last = s.size();
@@ -29,29 +29,47 @@ QString trimmed_blanks(const QString &s)
     return s.mid(first, last - first);
 }
 
-// Names match as QString::compare without regard to case matches them: code
-// point by code point after simple case folding. The folded text is the
-// index key, so equal names find each other in one hash look-up.
-QString folded_name(const QString &name)
-{
-    QString folded;
-    folded.reserve(name.size());
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        char32_t c = name.at(i).unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(name.at(i), name.at(i + 1));
-            ++i;
+// The UTF-16 units of a name after simple case folding, code point by code
+// point, one at a time: names match as QString::compare without regard to
+// case matches them, and hashing and comparing the units as they come needs
+// no folded copy of the name.
+class FoldedUnits {
+public:
+    explicit FoldedUnits(QStringView name) : name_(name) {}
+
+    // The next unit; false after the last.
+    bool next(char16_t &unit)
+    {
+        if (pending_low_) {
+            unit = pending_low_;
+            pending_low_ = 0;
+            return true;
         }
-        const char32_t f = QChar::toCaseFolded(c);
-        if (QChar::requiresSurrogates(f)) {
-            folded += QChar(QChar::highSurrogate(f));
-            folded += QChar(QChar::lowSurrogate(f));
+        if (i_ >= name_.size())
+            return false;
+        const char16_t u = name_[i_++].unicode();
+        if (u < 0x80) {
+            unit = u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u;
+            return true;
+        }
+        char32_t c = u;
+        if (QChar::isHighSurrogate(c) && i_ < name_.size() && name_[i_].isLowSurrogate())
+            c = QChar::surrogateToUcs4(u, name_[i_++].unicode());
+        const char32_t folded = QChar::toCaseFolded(c);
+        if (QChar::requiresSurrogates(folded)) {
+            unit = QChar::highSurrogate(folded);
+            pending_low_ = QChar::lowSurrogate(folded);
         } else {
-            folded += QChar(char16_t(f));
+            unit = char16_t(folded);
         }
+        return true;
     }
-    return folded;
-}
+
+private:
+    QStringView name_;
+    qsizetype i_ = 0;
+    char16_t pending_low_ = 0; // the second unit of a folded code point beyond the BMP; never 0 when set
+};
 
 const QByteArray utf8_bom("\xEF\xBB\xBF");
 
@@ -75,18 +93,63 @@ bool fits_windows1252(const QString &text)
 }
 
 // The first line or section of a name is the one read and written.
-void keep_first(QHash<QString, size_t> &index, const QString &name, size_t position)
+bool keep_first(QHash<IniName, size_t> &index, QStringView name, size_t position)
 {
-    if (!index.contains(name))
-        index.insert(name, position);
+    const IniName key{name};
+    if (index.contains(key))
+        return false;
+    index.insert(key, position);
+    return true;
 }
 
-bool enclosed_in_quotes(const QString &value)
+bool enclosed_in_quotes(QStringView value)
 {
-    return value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
+    return value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front();
 }
 
 } // namespace
+
+IniName::IniName(QStringView name) : name_(name)
+{
+    // FNV-1a over the folded units.
+    uint64_t h = 0xcbf29ce484222325ull;
+    FoldedUnits units(name);
+    char16_t u = 0;
+    while (units.next(u)) {
+        h ^= u;
+        h *= 0x100000001b3ull;
+    }
+    folded_hash_ = size_t(h);
+}
+
+bool operator==(const IniName &a, const IniName &b)
+{
+    if (a.folded_hash_ != b.folded_hash_)
+        return false;
+    FoldedUnits x(a.name_);
+    FoldedUnits y(b.name_);
+    char16_t ux = 0;
+    char16_t uy = 0;
+    for (;;) {
+        const bool more_x = x.next(ux);
+        const bool more_y = y.next(uy);
+        if (!more_x || !more_y)
+            return more_x == more_y;
+        if (ux != uy)
+            return false;
+    }
+}
+
+size_t qHash(const IniName &n, size_t seed)
+{
+    // Mixed with the table's seed so that the low bits the table uses
+    // depend on every unit.
+    uint64_t h = uint64_t(n.folded_hash_) ^ uint64_t(seed);
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return size_t(h);
+}
 
 QString IniFile::text_that_reads_back_as(const QString &value)
 {
@@ -106,7 +169,7 @@ QByteArray IniFile::encode_ansi(const QString &text)
     return to_windows1252(text);
 }
 
-bool IniFile::parse_integer(const QString &text, int *value)
+bool IniFile::parse_integer(QStringView text, int *value)
 {
     qsizetype i = 0;
     bool negative = false;
@@ -171,54 +234,62 @@ void IniFile::load()
 void IniFile::parse(const QByteArray &bytes)
 {
     sections_.clear();
+    first_section_.clear();
     sections_.push_back(Section{});
     utf8_ = bytes.startsWith(utf8_bom);
-    if (bytes.isEmpty()) {
-        index_sections();
-        return;
-    }
     const QString text = utf8_ ? QString::fromUtf8(bytes.mid(utf8_bom.size())) : decode_ansi(bytes);
-    QStringList lines = text.split(QChar('\n'));
-    // A final line end does not open another (empty) line.
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    for (QString line : lines) {
-        if (line.endsWith(QChar('\r')))
+    // One pass over the text: every line becomes one string, its key and
+    // value are places within it, and its key goes into the index in place.
+    const QStringView all(text);
+    qsizetype start = 0;
+    while (start < all.size()) {
+        qsizetype end = all.indexOf(u'\n', start);
+        if (end < 0)
+            end = all.size();
+        // A final line end does not open another (empty) line.
+        QStringView line = all.mid(start, end - start);
+        start = end + 1;
+        if (line.endsWith(u'\r'))
             line.chop(1);
-        const QString trimmed = trimmed_blanks(line);
-        if (trimmed.startsWith(QChar('['))) {
-            const qsizetype close = trimmed.lastIndexOf(QChar(']'));
+        const QStringView trimmed = trimmed_blanks(line);
+        if (trimmed.startsWith(u'[')) {
+            const qsizetype close = trimmed.lastIndexOf(u']');
             if (close > 0) {
                 Section s;
-                s.name = trimmed_blanks(trimmed.mid(1, close - 1));
-                s.header = line;
+                s.name = trimmed_blanks(trimmed.mid(1, close - 1)).toString();
+                s.header = line.toString();
                 sections_.push_back(std::move(s));
                 continue;
             }
         }
-        Line l;
-        l.text = line;
-        const qsizetype eq = line.indexOf(QChar('='));
-        if (eq >= 0) {
-            l.key = trimmed_blanks(line.left(eq));
-            l.value = line.mid(eq + 1);
-            l.is_key = !l.key.isEmpty();
-        }
         Section &s = sections_.back();
-        if (l.is_key) {
-            l.folded_key = folded_name(l.key);
-            keep_first(s.first_line_of_key, l.folded_key, s.lines.size());
+        Line &l = s.lines.emplace_back();
+        l.text = line.toString();
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq >= 0) {
+            const QStringView key = trimmed_blanks(line.first(eq));
+            l.key_start = key.data() - line.data();
+            l.key_size = key.size();
+            l.value_start = eq + 1;
+            l.is_key = !key.isEmpty();
         }
-        s.lines.push_back(std::move(l));
+        if (l.is_key)
+            index_first(s, s.lines.size() - 1);
     }
     index_sections();
+}
+
+void IniFile::index_first(Section &section, size_t position)
+{
+    Line &l = section.lines[position];
+    l.first_of_key = keep_first(section.first_line_of_key, l.key(), position);
 }
 
 void IniFile::index_sections()
 {
     first_section_.clear();
     for (size_t i = 1; i < sections_.size(); ++i)
-        keep_first(first_section_, folded_name(sections_[i].name), i);
+        keep_first(first_section_, sections_[i].name, i);
 }
 
 QByteArray IniFile::to_bytes() const
@@ -267,13 +338,13 @@ bool IniFile::save(QString *error) const
     return true;
 }
 
-const IniFile::Section *IniFile::find_section(const QString &section) const
+const IniFile::Section *IniFile::find_section(QStringView section) const
 {
-    const auto it = first_section_.constFind(folded_name(trimmed_blanks(section)));
+    const auto it = first_section_.constFind(IniName{trimmed_blanks(section)});
     return it == first_section_.cend() ? nullptr : &sections_[it.value()];
 }
 
-IniFile::Section *IniFile::find_section(const QString &section)
+IniFile::Section *IniFile::find_section(QStringView section)
 {
     return const_cast<Section *>(std::as_const(*this).find_section(section));
 }
@@ -285,22 +356,28 @@ IniFile::Section &IniFile::section_for_writing(const QString &section)
     if (sections_.empty())
         sections_.push_back(Section{});
     Section s;
-    s.name = trimmed_blanks(section);
+    s.name = trimmed_blanks(section).toString();
     s.header = QStringLiteral("[") + s.name + QStringLiteral("]");
     sections_.push_back(std::move(s));
-    keep_first(first_section_, folded_name(sections_.back().name), sections_.size() - 1);
+    keep_first(first_section_, sections_.back().name, sections_.size() - 1);
     return sections_.back();
 }
 
-const IniFile::Line *IniFile::find_key(const Section &section, const QString &key)
+const IniFile::Line *IniFile::find_key(const Section &section, QStringView key)
 {
-    const auto it = section.first_line_of_key.constFind(folded_name(trimmed_blanks(key)));
+    const auto it = section.first_line_of_key.constFind(IniName{trimmed_blanks(key)});
     return it == section.first_line_of_key.cend() ? nullptr : &section.lines[it.value()];
 }
 
-IniFile::Line *IniFile::find_key(Section &section, const QString &key)
+IniFile::Line *IniFile::find_key(Section &section, QStringView key)
 {
     return const_cast<Line *>(find_key(std::as_const(section), key));
+}
+
+const IniFile::Line *IniFile::find_line(const QString &section, const QString &key) const
+{
+    const Section *s = find_section(section);
+    return s ? find_key(*s, key) : nullptr;
 }
 
 void IniFile::insert_line(Section &section, size_t position, Line line)
@@ -312,29 +389,28 @@ void IniFile::insert_line(Section &section, size_t position, Line line)
                 ++it.value();
         }
     }
-    if (line.is_key)
-        keep_first(section.first_line_of_key, line.folded_key, position);
     section.lines.insert(section.lines.begin() + qsizetype(position), std::move(line));
+    if (section.lines[position].is_key)
+        index_first(section, position);
 }
 
 void IniFile::erase_line(Section &section, size_t position)
 {
+    // The erased line's text stays alive until its name has left the index.
     const Line erased = std::move(section.lines[position]);
     section.lines.erase(section.lines.begin() + qsizetype(position));
     for (auto it = section.first_line_of_key.begin(); it != section.first_line_of_key.end(); ++it) {
         if (it.value() > position)
             --it.value();
     }
-    if (!erased.is_key)
+    if (!erased.is_key || !erased.first_of_key)
         return;
-    const auto first = section.first_line_of_key.find(erased.folded_key);
-    if (first == section.first_line_of_key.end() || first.value() != position)
-        return;
+    const IniName name{erased.key()};
+    section.first_line_of_key.remove(name);
     // A later line of the same key, if any, is now the one read and written.
-    section.first_line_of_key.erase(first);
     for (size_t i = position; i < section.lines.size(); ++i) {
-        if (section.lines[i].is_key && section.lines[i].folded_key == erased.folded_key) {
-            section.first_line_of_key.insert(erased.folded_key, i);
+        if (section.lines[i].is_key && IniName{section.lines[i].key()} == name) {
+            index_first(section, i);
             return;
         }
     }
@@ -347,8 +423,7 @@ bool IniFile::section_exists(const QString &section) const
 
 bool IniFile::value_exists(const QString &section, const QString &key) const
 {
-    const Section *s = find_section(section);
-    return s && find_key(*s, key);
+    return find_line(section, key) != nullptr;
 }
 
 QStringList IniFile::keys(const QString &section) const
@@ -357,32 +432,44 @@ QStringList IniFile::keys(const QString &section) const
     const Section *s = find_section(section);
     if (!s)
         return result;
-    for (size_t i = 0; i < s->lines.size(); ++i) {
-        const Line &l = s->lines[i];
-        if (l.is_key && s->first_line_of_key.value(l.folded_key) == i)
-            result.append(l.key);
+    for (const Line &l : s->lines) {
+        if (l.is_key && l.first_of_key)
+            result.append(l.key().toString());
     }
     return result;
 }
 
-QString IniFile::read_string(const QString &section, const QString &key, const QString &default_value) const
+void IniFile::for_each_value(const QString &section,
+                             const std::function<void(QStringView key, QStringView value)> &visit) const
 {
     const Section *s = find_section(section);
-    const Line *l = s ? find_key(*s, key) : nullptr;
-    if (!l)
-        return default_value;
-    QString value = trimmed_blanks(l->value);
+    if (!s)
+        return;
+    for (const Line &l : s->lines) {
+        if (l.is_key && l.first_of_key)
+            visit(l.key(), readable_value(l));
+    }
+}
+
+QStringView IniFile::readable_value(const Line &line)
+{
+    QStringView value = trimmed_blanks(line.value());
     if (enclosed_in_quotes(value))
         value = value.mid(1, value.size() - 2);
-    if (value.size() > max_value_length)
-        value.truncate(max_value_length);
-    return value;
+    return value.first(std::min<qsizetype>(value.size(), max_value_length));
+}
+
+QString IniFile::read_string(const QString &section, const QString &key, const QString &default_value) const
+{
+    const Line *l = find_line(section, key);
+    return l ? readable_value(*l).toString() : default_value;
 }
 
 int IniFile::read_integer(const QString &section, const QString &key, int default_value) const
 {
+    const Line *l = find_line(section, key);
     int value = 0;
-    return parse_integer(read_string(section, key, QString()), &value) ? value : default_value;
+    return l && parse_integer(readable_value(*l), &value) ? value : default_value;
 }
 
 bool IniFile::read_bool(const QString &section, const QString &key, bool default_value) const
@@ -395,16 +482,23 @@ void IniFile::write_string(const QString &section, const QString &key, const QSt
     Section &s = section_for_writing(section);
     const QString clean = without_line_breaks(value);
     if (Line *l = find_key(s, key)) {
-        // The key keeps the spelling it has in the file.
-        l->value = clean;
-        l->text = l->key + QStringLiteral("=") + clean;
+        // The key keeps the spelling it has in the file. Its text is replaced
+        // whole, so the name leaves the index before and comes back after.
+        const size_t position = size_t(l - s.lines.data());
+        const QString spelling = l->key().toString();
+        s.first_line_of_key.remove(IniName{l->key()});
+        l->text = spelling + QStringLiteral("=") + clean;
+        l->key_start = 0;
+        l->key_size = spelling.size();
+        l->value_start = spelling.size() + 1;
+        s.first_line_of_key.insert(IniName{l->key()}, position);
         return;
     }
+    const QStringView name = trimmed_blanks(key);
     Line l;
-    l.key = trimmed_blanks(key);
-    l.folded_key = folded_name(l.key);
-    l.value = clean;
-    l.text = l.key + QStringLiteral("=") + clean;
+    l.text = name.toString() + QStringLiteral("=") + clean;
+    l.key_size = name.size();
+    l.value_start = name.size() + 1;
     l.is_key = true;
     // After the section's last key, so blank lines that separate it from the
     // next section stay at its end.
@@ -435,7 +529,7 @@ void IniFile::delete_key(const QString &section, const QString &key)
 
 void IniFile::erase_section(const QString &section)
 {
-    const auto it = first_section_.constFind(folded_name(trimmed_blanks(section)));
+    const auto it = first_section_.constFind(IniName{trimmed_blanks(section)});
     if (it == first_section_.cend())
         return;
     sections_.erase(sections_.begin() + qsizetype(it.value()));

@@ -4,7 +4,29 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <functional>
 #include <vector>
+
+// A section or key name as the ini file's indexes hold it: a view of the name
+// where the file keeps it, hashed and compared after simple case folding (as
+// QString::compare without regard to case matches names), so that neither
+// reading a file nor looking a name up copies or folds a name into a string.
+// The folded hash is taken once, when the name is made, and compared first,
+// so that probing past other names in the table costs no folding.
+class IniName {
+public:
+    explicit IniName(QStringView name);
+
+    QStringView name() const { return name_; }
+
+    friend bool operator==(const IniName &a, const IniName &b);
+    friend size_t qHash(const IniName &n, size_t seed);
+
+private:
+    QStringView name_;
+    size_t folded_hash_ = 0; // unseeded
+};
 
 // A settings text file of the Windows profile ("ini") kind, read and written
 // the way the Windows profile functions do, so files move between the
@@ -52,6 +74,11 @@ public:
     bool value_exists(const QString &section, const QString &key) const;
     // Key names of a section in file order (first spelling of each).
     QStringList keys(const QString &section) const;
+    // Visits the keys of a section in file order (first spelling of each),
+    // each with the value read_string gives for it, in one pass over the
+    // section; the views last for the call.
+    void for_each_value(const QString &section,
+                        const std::function<void(QStringView key, QStringView value)> &visit) const;
 
     QString read_string(const QString &section, const QString &key, const QString &default_value) const;
     // Decimal, or hexadecimal after "$" or "0x" (taken as its 32-bit pattern),
@@ -87,29 +114,39 @@ public:
     static bool is_blank(QChar c);
 
     // Integer parsing of read_integer, exposed for values read elsewhere.
-    static bool parse_integer(const QString &text, int *value);
+    static bool parse_integer(QStringView text, int *value);
 
 private:
+    // A line's text is only ever replaced whole, never changed in place: the
+    // key index views the key name inside it.
     struct Line {
-        QString text;       // the line as read or written, without line end
-        QString key;        // trimmed key name; empty for lines that are no key
-        QString folded_key; // the key name case-folded, as names are matched
-        QString value;      // raw text after "=", untrimmed
+        QString text;             // the line as read or written, without line end
+        qsizetype key_start = 0;  // the trimmed key name within `text`
+        qsizetype key_size = 0;
+        qsizetype value_start = 0; // raw text after "=", untrimmed, runs to the end of `text`
         bool is_key = false;
+        bool first_of_key = false; // the line read and written for its key name
+
+        QStringView key() const { return QStringView(text).mid(key_start, key_size); }
+        QStringView value() const { return QStringView(text).mid(value_start); }
     };
     struct Section {
         QString name;       // trimmed name between the brackets; empty for lines before the first section
         QString header;     // the header line as read or written
         std::vector<Line> lines;
-        // Position in `lines` of the first line of each key, by folded name.
-        QHash<QString, size_t> first_line_of_key;
+        // Position in `lines` of the first line of each key name.
+        QHash<IniName, size_t> first_line_of_key;
     };
 
-    const Section *find_section(const QString &section) const;
-    Section *find_section(const QString &section);
+    const Section *find_section(QStringView section) const;
+    Section *find_section(QStringView section);
     Section &section_for_writing(const QString &section);
-    static const Line *find_key(const Section &section, const QString &key);
-    static Line *find_key(Section &section, const QString &key);
+    static const Line *find_key(const Section &section, QStringView key);
+    static Line *find_key(Section &section, QStringView key);
+    // The text read_string gives for a line's value, before it becomes a string of its own.
+    static QStringView readable_value(const Line &line);
+    const Line *find_line(const QString &section, const QString &key) const;
+    static void index_first(Section &section, size_t position);
     static void insert_line(Section &section, size_t position, Line line);
     static void erase_line(Section &section, size_t position);
     void index_sections();
@@ -117,6 +154,6 @@ private:
     QString file_name_;
     bool utf8_ = false; // the file came with a UTF-8 byte-order mark
     std::vector<Section> sections_; // sections_[0] holds the lines before the first section header
-    // Position in `sections_` of the first section of each folded name (never 0).
-    QHash<QString, size_t> first_section_;
+    // Position in `sections_` of the first section of each name (never 0).
+    QHash<IniName, size_t> first_section_;
 };

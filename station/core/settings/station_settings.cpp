@@ -52,15 +52,15 @@ void read_template_list(const IniFile &ini, const QString &prefix, int count, Te
     // The count comes from the file and may be anything; only the numbered
     // keys that are there are visited, in the order of their numbers.
     std::set<int> numbers;
-    for (const QString &key : ini.keys(S_EXPORT)) {
+    ini.for_each_value(S_EXPORT, [&](QStringView key, QStringView) {
         if (!key.startsWith(prefix, Qt::CaseInsensitive))
-            continue;
+            return;
         bool ok = false;
-        const QString digits = key.mid(prefix.size());
+        const QStringView digits = key.mid(prefix.size());
         const int n = digits.toInt(&ok);
         if (ok && n >= 1 && n <= count && digits == QString::number(n))
             numbers.insert(n);
-    }
+    });
     list.clear();
     for (const int i : numbers) {
         const QString entry = ini.read_string(S_EXPORT, prefix + QString::number(i), QString());

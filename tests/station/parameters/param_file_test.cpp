@@ -124,12 +124,14 @@ TEST(ParamFile, SavingReplacesAnOldFileOnlyOnceTheNewOneIsWhole)
 TEST(ParamFile, ReadingFindsKeysInAnyCaseAndKeepsTextsAsWritten)
 {
     const ParamFileContent c = parse_param_file("[partdata]\r\npartno=7\r\n[DEVICE]\r\nsnr=ABC\r\n[param]\r\np_0x0a=12\r\n"
-                                                "[Calib_Param]\r\nP_0xF1=SN 1\r\n");
+                                                " P_0X0B = 5 \r\nP_0x0A=second\r\nP_0xFF=1\r\nP_0xC=2\r\nP_0x0D0=3\r\n"
+                                                "note=P_0x0E\r\n[Calib_Param]\r\nP_0xF1=SN 1\r\n");
     EXPECT_EQ(c.part_no, QString("7"));
     EXPECT_FALSE(c.part_name.has_value());
     EXPECT_EQ(c.snr, "ABC");
-    EXPECT_EQ(c.params.at(0x0A), "12");
-    EXPECT_EQ(c.calib.at(0xF1), "SN 1");
+    // The first of two equal keys counts; only keys the tables can hold are read.
+    EXPECT_EQ(c.params, (std::map<int, QString>{{0x0A, "12"}, {0x0B, "5"}}));
+    EXPECT_EQ(c.calib, (std::map<int, QString>{{0xF1, "SN 1"}}));
     EXPECT_FALSE(read_param_file(brisvane_test::test_home() + "/missing.kqp").has_value());
 }
 
