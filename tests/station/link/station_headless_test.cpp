@@ -1,6 +1,7 @@
 // The station without any window: connected to the simulated sensor over
-// its pseudo-terminal, the station's own tick identifies the sensor and
-// polls it, and every time-out of the link runs on the station's clock.
+// its pseudo-terminal or its TCP port, the station's own tick identifies the
+// sensor and polls it, and every time-out of the link runs on the station's
+// clock.
 #include "core/platform/clock.h"
 #include "core/settings/station_settings.h"
 #include "core/station.h"
@@ -24,6 +25,7 @@ protected:
     {
         sensor_sim::SimOptions options;
         options.pty = true;
+        options.tcp_port = 0; // any free port
         sim = std::make_unique<sensor_sim::SensorSim>(options);
         QString error;
         ASSERT_TRUE(sim->start(&error)) << error.toStdString();
@@ -47,6 +49,28 @@ protected:
         station.link_connecting();
         if (!station.open_serial_link(sim->pty_path(), {}))
             return false;
+        station.enable_transmitter();
+        station.link_connected();
+        station.enable_poll();
+        return true;
+    }
+
+    // The same over the LAN command connection; the command answers come to
+    // the station as socket messages.
+    bool connect_lan()
+    {
+        settings.connect_type = ConnectType::lan;
+        settings.ip1 = 127;
+        settings.ip2 = 0;
+        settings.ip3 = 0;
+        settings.ip4 = 1;
+        settings.port = sim->tcp_port();
+        station.heartbeat().start();
+        station.link_connecting();
+        QStringList stream_errors;
+        if (!station.open_lan_link({}, stream_errors))
+            return false;
+        EXPECT_TRUE(stream_errors.isEmpty()) << stream_errors.join(", ").toStdString();
         station.enable_transmitter();
         station.link_connected();
         station.enable_poll();
@@ -77,6 +101,15 @@ TEST_F(StationHeadless, TickIdentifiesAndPollsTheConnectedSensor)
     EXPECT_TRUE(station.timer1_enabled);
     EXPECT_GT(polled.count(), 0);
     EXPECT_GT(transmitted.count(), 0);
+}
+
+TEST_F(StationHeadless, TickIdentifiesAndPollsASensorOnTheLan)
+{
+    ASSERT_TRUE(connect_lan());
+    ASSERT_TRUE(wait_until([&] { return identified(); }, 30s)) << "the connect sequence did not finish";
+    EXPECT_EQ(station.link.serial_number, QStringLiteral("SIM000000001"));
+    const int from = sim->count_of("RR");
+    EXPECT_TRUE(wait_until([&] { return sim->count_of("RR") >= from + 10; }, 30s)) << "the poll does not ask";
 }
 
 TEST_F(StationHeadless, SilentSensorIsLostOnlyWhenTheStationsClockPassesTheLimit)
