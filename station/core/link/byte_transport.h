@@ -4,7 +4,7 @@
 
 // The one job of a sensor transport (serial line, TCP command connection):
 // carry the station's outgoing frames. Received bytes do not pass through
-// this interface: the owner of the transport (the main window) appends them
+// this interface: the owner of the transport (the station) appends them
 // to its receive buffers (`inbuffer`, `graph_buffer`, `results_buffer`) and
 // the tick splits them. Keeping the transport this small lets the link logic
 // run against any byte pipe, including an in-process peer in tests.

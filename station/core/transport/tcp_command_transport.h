@@ -9,8 +9,8 @@
 #include <functional>
 
 // The command connection to a LAN sensor. Received bytes are not pushed
-// anywhere: each arrival posts one window message to the receiver (the main
-// window), whose handler takes everything the socket holds and appends it to
+// anywhere: each arrival posts one window message to the receiver (the
+// station), whose handler takes everything the socket holds and appends it to
 // the command receive buffer; the tick splits it like serial input.
 class TcpCommandTransport : public QObject, public ByteTransport {
     Q_OBJECT

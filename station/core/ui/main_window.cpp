@@ -2,16 +2,12 @@
 #include "core/ui/main_window_handle.h"
 #include "core/peripherals/keyboard_output.h"
 #include "core/peripherals/station_peripherals.h"
-#include "core/transport/serial_transport.h"
-#include "core/transport/tcp_command_transport.h"
-#include "core/transport/udp_stream.h"
 #include "core/ui/tab_layout_guard.h"
 #include "core/peripherals/scan_queue.h"
 
 #include "core/platform/command_line.h"
 #include "core/texts/message_texts.h"
 #include "core/ui/graph_view.h"
-#include "core/ui/tick_scope.h"
 #include "core/program_version.h"
 #include "core/platform/window_messages.h"
 #include "parameters/ui/link_state_panel.h"
@@ -47,16 +43,14 @@ QAction *add_menu_item(QMenu *menu, const char *name, const QString &caption)
 } // namespace
 
 TForm1::TForm1(QWidget *parent)
-    : QMainWindow(parent), peripherals(std::make_unique<StationPeripherals>()), peripheral_hooks(peripherals->hooks),
-      angle_encoder(peripherals->angle_encoder), ivrel_framer(peripherals->ivrel_framer),
-      ivrel_pairing(peripherals->ivrel_pairing), foot_switch(peripherals->foot_switch),
-      joystick(peripherals->joystick), commfile(std::make_unique<SerialTransport>()),
-      cmdsocket(std::make_unique<TcpCommandTransport>()), graphsocket(std::make_unique<UdpStream>()),
-      resultsocket(std::make_unique<UdpStream>())
+    : QMainWindow(parent), station_(*this), peripherals(std::make_unique<StationPeripherals>()),
+      peripheral_hooks(peripherals->hooks), angle_encoder(peripherals->angle_encoder),
+      ivrel_framer(peripherals->ivrel_framer), ivrel_pairing(peripherals->ivrel_pairing),
+      foot_switch(peripherals->foot_switch), joystick(peripherals->joystick)
 {
     setObjectName("Form1");
     build_controls();
-    heartbeat_ = std::make_unique<Heartbeat>(this, WM_FIRE_TIMER);
+    connect_station_ticks();
     setup_link();
     setup_peripherals();
     connect_station_parts();
@@ -191,7 +185,7 @@ void TForm1::FormShow()
         auto_connect = 1;
     set_caption();
     timer_running = timer1_running = timer2_running = false;
-    heartbeat_->start();
+    station_.heartbeat().start();
     loadlanguage(program_language);
     recorder.graph_on = false;
     unit_type = unit_type_torque;
@@ -236,24 +230,9 @@ void TForm1::set_caption()
 bool TForm1::event(QEvent *e)
 {
     switch (window_message_of(e)) {
-    case WM_FIRE_TIMER:
-        OnFireTimer();
-        return true;
     case WM_AFTER_SHOW:
         OnAfterShow();
         return true;
-    case WM_CMD_RECEIVE:
-    case WM_GRAPH_RECEIVE:
-    case WM_RESULT_RECEIVE: {
-        const auto *m = static_cast<WindowMessageEvent *>(e);
-        if (m->message() == WM_CMD_RECEIVE)
-            OnCMDReceive(m->wparam(), m->lparam());
-        else if (m->message() == WM_GRAPH_RECEIVE)
-            OnGraphReceive(m->wparam(), m->lparam());
-        else
-            OnResultReceive(m->wparam(), m->lparam());
-        return true;
-    }
     case WM_SETMAX:
         Maximize();
         return true;
@@ -265,37 +244,29 @@ bool TForm1::event(QEvent *e)
     }
 }
 
-void TForm1::OnFireTimer()
+void TForm1::OnFireTimer() { station_.tick(); }
+
+void TForm1::connect_station_ticks()
 {
-    // Nothing inside may wait for the operator (see TickScope).
-    const TickScope tick;
-    ++ticks_;
-    // Each part has its own guard: a pumped wait inside one part lets nested
-    // ticks run the other parts, never the same part twice.
-    if (!timer_running) {
-        timer_running = true;
-        footswitch_poll();
-        receive_serial_input();
-        inbuffer = parse_string(std::move(inbuffer));
-        if (!graph_buffer.isEmpty())
-            graph_buffer = parse_string(std::move(graph_buffer));
-        if (!results_buffer.isEmpty())
-            results_buffer = parse_string(std::move(results_buffer));
-        timer_running = false;
-    }
-    if (!timer2_running) {
-        timer2_running = true;
-        Timer2Timer();
-        timer2_running = false;
-    }
-    if (!timer1_running) {
-        timer1_running = true;
-        Timer1Timer();
-        timer1_running = false;
-    }
-    // A scanned code that waits for its parameter file goes on once the file
-    // has been read or its time is up.
-    scan_wait_step();
+    // The window's part of each step, in the tick's order: the foot switch
+    // before the input is read, the status notes after each split, the
+    // forced scans and the link state after the poll, the data exchange and
+    // the curves' timer work before the transmitter sends, the link state
+    // after it; at the end, a scanned code that waits for its parameter file
+    // goes on once the file has been read or its time is up.
+    connect(&station_, &Station::tick_started, this, &TForm1::footswitch_poll);
+    connect(&station_, &Station::input_split, this, &TForm1::show_split_notes);
+    connect(&station_, &Station::polled, this, [this] {
+        forced_scans();
+        show_link_state();
+    });
+    connect(&station_, &Station::transmit_due, this, [this] {
+        serve_data_exchange();
+        curves_timer_step();
+    });
+    connect(&station_, &Station::transmitted, this, &TForm1::show_link_state);
+    connect(&station_, &Station::tick_finished, this, &TForm1::scan_wait_step);
+    connect(&station_, &Station::link_lost, this, &TForm1::on_link_lost);
 }
 
 void TForm1::FormResize()
@@ -360,8 +331,4 @@ void TForm1::FormClose()
         QCoreApplication::quit();
 }
 
-void TForm1::FormDestroy()
-{
-    if (heartbeat_)
-        heartbeat_->stop();
-}
+void TForm1::FormDestroy() { station_.heartbeat().stop(); }

@@ -5,7 +5,7 @@
 #include "core/curves/snug_torque.h"
 #include "core/exchange/data_exchange.h"
 #include "core/exchange/receiver_channel.h"
-#include "core/heartbeat.h"
+#include "core/station.h"
 #include "core/ui/main_window_controls.h"
 #include "core/ui/value_items.h"
 #include "core/values/live_status.h"
@@ -75,32 +75,40 @@ class QTimer;
 class Tform_database;
 class SoundPlayer;
 
-// The station's main window. It owns the station's state for the whole run
-// (settings fields, connection state, parameter tables, receive buffers, live
-// records, curves, results) and drives everything from the 10 ms tick.
+// The station's main window. It holds the settings fields and, in
+// `station()`, the headless station: the sensor link, its transports, the
+// receive buffers and the 10 ms tick. The window keeps the rest of the
+// station's state for the run (live records, curves, results) and does its
+// own part of each tick when the station signals the step.
 // The logic lives in headless classes; this window wires them to controls.
 class TForm1 : public QMainWindow, public StationSettings {
     Q_OBJECT
+    // Declared first: the names below that refer into it are bound when the
+    // window is made.
+    Station station_;
+
 public:
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
 
+    Station &station() { return station_; }
+
     // Edition number of the branding; the program main block sets it to 1.
     int DEFAULT_VENDOR = 0;
 
-    // --- tick and start-up state ---
-    bool timer_running = false;  // guard of the receive part of the tick
-    bool timer2_running = false; // guard of the poll step
-    bool timer1_running = false; // guard of the transmitter step
-    bool timer1_enabled = false;
-    bool timer2_enabled = false;
+    // --- tick and start-up state (the tick's own are the station's) ---
+    bool &timer_running = station_.timer_running;   // guard of the receive part of the tick
+    bool &timer2_running = station_.timer2_running; // guard of the poll step
+    bool &timer1_running = station_.timer1_running; // guard of the transmitter step
+    bool &timer1_enabled = station_.timer1_enabled;
+    bool &timer2_enabled = station_.timer2_enabled;
     bool init_done = false;
     std::array<int, results_column_count> col_widths{};
 
     // Receive accumulators: command stream (serial or TCP), UDP curves, UDP results.
-    QByteArray inbuffer;
-    QByteArray graph_buffer;
-    QByteArray results_buffer;
+    QByteArray &inbuffer = station_.inbuffer;
+    QByteArray &graph_buffer = station_.graph_buffer;
+    QByteArray &results_buffer = station_.results_buffer;
 
     // Branding fields (set_color).
     QString prg_name;
@@ -134,8 +142,8 @@ public:
     void OnAfterShow();
 
     // Number of ticks handled so far (for tests and diagnostics).
-    quint64 ticks() const { return ticks_; }
-    Heartbeat &heartbeat() { return *heartbeat_; }
+    quint64 ticks() const { return station_.ticks(); }
+    Heartbeat &heartbeat() { return station_.heartbeat(); }
 
     // ---- Settings file (main_window_settings.cpp) ----
     // The settings fields come from StationSettings (a base of this class).
@@ -235,9 +243,9 @@ public:
 
     // ---- Sensor link ----
     // Framing, transmitter, splitter, answers, poll, connect sequence
-    // (main_window_link.cpp). The protocol state lives in `link`; the window
-    // only wires it to controls and message boxes.
-    SensorLink link;
+    // (main_window_link.cpp). The protocol state lives in the station's
+    // `link`; the window only wires it to controls and message boxes.
+    SensorLink &link = station_.link;
     ParamTable &params = link.params;
     ParamTable &calib_params = link.calib_params;
     int supervisor = 0; // access level 0..3
@@ -252,8 +260,9 @@ public:
     // (`inbuffer = parse_string(std::move(inbuffer))`) so the consumed front
     // is released without copying the rest.
     QByteArray parse_string(QByteArray buffer);
-    void Timer2Timer();
-    void Timer1Timer();
+    // The poll step and the transmitter step of the tick.
+    void Timer2Timer() { station_.poll_step(); }
+    void Timer1Timer() { station_.transmit_step(); }
     void add_cmd(const QByteArray &command_text) { link.add_cmd(command_text); }
     void flushcomm() { link.flushcomm(); }
     // Called by the connect and disconnect commands around the transport:
@@ -266,7 +275,7 @@ public:
     void clear_identification();
     // The transmitter or the transport found the sensor gone: disconnect and
     // tell the operator once, without stopping the tick.
-    void link_lost();
+    void link_lost() { station_.report_link_lost(); }
     int link_lost_messages_shown() const { return link_lost_messages_; }
     // Status panel 3 from the transmitter's state.
     void show_link_state();
@@ -369,25 +378,24 @@ public:
     // ---- Sensor transports ----
     // Connection commands and the transports under the link
     // (main_window_connection.cpp): the sensor's serial port `commfile` with
-    // its COM number, the LAN command connection and the two UDP streams.
-    // Held through pointers so that the windows including this header do not
-    // pull in the serial port and socket headers.
-    std::unique_ptr<SerialTransport> commfile;
-    int connect_comport = 0;
-    std::unique_ptr<TcpCommandTransport> cmdsocket;
-    std::unique_ptr<UdpStream> graphsocket;
-    std::unique_ptr<UdpStream> resultsocket;
+    // its COM number, the LAN command connection and the two UDP streams,
+    // all held by the station.
+    std::unique_ptr<SerialTransport> &commfile = station_.commfile;
+    int &connect_comport = station_.connect_comport;
+    std::unique_ptr<TcpCommandTransport> &cmdsocket = station_.cmdsocket;
+    std::unique_ptr<UdpStream> &graphsocket = station_.graphsocket;
+    std::unique_ptr<UdpStream> &resultsocket = station_.resultsocket;
     // The USB and COM device listing the connect command asks for the
     // sensor's port; the settings dialog, its home, shows the same tables.
     DeviceListing usb_listing;
-    void receive_serial_input();
+    void receive_serial_input() { station_.receive_serial_input(); }
     void BtnConnectClick();
     void BtnDisconnectClick();
     // Handlers of the three socket messages: `socket` names the socket, the
     // low half of `event` the socket event (1 = read; others are ignored).
-    void OnCMDReceive(qintptr socket, qintptr event);
-    void OnGraphReceive(qintptr socket, qintptr event);
-    void OnResultReceive(qintptr socket, qintptr event);
+    void OnCMDReceive(qintptr socket, qintptr event) { station_.OnCMDReceive(socket, event); }
+    void OnGraphReceive(qintptr socket, qintptr event) { station_.OnGraphReceive(socket, event); }
+    void OnResultReceive(qintptr socket, qintptr event) { station_.OnResultReceive(socket, event); }
     // The sensor's address as the UDP streams compare it.
     QHostAddress sensor_address() const;
     int connect_failed_messages_shown() const { return connect_failed_messages_; }
@@ -677,13 +685,11 @@ private:
     void hide_manual_without_file();
     void load_custom_logo();
 
-    std::unique_ptr<Heartbeat> heartbeat_;
     std::array<QLabel *, 6> status_panels_{};
     void resolve_status_labels();
     QMultiHash<QString, QPointer<QLabel>> status_labels_;
     bool shown_once_ = false;
     bool closed_ = false;
-    quint64 ticks_ = 0;
 
     const Clock *curves_clock_ = &steady_clock();
     int64_t recording_starts_at_ms_ = 0;
@@ -733,7 +739,10 @@ private:
     void show_disconnected_controls();
     static void set_controls_enabled(std::initializer_list<QWidget *> controls, bool enabled);
     void set_tab_visible(QWidget *sheet, bool visible);
-    void on_serial_lost();
+    // The window's part of each tick step (connected to the station's signals).
+    void connect_station_ticks();
+    void show_split_notes(qsizetype dropped);
+    void on_link_lost();
     bool connecting_ = false; // a click during the connect's own waits is ignored
     // Asked for during the connect's waits, done at its end.
     bool close_pending_ = false;
@@ -744,7 +753,6 @@ private:
     void run_requests_held_by_connect();
     QPointer<QWidget> connect_failed_box_;
     int connect_failed_messages_ = 0;
-    QString connect_failure_reason_; // why the link did not open, when known
 
     // ---- Sensor link (private) ----
     void setup_link();

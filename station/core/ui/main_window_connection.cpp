@@ -1,13 +1,10 @@
 #include "core/ui/main_window.h"
 #include "core/transport/serial_transport.h"
 #include "core/transport/tcp_command_transport.h"
-#include "core/transport/udp_stream.h"
 #include "core/ui/message_box.h"
 
 #include "core/platform/com_port_aliases.h"
 #include "core/texts/message_texts.h"
-#include "core/transport/serial_connect.h"
-#include "core/platform/window_messages.h"
 #include "core/ui/graph_view.h"
 #include "parameters/ui/station_windows.h"
 
@@ -20,16 +17,7 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 
-namespace {
-
-constexpr int graph_receive_buffer = 3276800; // the curve stream bursts at high sample rates
-
-} // namespace
-
-QHostAddress TForm1::sensor_address() const
-{
-    return QHostAddress(QStringLiteral("%1.%2.%3.%4").arg(ip1).arg(ip2).arg(ip3).arg(ip4));
-}
+QHostAddress TForm1::sensor_address() const { return station_.sensor_address(); }
 
 void TForm1::set_controls_enabled(std::initializer_list<QWidget *> controls, bool enabled)
 {
@@ -47,16 +35,6 @@ void TForm1::set_tab_visible(QWidget *sheet, bool visible)
         ui.PageControl1->setTabVisible(index, visible);
 }
 
-void TForm1::receive_serial_input()
-{
-    if (!commfile->is_open())
-        return;
-    QByteArray bytes = commfile->read_pending(SerialTransport::max_read_per_tick);
-    // The splitter works on text frames; a NUL from the line reads as a blank.
-    bytes.replace('\0', ' ');
-    inbuffer += bytes;
-}
-
 bool TForm1::open_serial_link()
 {
     const QString port_name = usb_listing.get_comport(connect_usb_serial);
@@ -66,47 +44,14 @@ bool TForm1::open_serial_link()
     const QString path = ComPortAliases::station().path_for(connect_comport);
     if (path.isEmpty())
         return false;
-    link.set_transport(commfile.get());
-    // The answer to a probe comes in through the tick (read, split, "SG"
-    // answer), which runs inside the handshake's pumped wait.
-    SerialConnectHooks hooks;
-    hooks.arm = [this] { link.sg_received = false; };
-    hooks.answered = [this] { return link.sg_received; };
-    hooks.abandoned = [this] { return close_pending_; };
-    const SerialConnectResult result = connect_serial_sensor(*commfile, path, hooks);
-    if (result == SerialConnectResult::not_opened) {
-        // "Permission denied" (the user is not allowed the serial devices)
-        // reads very differently from a sensor that does not answer.
-        connect_failure_reason_ = commfile->error_text();
-        commfile->close();
-        return false;
-    }
-    if (result == SerialConnectResult::not_possible) {
-        commfile->close();
-        return false;
-    }
-    return true;
+    return station_.open_serial_link(path, [this] { return close_pending_; });
 }
 
 bool TForm1::open_lan_link()
 {
-    if (!cmdsocket->connect_to(sensor_address(), quint16(port), TcpCommandTransport::connect_limit_ms,
-                               [this] { return close_pending_; }))
-        return false;
-    link.set_transport(cmdsocket.get());
     QStringList socket_errors;
-    if (connect_lan_graph > 0) {
-        graphsocket->set_sensor_address(sensor_address());
-        if (!graphsocket->open(quint16(connect_graph_port), graph_receive_buffer))
-            socket_errors << graphsocket->bind_error();
-        else if (!graphsocket->buffer_error().isEmpty())
-            socket_errors << graphsocket->buffer_error();
-    }
-    if (connect_lan_results > 0) {
-        resultsocket->set_sensor_address(sensor_address());
-        if (!resultsocket->open(quint16(connect_results_port)))
-            socket_errors << resultsocket->bind_error();
-    }
+    if (!station_.open_lan_link([this] { return close_pending_; }, socket_errors))
+        return false;
     // A stream that cannot open is reported; the command connection stays.
     for (const QString &text : socket_errors)
         open_message_box(this, text, "socket_error_message");
@@ -118,23 +63,16 @@ void TForm1::BtnConnectClick()
     if (connecting_)
         return;
     connecting_ = true;
-    connect(commfile.get(), &SerialTransport::lost, this, &TForm1::on_serial_lost, Qt::UniqueConnection);
-    cmdsocket->deliver_to(this, WM_CMD_RECEIVE);
-    graphsocket->deliver_to(this, WM_GRAPH_RECEIVE);
-    resultsocket->deliver_to(this, WM_RESULT_RECEIVE);
 
     clear_connection_messages();
     // Part data, scanner and tool controller: they work even when the sensor
     // does not answer.
     peripherals_connecting();
     clear_result_view();
-    // Tables, command ring, request flags and receive buffers start afresh.
+    // Tables, command ring, request flags and receive buffers start afresh;
+    // the link takes the connection settings.
     link_connecting();
     recorder.err_count = 0;
-    link.connect_type = connect_type;
-    link.connect_graph_port = connect_graph_port;
-    link.connect_results_port = connect_results_port;
-    connect_failure_reason_.clear();
 
     const bool link_up = connect_type == ConnectType::usb ? open_serial_link() : open_lan_link();
     if (!link_up || close_pending_) {
@@ -143,15 +81,15 @@ void TForm1::BtnConnectClick()
         cmdsocket->close();
         link.set_transport(nullptr);
         if (!close_pending_)
-            show_connect_failed(connect_failure_reason_);
+            show_connect_failed(station_.connect_failure_reason());
         connecting_ = false;
         run_requests_held_by_connect();
         return;
     }
-    timer1_enabled = true;
+    station_.enable_transmitter();
     show_connected_controls();
     link_connected(); // the poll starts with the connect sequence
-    timer2_enabled = true;
+    station_.enable_poll();
     // The previous sensor's results go; numbering starts again.
     clear_results();
     show_first_page();
@@ -236,11 +174,7 @@ void TForm1::BtnDisconnectClick()
     peripherals_disconnect();
 
     timer1_enabled = false;
-    commfile->close();
-    cmdsocket->close();
-    graphsocket->close();
-    resultsocket->close();
-    link.set_transport(nullptr);
+    station_.close_transports();
     // Transmitter stopped (queue counts as empty), store requests dropped,
     // sequence waits ended, firmware version and serial number forgotten,
     // command buffer emptied, link state panel cleared.
@@ -278,32 +212,4 @@ void TForm1::show_disconnected_controls()
     if (curve_chart.series(3).empty() && curve_chart.series(1).empty())
         set_controls_enabled({ui.btngraphtime, ui.btngraphangle, ui.btngraphspeed, ui.btngraphpower}, false);
     set_controls_enabled({ui.btnresultsplay, ui.btnresultsstop}, false);
-}
-
-void TForm1::on_serial_lost()
-{
-    // The port is closed already; the link goes down once and the operator
-    // is told once (the transmitter would otherwise find it after 6 s).
-    link_lost();
-}
-
-void TForm1::OnCMDReceive(qintptr, qintptr event)
-{
-    if (!is_socket_read_event(event))
-        return;
-    inbuffer += cmdsocket->take_received();
-}
-
-void TForm1::OnGraphReceive(qintptr, qintptr event)
-{
-    if (!is_socket_read_event(event))
-        return;
-    graph_buffer += graphsocket->take_datagrams();
-}
-
-void TForm1::OnResultReceive(qintptr, qintptr event)
-{
-    if (!is_socket_read_event(event))
-        return;
-    results_buffer += resultsocket->take_datagrams();
 }

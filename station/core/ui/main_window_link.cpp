@@ -52,9 +52,10 @@ void TForm1::setup_link()
     h.close_message_box = [this] { press_message_box_ok(); };
 }
 
-QByteArray TForm1::parse_string(QByteArray buffer)
+QByteArray TForm1::parse_string(QByteArray buffer) { return station_.parse_string(std::move(buffer)); }
+
+void TForm1::show_split_notes(qsizetype dropped)
 {
-    const qsizetype dropped = link.parse_buffer(buffer);
     if (dropped > 0)
         show_status_note(QStringLiteral("Receive buffer full: %1 bytes dropped").arg(dropped));
     // A command the full ring refused is never sent: the operator hears of it.
@@ -67,7 +68,6 @@ QByteArray TForm1::parse_string(QByteArray buffer)
         status_panel(0)->setText(receive_overflow_note_);
     else
         status_panel(0)->setText(trqtest_errorstring);
-    return buffer;
 }
 
 void TForm1::show_status_note(const QString &text)
@@ -76,52 +76,17 @@ void TForm1::show_status_note(const QString &text)
     receive_overflow_note_until_ = monotonic_ms() + overflow_note_ms;
 }
 
-void TForm1::Timer2Timer()
-{
-    if (!timer2_enabled)
-        return;
-    // The setting decides whether wanted digital inputs go to the sensor.
-    link.transmit_digital_in = transmit_digital_in;
-    if (link.poll_step() == SensorLink::PollOutcome::LinkLost) {
-        link_lost();
-        return;
-    }
-    forced_scans();
-    show_link_state();
-}
-
-void TForm1::Timer1Timer()
-{
-    if (!timer1_enabled)
-        return;
-    serve_data_exchange();
-    curves_timer_step();
-    if (link.transmit_step() == Transmitter::Outcome::LinkLost) {
-        link_lost();
-        return;
-    }
-    show_link_state();
-}
-
-void TForm1::link_connecting()
-{
-    link.begin_connect();
-    inbuffer.clear();
-    graph_buffer.clear();
-    results_buffer.clear();
-    link.flushcomm();
-}
+void TForm1::link_connecting() { station_.link_connecting(); }
 
 void TForm1::link_connected()
 {
-    link.link_up();
+    station_.link_connected();
     show_link_state();
 }
 
 void TForm1::link_disconnected()
 {
-    link.link_down();
-    inbuffer.clear();
+    station_.link_disconnected();
     clear_identification();
     show_link_state();
 }
@@ -134,14 +99,9 @@ void TForm1::clear_identification()
         label->clear();
 }
 
-void TForm1::link_lost()
+void TForm1::on_link_lost()
 {
-    // Reported once per connection: a transport error and the transmitter's
-    // time-out may both find the same loss.
-    if (!timer1_enabled && !timer2_enabled)
-        return;
-    timer1_enabled = false;
-    timer2_enabled = false;
+    // The station has stopped the poll and the transmitter already.
     BtnDisconnectClick();
     link_disconnected();
     ++link_lost_messages_;
