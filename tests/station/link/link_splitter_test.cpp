@@ -120,7 +120,7 @@ TEST(LinkSplitter, DisplayFramesAndResultsDoNotCountTowardsThePassLimit)
 TEST(LinkSplitter, StrayEndBytesCountTowardsThePassLimit)
 {
     RecordingSink sink;
-    QByteArray buffer = wire(std::string(31, '>') + "<A>");
+    QByteArray buffer = wire(QByteArray(31, '>').append("<A>").toStdString());
     split_buffer(buffer, sink);
     EXPECT_TRUE(sink.frames.empty());
     EXPECT_EQ(buffer, wire("<A>"));
