@@ -367,7 +367,16 @@ TEST(DatabaseSilentServer, ConnectionTestReportsFailure)
         << "the row waits for the server";
 }
 
-int threads_of_this_process() { return int(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
+// The running threads of this process that the writer's connection test
+// named (the system keeps the first 15 characters of a thread's name).
+int connection_test_threads()
+{
+    int count = 0;
+    for (const QString &task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (brisvane_test::read_file("/proc/self/task/" + task + "/comm").startsWith("database connec"))
+            ++count;
+    return count;
+}
 
 // The station closes (or the settings dialog goes) while a connection test
 // still waits for the login: the test's thread ends before the writer does,
@@ -377,19 +386,20 @@ TEST(DatabaseSilentServer, ConnectionTestEndsWithItsWriter)
     ASSERT_TRUE(MariaDbServer::register_odbc_driver());
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-    const int threads_before = threads_of_this_process();
+    ASSERT_EQ(connection_test_threads(), 0);
     bool answered = false;
     {
         Tform_database writer; // the login time-out of 3 s outlasts all below
         writer.init(0, "127.0.0.1", silent.serverPort(), "vq", "station", "pw");
         auto dialog = std::make_unique<QObject>();
         writer.test_connection_later(dialog.get(), [&](bool) { answered = true; });
-        ASSERT_GT(threads_of_this_process(), threads_before) << "the login runs";
+        ASSERT_TRUE(brisvane_test::wait_until([] { return connection_test_threads() == 1; }, 2s)) << "the login runs";
         dialog.reset();
     }
-    // Not above: a thread an earlier case of this program left (a pool's idle
-    // thread) may end meanwhile.
-    EXPECT_LE(threads_of_this_process(), threads_before) << "the test's thread outlived its writer";
+    // Joined: the system lets the thread go a moment after it ended, far
+    // sooner than the login's 3 s would.
+    EXPECT_TRUE(brisvane_test::wait_until([] { return connection_test_threads() == 0; }, 500ms))
+        << "the test's thread outlived its writer";
     QCoreApplication::processEvents();
     EXPECT_FALSE(answered);
 }
