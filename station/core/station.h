@@ -22,8 +22,9 @@ struct StationSettings;
 // two UDP streams), their receive buffers and the 10 ms heartbeat with its
 // tick. The settings belong to the owner and are read where they apply.
 //
-// The tick reads and splits the input, runs the poll step and then the
-// transmitter step, each behind its own guard (a pumped wait inside one step
+// The tick reads and splits the input, takes the running connect's next
+// step, then runs the poll step and the transmitter step. Input, poll and
+// transmitter each run behind their own guard (a pumped wait inside one step
 // lets nested ticks run the other steps, never the same one twice). Work of
 // the parts the station does not hold yet runs at fixed points of the tick
 // through the signals below, connected directly, so the order of a tick is

@@ -13,6 +13,7 @@
 #include "support/silent_tcp_listener.h"
 #include "support/test_support.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -169,15 +170,21 @@ TEST_F(StationHeadless, SilentSerialSensorIsProbedResetAndGivenUpWhenItsPortDoes
 {
     sensor_sim::SimOptions o;
     o.silent = true;
+    // The station opens the device by a name of its own, which goes with
+    // the device (a pseudo-terminal's number is soon given to another).
+    o.pty_link = brisvane_test::test_home() + "/vanishing-sensor";
     start_sim(o);
     ASSERT_FALSE(HasFatalFailure());
     // The device goes away with the reset, as a sensor that does not restart.
-    QObject::connect(sim.get(), &sensor_sim::SensorSim::frame_received, sim.get(), [this](const QByteArray &frame) {
-        if (frame.contains("XX00"))
-            QMetaObject::invokeMethod(sim.get(), [this] { sim->drop_line(); }, Qt::QueuedConnection);
-    });
+    const auto gone_with_the_reset = [this, link = o.pty_link](const QByteArray &frame) {
+        if (!frame.contains("XX00"))
+            return;
+        QFile::remove(link);
+        QMetaObject::invokeMethod(sim.get(), [this] { sim->drop_line(); }, Qt::QueuedConnection);
+    };
+    QObject::connect(sim.get(), &sensor_sim::SensorSim::frame_received, sim.get(), gone_with_the_reset);
     const int64_t start = clock.now_ms();
-    station.start_connect(sim->pty_path());
+    station.start_connect(o.pty_link);
     ASSERT_TRUE(wait_until([&] { return sim->count_of("SG00") == 1; }, 30s));
 
     // The first probe waits its full second on the clock, however long the
