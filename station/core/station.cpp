@@ -31,7 +31,6 @@ Station::Station(StationSettings &settings, QObject *parent)
 
 Station::~Station() { heartbeat_.stop(); }
 
-
 bool Station::event(QEvent *e)
 {
     switch (window_message_of(e)) {

@@ -265,7 +265,8 @@ void FirmwareUpdate::connect_outcome(bool connected)
 
 void FirmwareUpdate::wait_for_identification()
 {
-    // The identification is measured from the link's coming up.
+    // Nothing to look at before the connect has told its outcome; the
+    // identification's limit runs from the link's coming up.
     if (awaiting_connect_)
         return;
     if (!station_.sensor_connected()) {
