@@ -21,8 +21,7 @@ int main(int argc, char **argv)
     Form1 = &main_window;
     create_station_windows();
     // Closing runs FormClose (disconnect, settings stored), which then quits,
-    // also out of an open modal dialog. A connect in progress ends its waits
-    // first; the close follows at its end.
+    // also out of an open modal dialog. A connect in progress is ended first.
     const auto close_station = [&main_window] {
         main_window.quiet_close = true;
         main_window.quit_after_close = true;

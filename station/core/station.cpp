@@ -76,6 +76,7 @@ void Station::tick()
             results_buffer = parse_string(std::move(results_buffer));
         timer_running = false;
     }
+    advance_connect();
     if (!timer2_running) {
         timer2_running = true;
         poll_step();
@@ -112,9 +113,15 @@ void Station::poll_step()
         return;
     // The setting decides whether wanted digital inputs go to the sensor.
     link.transmit_digital_in = settings_.transmit_digital_in;
-    if (link.poll_step() == SensorLink::PollOutcome::LinkLost) {
+    const SensorLink::PollOutcome outcome = link.poll_step();
+    if (outcome == SensorLink::PollOutcome::LinkLost) {
         report_link_lost();
         return;
+    }
+    if (outcome == SensorLink::PollOutcome::SequenceFinished && connect_step_ == ConnectStep::identifying) {
+        end_connect_step();
+        emit identified();
+        emit connect_ended();
     }
     emit polled();
 }
@@ -139,7 +146,12 @@ void Station::report_link_lost()
         return;
     timer1_enabled = false;
     timer2_enabled = false;
+    // A sensor given up by the connect sequence ends the connect with it.
+    const bool was_connecting = connecting();
+    end_connect_step();
     emit link_lost();
+    if (was_connecting)
+        emit connect_ended();
 }
 
 void Station::link_connecting()
@@ -155,49 +167,140 @@ void Station::link_connecting()
     connect_failure_reason_.clear();
 }
 
-bool Station::open_serial_link(const QString &path, const std::function<bool()> &abandoned)
+void Station::start_connect(const QString &serial_path)
 {
+    if (connecting())
+        return;
+    link_connecting();
+    if (link.connect_type != ConnectType::usb) {
+        cmdsocket->begin_connect(sensor_address(), quint16(settings_.port));
+        lan_connect_since_ = clock_->now_ms();
+        connect_step_ = ConnectStep::lan_connect;
+        return;
+    }
+    if (serial_path.isEmpty()) {
+        fail_connect({});
+        return;
+    }
     link.set_transport(commfile.get());
     // The answer to a probe comes in through the tick (read, split, "SG"
-    // answer), which runs inside the handshake's pumped wait.
+    // answer) before the handshake's step of the same tick looks for it.
     SerialConnectHooks hooks;
     hooks.arm = [this] { link.sg_received = false; };
     hooks.answered = [this] { return link.sg_received; };
-    hooks.abandoned = abandoned;
-    const SerialConnectResult result = connect_serial_sensor(*commfile, path, hooks);
+    handshake_ = std::make_unique<SerialHandshake>(*commfile, serial_path, std::move(hooks), serial_timings, *clock_);
+    connect_step_ = ConnectStep::serial_handshake;
+    handshake_->start();
+    if (handshake_->finished())
+        serial_handshake_ended();
+}
+
+void Station::advance_connect()
+{
+    switch (connect_step_) {
+    case ConnectStep::serial_handshake:
+        handshake_->tick();
+        if (handshake_->finished())
+            serial_handshake_ended();
+        return;
+    case ConnectStep::lan_connect:
+        lan_connect_step();
+        return;
+    case ConnectStep::none:
+    case ConnectStep::identifying: // the poll step runs the sequence
+        return;
+    }
+}
+
+void Station::serial_handshake_ended()
+{
+    const SerialConnectResult result = handshake_->result();
+    handshake_.reset();
     if (result == SerialConnectResult::not_opened) {
         // "Permission denied" (the user is not allowed the serial devices)
         // reads very differently from a sensor that does not answer.
-        connect_failure_reason_ = commfile->error_text();
-        commfile->close();
-        return false;
+        fail_connect(commfile->error_text());
+        return;
     }
     if (result == SerialConnectResult::not_possible) {
-        commfile->close();
-        return false;
+        fail_connect({});
+        return;
     }
-    return true;
+    link_opened();
 }
 
-bool Station::open_lan_link(const std::function<bool()> &abandoned, QStringList &stream_errors)
+void Station::lan_connect_step()
 {
-    if (!cmdsocket->connect_to(sensor_address(), quint16(settings_.port), TcpCommandTransport::connect_limit_ms,
-                               abandoned))
-        return false;
+    switch (cmdsocket->connect_progress()) {
+    case TcpCommandTransport::ConnectProgress::pending:
+        if (clock_->now_ms() - lan_connect_since_ >= lan_connect_limit_ms) {
+            cmdsocket->give_up_connect();
+            fail_connect({});
+        }
+        return;
+    case TcpCommandTransport::ConnectProgress::failed:
+        fail_connect({});
+        return;
+    case TcpCommandTransport::ConnectProgress::connected:
+        break;
+    }
     link.set_transport(cmdsocket.get());
+    // A stream that cannot open is told; the command connection stays.
     if (settings_.connect_lan_graph > 0) {
         graphsocket->set_sensor_address(sensor_address());
         if (!graphsocket->open(quint16(settings_.connect_graph_port), graph_receive_buffer))
-            stream_errors << graphsocket->bind_error();
+            emit stream_not_opened(graphsocket->bind_error());
         else if (!graphsocket->buffer_error().isEmpty())
-            stream_errors << graphsocket->buffer_error();
+            emit stream_not_opened(graphsocket->buffer_error());
     }
     if (settings_.connect_lan_results > 0) {
         resultsocket->set_sensor_address(sensor_address());
         if (!resultsocket->open(quint16(settings_.connect_results_port)))
-            stream_errors << resultsocket->bind_error();
+            emit stream_not_opened(resultsocket->bind_error());
     }
-    return true;
+    link_opened();
+}
+
+void Station::link_opened()
+{
+    connect_step_ = ConnectStep::identifying;
+    enable_transmitter();
+    link_connected(); // the poll starts with the connect sequence
+    enable_poll();
+    emit connected();
+}
+
+void Station::fail_connect(const QString &reason)
+{
+    end_connect_step();
+    close_transports();
+    connect_failure_reason_ = reason;
+    emit connect_failed(reason);
+    emit connect_ended();
+}
+
+void Station::end_connect_step()
+{
+    connect_step_ = ConnectStep::none;
+    handshake_.reset();
+}
+
+void Station::abort_connect()
+{
+    if (connecting())
+        disconnect_sensor();
+}
+
+void Station::disconnect_sensor()
+{
+    const bool was_connecting = connecting();
+    end_connect_step();
+    timer2_enabled = false;
+    timer1_enabled = false;
+    close_transports();
+    link_disconnected();
+    if (was_connecting)
+        emit connect_ended();
 }
 
 void Station::close_transports()

@@ -3,12 +3,12 @@
 #include "core/heartbeat.h"
 #include "core/link/sensor_link.h"
 #include "core/platform/clock.h"
+#include "core/transport/serial_connect.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <memory>
 
 class QHostAddress;
@@ -22,8 +22,9 @@ struct StationSettings;
 // two UDP streams), their receive buffers and the 10 ms heartbeat with its
 // tick. The settings belong to the owner and are read where they apply.
 //
-// The tick reads and splits the input, runs the poll step and then the
-// transmitter step, each behind its own guard (a pumped wait inside one step
+// The tick reads and splits the input, takes the running connect's next
+// step, then runs the poll step and the transmitter step. Input, poll and
+// transmitter each run behind their own guard (a pumped wait inside one step
 // lets nested ticks run the other steps, never the same one twice). Work of
 // the parts the station does not hold yet runs at fixed points of the tick
 // through the signals below, connected directly, so the order of a tick is
@@ -35,8 +36,12 @@ public:
     ~Station() override;
 
     StationSettings &settings() { return settings_; }
-    // Every time-out of the link is measured on this clock.
-    void set_clock(const Clock &clock) { link.set_clock(clock); }
+    // Every time-out of the link and of the connect is measured on this clock.
+    void set_clock(const Clock &clock)
+    {
+        clock_ = &clock;
+        link.set_clock(clock);
+    }
 
     // ---- Link and transports ----
     SensorLink link;
@@ -53,20 +58,40 @@ public:
     // The sensor's address from the settings, as the UDP streams compare it.
     QHostAddress sensor_address() const;
 
-    // ---- Connection lifecycle ----
+    // ---- Connect and disconnect ----
+    // A connect goes through these steps, each moved by the tick on the
+    // station's clock; nothing waits inside a call.
+    enum class ConnectStep {
+        none,             // no connect runs (the link may be up or down)
+        serial_handshake, // probes, reset and reopen of the sensor's port
+        lan_connect,      // the command connection being made
+        identifying,      // link up; the connect sequence identifies the sensor
+    };
+    // Starts a connect with the connection settings and returns at once;
+    // `serial_path` is the sensor's port for a serial connect (empty: no
+    // sensor of that serial number is attached, and the connect fails at
+    // once). The outcome comes as signals: connected, then identified; or
+    // connect_failed. Nothing happens while a connect runs.
+    void start_connect(const QString &serial_path = {});
+    ConnectStep connect_step() const { return connect_step_; }
+    bool connecting() const { return connect_step_ != ConnectStep::none; }
+    // Ends a running connect at once, in whatever step: transports closed,
+    // link down, no failure told. Nothing happens when no connect runs.
+    void abort_connect();
+    // The poll and the transmitter stop, a running connect ends, every
+    // transport closes and the link goes down.
+    void disconnect_sensor();
+    // Why the last serial connect failed, when the system said so.
+    QString connect_failure_reason() const { return connect_failure_reason_; }
+    // Waits of the serial handshake, and the limit of the LAN connect (the
+    // system itself would wait minutes for a host that never answers).
+    SerialConnectTimings serial_timings;
+    int lan_connect_limit_ms = 5000;
+
+    // Parts of the connect, also used on their own by the window.
     // Before a transport opens: tables, command ring, request flags and
     // receive buffers start afresh; the connection settings are taken over.
     void link_connecting();
-    // Opens the serial port at `path` and makes sure a sensor listens (the
-    // probe's answer comes in through the tick). `abandoned` ends the wait
-    // early. False when no sensor could be reached; error_text() may say why.
-    bool open_serial_link(const QString &path, const std::function<bool()> &abandoned);
-    // Connects the command connection and opens the streams the settings
-    // ask for. False when the command connection does not connect; a stream
-    // that cannot open is only reported in `stream_errors`.
-    bool open_lan_link(const std::function<bool()> &abandoned, QStringList &stream_errors);
-    // Why the last open_serial_link failed, when the system said so.
-    QString connect_failure_reason() const { return connect_failure_reason_; }
     // The transport is open, in this order: the transmitter step runs; the
     // link starts with a fresh command and the connect sequence first; the
     // poll step runs.
@@ -121,12 +146,39 @@ signals:
     // Outside the order: the sensor is gone (see report_link_lost).
     void link_lost();
 
+    // The connect's outcome. `stream_not_opened` tells of a LAN stream that
+    // could not open (the command connection stays); it comes before
+    // `connected`. `connected`: the transport is open, the transmitter and
+    // the poll run and the connect sequence starts. `identified`: the
+    // sequence has finished (the tables are read). `connect_failed`: no
+    // sensor could be reached; `reason` is the system's word on a port that
+    // does not open, else empty. `connect_ended` follows whenever a connect
+    // stops running, for any reason.
+    void stream_not_opened(const QString &error);
+    void connected();
+    void identified();
+    void connect_failed(const QString &reason);
+    void connect_ended();
+
 protected:
     bool event(QEvent *e) override;
 
 private:
+    // The connect's part of the tick, after the input is split (a probe's
+    // answer arrives there) and before the poll.
+    void advance_connect();
+    void serial_handshake_ended();
+    void lan_connect_step();
+    void link_opened();
+    void fail_connect(const QString &reason);
+    void end_connect_step();
+
     StationSettings &settings_;
+    const Clock *clock_ = &steady_clock();
     Heartbeat heartbeat_;
     quint64 ticks_ = 0;
+    ConnectStep connect_step_ = ConnectStep::none;
+    std::unique_ptr<SerialHandshake> handshake_;
+    int64_t lan_connect_since_ = 0;
     QString connect_failure_reason_;
 };

@@ -245,14 +245,30 @@ void FirmwareUpdate::wait_for_sensor()
 void FirmwareUpdate::reconnect()
 {
     enter(State::Reconnecting);
-    if (!station_.connect_sensor()) {
+    awaiting_connect_ = true;
+    // The outcome may come before this returns (no such port).
+    station_.connect_sensor();
+}
+
+void FirmwareUpdate::connect_outcome(bool connected)
+{
+    if (state_ != State::Reconnecting || !awaiting_connect_)
+        return;
+    awaiting_connect_ = false;
+    if (!connected) {
         station_.stop_graph_recording();
         finish(Outcome::ConnectFailed);
+        return;
     }
+    state_since_ = clock_->now_ms();
 }
 
 void FirmwareUpdate::wait_for_identification()
 {
+    // Nothing to look at before the connect has told its outcome; the
+    // identification's limit runs from the link's coming up.
+    if (awaiting_connect_)
+        return;
     if (!station_.sensor_connected()) {
         finish(Outcome::NotIdentified);
         return;
@@ -328,6 +344,7 @@ void FirmwareUpdate::wait_for_stores()
 void FirmwareUpdate::finish(Outcome outcome)
 {
     timer_.stop();
+    awaiting_connect_ = false;
     const bool reconnected = state_ == State::Reconnecting || state_ == State::Restoring || state_ == State::Storing;
     state_ = State::Idle;
     outcome_ = outcome;

@@ -46,8 +46,9 @@ public:
     // False when the file could not be written (the station has said why).
     virtual bool save_params(const QString &file) = 0;
     virtual void disconnect_sensor() = 0;
-    // The connect command; true when the link came up.
-    virtual bool connect_sensor() = 0;
+    // Starts the connect command; its outcome comes to
+    // FirmwareUpdate::connect_outcome.
+    virtual void connect_sensor() = 0;
     virtual bool connect_sequence_running() const = 0;
     // Loads parameters and calibration from `file` without asking and
     // returns once the poll has queued every value for upload; false when
@@ -122,6 +123,10 @@ public:
 
     // Starts an update; returns at once. Nothing happens while one runs.
     void start();
+    // The outcome of the connect the reconnect started: true once the link
+    // is up, false when the connect ended without it. Ignored when no
+    // reconnect waits for it.
+    void connect_outcome(bool connected);
     bool running() const { return state_ != State::Idle; }
     State state() const { return state_; }
     Outcome outcome() const { return outcome_; }
@@ -171,6 +176,7 @@ private:
     int progress_ = 0;
     bool stepping_ = false;
     bool boot_loader_close_requested_ = false;
+    bool awaiting_connect_ = false; // the reconnect waits for the connect's outcome
     QString documents_;
     QString serial_before_;
     QString sensor_serial_after_;

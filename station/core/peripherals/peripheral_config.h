@@ -34,9 +34,7 @@ struct PeripheralConfig {
 
     FootSwitchSettings foot;
 
-    // Longest waits: for the connect sequence before the encoder opens, and
-    // for a scanned code's parameter file to be read.
-    std::chrono::milliseconds connect_sequence_limit{60000};
+    // Longest wait for a scanned code's parameter file to be read.
     std::chrono::milliseconds parameter_file_limit{30000};
 };
 

@@ -1,6 +1,5 @@
 #include "core/transport/serial_connect.h"
 
-#include "core/platform/pumped_wait.h"
 #include "core/transport/serial_transport.h"
 
 SerialHandshake::SerialHandshake(SerialTransport &port, QString path, SerialConnectHooks hooks,
@@ -60,10 +59,6 @@ void SerialHandshake::tick()
 {
     if (state_ == State::idle || state_ == State::finished)
         return;
-    if (hooks_.abandoned && hooks_.abandoned()) {
-        finish(SerialConnectResult::not_possible);
-        return;
-    }
     switch (state_) {
     case State::probing:
         if (hooks_.answered())
@@ -94,18 +89,4 @@ void SerialHandshake::tick()
     case State::finished:
         return;
     }
-}
-
-SerialConnectResult connect_serial_sensor(SerialTransport &port, const QString &path, const SerialConnectHooks &hooks,
-                                          const SerialConnectTimings &timings)
-{
-    SerialHandshake handshake(port, path, hooks, timings);
-    handshake.start();
-    if (handshake.finished())
-        return handshake.result();
-    pumped_wait(PumpedWait{std::chrono::milliseconds(1), std::nullopt}, [&] {
-        handshake.tick();
-        return handshake.finished();
-    });
-    return handshake.result();
 }

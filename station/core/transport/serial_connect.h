@@ -29,13 +29,11 @@ enum class SerialConnectResult {
 
 // What the handshake needs from the station: `arm` runs before every probe
 // (clears the answer flag); `answered` tells whether the probe's answer has
-// come in through the normal input path; `abandoned`, when set, ends the
-// handshake early (the station is closing): the result is then not_possible,
-// and no further step is taken.
+// come in through the normal input path. A handshake the station gives up
+// is simply dropped: it takes no step of its own.
 struct SerialConnectHooks {
     std::function<void()> arm;
     std::function<bool()> answered;
-    std::function<bool()> abandoned;
 };
 
 // Opens the sensor's port and makes sure a sensor listens: up to two probes,
@@ -81,9 +79,3 @@ private:
     int probes_sent_ = 0;
     SerialConnectResult result_ = SerialConnectResult::not_possible;
 };
-
-// Runs a handshake to its end. The wait lets the event loop run throughout
-// (the tick reads and parses meanwhile, so a probe's answer arrives through
-// the normal input path and `answered` turns true; the window paints).
-SerialConnectResult connect_serial_sensor(SerialTransport &port, const QString &path, const SerialConnectHooks &hooks,
-                                          const SerialConnectTimings &timings = {});

@@ -1,6 +1,5 @@
 #include "core/transport/tcp_command_transport.h"
 
-#include "core/platform/pumped_wait.h"
 #include "core/platform/window_messages.h"
 
 #include <QCoreApplication>
@@ -10,6 +9,10 @@
 TcpCommandTransport::TcpCommandTransport(QObject *parent) : QObject(parent)
 {
     connect(&socket_, &QTcpSocket::readyRead, this, &TcpCommandTransport::on_ready_read);
+    connect(&socket_, &QAbstractSocket::errorOccurred, this, [this] {
+        if (socket_.state() != QAbstractSocket::ConnectedState)
+            connect_error_ = true;
+    });
 }
 
 TcpCommandTransport::~TcpCommandTransport() { close(); }
@@ -20,31 +23,33 @@ void TcpCommandTransport::deliver_to(QObject *receiver, int message)
     message_ = message;
 }
 
-bool TcpCommandTransport::connect_to(const QHostAddress &address, quint16 port, int limit_ms,
-                                     const std::function<bool()> &abandoned)
+void TcpCommandTransport::begin_connect(const QHostAddress &address, quint16 port)
 {
     close();
     error_text_.clear();
-    bool failed = false;
-    const auto on_error = connect(&socket_, &QAbstractSocket::errorOccurred, this, [&failed] { failed = true; });
+    connect_error_ = false;
     socket_.connectToHost(address, port);
-    const bool connected = pumped_wait(
-        PumpedWait{std::chrono::milliseconds(1), std::chrono::milliseconds(limit_ms)},
-        [this, &failed, &abandoned] {
-            return failed || socket_.state() == QAbstractSocket::ConnectedState || (abandoned && abandoned());
-        });
-    disconnect(on_error);
-    if (!connected || socket_.state() != QAbstractSocket::ConnectedState) {
-        error_text_ = failed      ? socket_.errorString()
-                      : connected ? QStringLiteral("connect abandoned")
-                                  : QStringLiteral("connect timed out");
-        socket_.abort();
-        return false;
+}
+
+TcpCommandTransport::ConnectProgress TcpCommandTransport::connect_progress()
+{
+    if (socket_.state() == QAbstractSocket::ConnectedState) {
+        // Commands are a few bytes each and wait for their answer: do not
+        // let the stack hold them back to fill a segment.
+        socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        return ConnectProgress::connected;
     }
-    // Commands are a few bytes each and wait for their answer: do not let
-    // the stack hold them back to fill a segment.
-    socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    return true;
+    if (!connect_error_ && socket_.state() != QAbstractSocket::UnconnectedState)
+        return ConnectProgress::pending;
+    error_text_ = connect_error_ ? socket_.errorString() : QStringLiteral("connect failed");
+    socket_.abort();
+    return ConnectProgress::failed;
+}
+
+void TcpCommandTransport::give_up_connect()
+{
+    error_text_ = QStringLiteral("connect timed out");
+    socket_.abort();
 }
 
 void TcpCommandTransport::on_ready_read()

@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QTcpSocket>
-#include <functional>
 
 // The command connection to a LAN sensor. Received bytes are not pushed
 // anywhere: each arrival posts one window message to the receiver (the
@@ -15,8 +14,6 @@
 class TcpCommandTransport : public QObject, public ByteTransport {
     Q_OBJECT
 public:
-    static constexpr int connect_limit_ms = 5000;
-
     explicit TcpCommandTransport(QObject *parent = nullptr);
     ~TcpCommandTransport() override;
 
@@ -24,12 +21,15 @@ public:
     // `receiver` when bytes arrive.
     void deliver_to(QObject *receiver, int message);
 
-    // Connects within the limit while the event loop keeps running (ticks,
-    // operator input), so a sensor that does not answer cannot freeze the
-    // station. False on refusal, error or time-out; see error_text().
-    // `abandoned`, when given, ends the wait early (the station is closing).
-    bool connect_to(const QHostAddress &address, quint16 port, int limit_ms = connect_limit_ms,
-                    const std::function<bool()> &abandoned = {});
+    // Starts connecting and returns at once; the event loop carries the
+    // connect on. The owner asks connect_progress() on its tick and gives
+    // up at its own limit (give_up_connect), since the system would wait
+    // minutes for a host that never answers.
+    void begin_connect(const QHostAddress &address, quint16 port);
+    enum class ConnectProgress { pending, connected, failed };
+    // A failed connect leaves the socket closed and says why in error_text().
+    ConnectProgress connect_progress();
+    void give_up_connect();
 
     // Every byte the socket holds; NUL bytes are data like any other.
     QByteArray take_received();
@@ -50,4 +50,5 @@ private:
     bool read_posted_ = false;
     QByteArray received_; // read, not yet taken
     QString error_text_;
+    bool connect_error_ = false; // the socket reported an error while connecting
 };

@@ -51,6 +51,7 @@ TForm1::TForm1(QWidget *parent)
     setObjectName("Form1");
     build_controls();
     connect_station_ticks();
+    connect_station_connect();
     setup_link();
     setup_peripherals();
     connect_station_parts();
@@ -291,31 +292,20 @@ void TForm1::OnAfterShow()
 
 void TForm1::closeEvent(QCloseEvent *e)
 {
-    // The connect command waits with the message loop running; closing in
-    // the middle of it would disconnect and store the settings while the
-    // connect goes on with a closed port. The close waits for the connect's
-    // end, and the connect ends its waits early when a close is pending.
-    if (connecting_) {
-        close_pending_ = true;
-        e->ignore();
-        return;
-    }
+    // A connect in any of its steps ends at once (transports closed, no
+    // failure told); then the close disconnects and stores the settings. A
+    // settings dialog asked for during the connect is not opened on a
+    // closing station.
+    settings_pending_ = false;
+    station_.abort_connect();
     FormClose();
     e->accept();
 }
 
 void TForm1::run_requests_held_by_connect()
 {
-    // A close asked for during the connect goes first; a settings dialog
-    // asked for then is not opened on a closing station.
-    const bool settings = std::exchange(settings_pending_, false);
-    if (close_pending_) {
-        close_pending_ = false;
-        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-        return;
-    }
-    if (settings)
-        QMetaObject::invokeMethod(this, &TForm1::btn_setClick, Qt::QueuedConnection);
+    if (std::exchange(settings_pending_, false) && !closed_)
+        btn_setClick();
 }
 
 void TForm1::FormClose()

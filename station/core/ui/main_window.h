@@ -157,12 +157,10 @@ public:
     // SIGINT): a failure to save the settings then goes to stderr only.
     bool quiet_close = false;
     // Set by a stop request: the program ends once the window has closed
-    // (a close during the connect command waits for its end).
+    // (a connect still running is ended first).
     bool quit_after_close = false;
     // Times the close stored the settings (once per run).
     int settings_stores() const { return settings_stores_; }
-    // A close arrived while the connect command was running.
-    bool close_pending() const { return close_pending_; }
     // True once the settings have been read; until then closing writes nothing,
     // so an early close never replaces the file with defaults.
     bool settings_restored = false;
@@ -302,8 +300,7 @@ public:
     // The peripheral settings fields (StationSettings) as the inputs use
     // them, with the wait limits below.
     PeripheralConfig peripheral_config() const;
-    std::chrono::milliseconds connect_sequence_limit{60000}; // before the encoder opens
-    std::chrono::milliseconds parameter_file_limit{30000};   // a scanned code's parameter file
+    std::chrono::milliseconds parameter_file_limit{30000}; // a scanned code's parameter file
     // The inputs' state (core/peripherals/station_peripherals.h); the
     // references below name its parts.
     std::unique_ptr<StationPeripherals> peripherals;
@@ -322,9 +319,13 @@ public:
     // Connect command: per-connection state, then the scanner and tool
     // controller (before the sensor link opens).
     void peripherals_connecting();
-    // Connect command once the link is up: MIDI foot switch, then (after
-    // the connect sequence) the external angle encoder.
+    // Connect command once the link is up: MIDI foot switch, and the
+    // external angle encoder when the connect sequence has finished already.
     void peripherals_link_up();
+    // The external angle encoder, when it is wanted, the link is up, the
+    // connect sequence has read calibration parameter 4 and that is 0 (the
+    // sensor has no encoder of its own); the station's `identified` opens it.
+    void open_angle_encoder();
     // Disconnect command: every peripheral port and the MIDI input closed.
     void peripherals_disconnect();
     bool external_angle_in_use() const;
@@ -727,8 +728,12 @@ private:
     std::unique_ptr<KeyboardOutput> keyboard_output_;
 
     // ---- Sensor transports (private) ----
-    bool open_serial_link();
-    bool open_lan_link();
+    // The port of the sensor with the chosen serial number; empty when none
+    // is attached.
+    QString serial_sensor_path();
+    // The window's part of the station's connect (connected to its signals).
+    void connect_station_connect();
+    void show_link_up();
     void clear_connection_messages();
     void clear_result_view();
     // `reason` (the system's word on a port that does not open) follows the
@@ -743,11 +748,8 @@ private:
     void connect_station_ticks();
     void show_split_notes(qsizetype dropped);
     void on_link_lost();
-    bool connecting_ = false; // a click during the connect's own waits is ignored
-    // Asked for during the connect's waits, done at its end.
-    bool close_pending_ = false;
-    // The settings dialog asked for during the connect opens at its end: it
-    // could change the connection the connect is making.
+    // The settings dialog asked for while a connect runs opens at its end:
+    // it could change the connection the connect is making.
     bool settings_pending_ = false;
     int settings_stores_ = 0;
     void run_requests_held_by_connect();

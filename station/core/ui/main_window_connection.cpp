@@ -35,61 +35,51 @@ void TForm1::set_tab_visible(QWidget *sheet, bool visible)
         ui.PageControl1->setTabVisible(index, visible);
 }
 
-bool TForm1::open_serial_link()
+QString TForm1::serial_sensor_path()
 {
     const QString port_name = usb_listing.get_comport(connect_usb_serial);
     if (port_name.isEmpty())
-        return false;
+        return {};
     connect_comport = com_port_number(port_name);
-    const QString path = ComPortAliases::station().path_for(connect_comport);
-    if (path.isEmpty())
-        return false;
-    return station_.open_serial_link(path, [this] { return close_pending_; });
+    return ComPortAliases::station().path_for(connect_comport);
 }
 
-bool TForm1::open_lan_link()
+void TForm1::connect_station_connect()
 {
-    QStringList socket_errors;
-    if (!station_.open_lan_link([this] { return close_pending_; }, socket_errors))
-        return false;
-    // A stream that cannot open is reported; the command connection stays.
-    for (const QString &text : socket_errors)
-        open_message_box(this, text, "socket_error_message");
-    return true;
+    // Connected: the controls and views follow at once, in the tick that
+    // opened the link, before its poll starts the connect sequence. The
+    // messages, the encoder and the requests held by the connect come after
+    // the tick.
+    connect(&station_, &Station::connected, this, &TForm1::show_link_up);
+    connect(&station_, &Station::stream_not_opened, this,
+            [this](const QString &text) { open_message_box(this, text, "socket_error_message"); },
+            Qt::QueuedConnection);
+    connect(&station_, &Station::connect_failed, this, &TForm1::show_connect_failed, Qt::QueuedConnection);
+    connect(&station_, &Station::identified, this, &TForm1::open_angle_encoder, Qt::QueuedConnection);
+    connect(&station_, &Station::connect_ended, this, &TForm1::run_requests_held_by_connect, Qt::QueuedConnection);
 }
 
 void TForm1::BtnConnectClick()
 {
-    if (connecting_)
+    // A click while a connect runs changes nothing.
+    if (station_.connecting())
         return;
-    connecting_ = true;
-
     clear_connection_messages();
     // Part data, scanner and tool controller: they work even when the sensor
     // does not answer.
     peripherals_connecting();
     clear_result_view();
-    // Tables, command ring, request flags and receive buffers start afresh;
-    // the link takes the connection settings.
-    link_connecting();
     recorder.err_count = 0;
+    // The station starts the tables, command ring, request flags and
+    // receive buffers afresh, takes the connection settings and makes the
+    // link; the outcome comes back as its signals.
+    station_.start_connect(connect_type == ConnectType::usb ? serial_sensor_path() : QString());
+}
 
-    const bool link_up = connect_type == ConnectType::usb ? open_serial_link() : open_lan_link();
-    if (!link_up || close_pending_) {
-        // A close during the handshake ends the connect without a message.
-        commfile->close();
-        cmdsocket->close();
-        link.set_transport(nullptr);
-        if (!close_pending_)
-            show_connect_failed(station_.connect_failure_reason());
-        connecting_ = false;
-        run_requests_held_by_connect();
-        return;
-    }
-    station_.enable_transmitter();
+void TForm1::show_link_up()
+{
     show_connected_controls();
-    link_connected(); // the poll starts with the connect sequence
-    station_.enable_poll();
+    show_link_state();
     // The previous sensor's results go; numbering starts again.
     clear_results();
     show_first_page();
@@ -97,10 +87,9 @@ void TForm1::BtnConnectClick()
     btnGraphmerivalClick();
     btnGraphmerivalClick();
     ui.Update1->setEnabled(connect_type == ConnectType::usb && supervisor > 1);
-    // MIDI foot switch, then the angle encoder once the sequence has read calibration parameter 4.
+    // MIDI foot switch; the angle encoder opens once the sequence has read
+    // calibration parameter 4.
     peripherals_link_up();
-    connecting_ = false;
-    run_requests_held_by_connect();
 }
 
 void TForm1::clear_connection_messages()
@@ -122,6 +111,9 @@ void TForm1::clear_result_view()
     // Torque over angle and the reference snug markers wait for the sensor's abilities.
     Chart1->set_series_visible(1, false);
     Chart1->set_series_visible(17, false);
+    // The parameter pages' handlers answer the operator again, whatever
+    // state the last refresh left.
+    refresh_running = false;
 }
 
 void TForm1::show_connect_failed(const QString &reason)
@@ -173,8 +165,8 @@ void TForm1::BtnDisconnectClick()
     set_controls_enabled({ui.BtnDisconnect}, false);
     peripherals_disconnect();
 
-    timer1_enabled = false;
-    station_.close_transports();
+    // Transmitter off, a connect still running ended, every transport closed.
+    station_.disconnect_sensor();
     // Transmitter stopped (queue counts as empty), store requests dropped,
     // sequence waits ended, firmware version and serial number forgotten,
     // command buffer emptied, link state panel cleared.

@@ -10,7 +10,6 @@
 #include "core/texts/message_texts.h"
 #include "core/platform/plain_file_name.h"
 #include "core/peripherals/scan_queue.h"
-#include "core/platform/pumped_wait.h"
 #include "core/results/results_table.h"
 #include "parameters/ui/form_messagebox.h"
 #include "parameters/ui/form_scan.h"
@@ -186,7 +185,6 @@ void TForm1::peripheral_message(const QString &text, const char *name)
 PeripheralConfig TForm1::peripheral_config() const
 {
     PeripheralConfig c = peripheral_config_of(*this);
-    c.connect_sequence_limit = connect_sequence_limit;
     c.parameter_file_limit = parameter_file_limit;
     return c;
 }
@@ -267,14 +265,15 @@ void TForm1::peripherals_link_up()
             peripheral_message(Messages[19], "footswitch_not_found");
     }
 
-    if (!c.external_angle)
-        return;
     // The encoder needs calibration parameter 4, which the connect sequence
-    // reads; a sequence that never ends (or a link that drops) must not keep
-    // the connect command waiting for good.
-    const bool finished = pumped_wait({std::chrono::milliseconds(5), connect_sequence_limit, true},
-                                      [this] { return !link.sequence_running() || close_pending(); });
-    if (!finished || !timer1_enabled || close_pending())
+    // reads; while it runs, the station's `identified` opens the encoder.
+    open_angle_encoder();
+}
+
+void TForm1::open_angle_encoder()
+{
+    const PeripheralConfig c = peripheral_config();
+    if (!c.external_angle || !timer1_enabled || link.sequence_running())
         return;
     if (calib_params[4].Value != 0)
         return;

@@ -57,13 +57,20 @@ void TForm1::build_command_controls()
 
     firmware_update_station_ = make_firmware_update_station();
     firmware_update_ = std::make_unique<FirmwareUpdate>(*firmware_update_station_);
+    // The reconnect after an update goes on with the connect's outcome, after
+    // the tick that brought it: up, or ended without the link.
+    FirmwareUpdate *update = firmware_update_.get();
+    connect(&station_, &Station::connected, update, [update] { update->connect_outcome(true); },
+            Qt::QueuedConnection);
+    connect(&station_, &Station::connect_ended, update, [update] { update->connect_outcome(false); },
+            Qt::QueuedConnection);
 }
 
 void TForm1::Settings1Click() { btn_setClick(); }
 
 void TForm1::btn_setClick()
 {
-    if (connecting_) {
+    if (station().connecting()) {
         settings_pending_ = true;
         return;
     }

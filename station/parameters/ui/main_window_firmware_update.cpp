@@ -93,11 +93,7 @@ public:
 
     bool save_params(const QString &file) override { return w_.save_params(file); }
     void disconnect_sensor() override { w_.BtnDisconnectClick(); }
-    bool connect_sensor() override
-    {
-        w_.BtnConnectClick();
-        return w_.timer1_enabled;
-    }
+    void connect_sensor() override { w_.BtnConnectClick(); }
     bool connect_sequence_running() const override { return w_.link.sequence_running(); }
     bool read_params(const QString &file) override { return w_.read_params(file, true, false); }
     void request_stores() override

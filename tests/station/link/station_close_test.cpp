@@ -1,6 +1,7 @@
-// Closing the station while the connect command waits for the sensor: the
-// connect ends its waits, then the close disconnects and stores the settings
-// once; a stop request (SIGTERM) ends the program within a second.
+// Closing the station while the connect waits for the sensor: the connect
+// ends at once, then the close disconnects and stores the settings once; a
+// stop request (SIGTERM) ends the program within a second.
+#include "core/platform/clock.h"
 #include "core/texts/message_texts.h"
 #include "core/ui/main_window.h"
 #include "core/transport/serial_transport.h"
@@ -18,7 +19,6 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -43,37 +43,37 @@ std::unique_ptr<sensor_sim::SensorSim> silent_sensor()
 
 } // namespace
 
-TEST(StationClose, CloseDuringTheConnectWaitsForItsEndAndStoresTheSettingsOnce)
+TEST(StationClose, CloseDuringTheConnectEndsItAtOnceAndStoresTheSettingsOnce)
 {
     Messages.assign_defaults();
     auto sim = silent_sensor();
+    ManualClock clock;
     TForm1 window;
     Form1 = &window;
+    window.station().set_clock(clock);
     window.heartbeat().start();
     window.connect_type = ConnectType::usb;
     window.connect_usb_serial = "SIM000000001";
     window.settings_restored = true; // as after start-up
 
     // The operator closes the window while the first probe waits.
-    QObject::connect(sim.get(), &sensor_sim::SensorSim::frame_received, &window, [&window] {
-        QTimer::singleShot(0, &window, [&window] { window.close(); });
-    }, Qt::SingleShotConnection);
-    QElapsedTimer connect_time;
-    connect_time.start();
     window.BtnConnectClick();
-    // Each of the two probes waits a second; the close ends the first wait.
-    EXPECT_LT(connect_time.elapsed(), 1900) << "the probe's wait did not end for the close";
-    EXPECT_EQ(window.settings_stores(), 0) << "closed in the middle of the connect";
+    ASSERT_TRUE(window.station().connecting());
+    ASSERT_TRUE(wait_until([&] { return sim->count_of("SG00") == 1; }, 30s));
+    EXPECT_TRUE(window.close());
+    EXPECT_FALSE(window.station().connecting());
+    EXPECT_EQ(window.settings_stores(), 1) << "the close goes on at once";
     EXPECT_FALSE(window.timer1_enabled);
     EXPECT_FALSE(window.commfile->is_open());
-    EXPECT_EQ(window.connect_failed_messages_shown(), 0);
 
-    ASSERT_TRUE(wait_until([&] { return window.settings_stores() == 1; }, 30s));
+    // Nothing of the connect follows, past all its waits: no reset frame,
+    // no failure message, no second store.
+    clock.advance(60'000);
+    const quint64 ticks = window.ticks();
+    ASSERT_TRUE(wait_until([&] { return window.ticks() >= ticks + 20; }, 30s));
     EXPECT_EQ(sim->resets(), 0) << "no reset frame for a connect given up";
-    // A second close would be a queued call posted before this one.
-    bool drained = false;
-    QTimer::singleShot(0, &window, [&drained] { drained = true; });
-    ASSERT_TRUE(wait_until([&] { return drained; }, 30s));
+    EXPECT_EQ(sim->count_of("SG00"), 1);
+    EXPECT_EQ(window.connect_failed_messages_shown(), 0);
     EXPECT_EQ(window.settings_stores(), 1);
     Form1 = nullptr;
     qunsetenv("BRISVANE_EXTRA_SERIAL_DEVICES");

@@ -233,6 +233,28 @@ TEST_F(FirmwareUpdateCycle, AnotherSensorComingBackGetsNothing)
     expect_station_given_back();
 }
 
+// The sensor is back on the bus but its port does not open: the reconnect
+// learns the connect's outcome from the station and ends the update with the
+// connect error instead of taking a link that never came up for one.
+TEST_F(FirmwareUpdateCycle, ReconnectThatFailsEndsTheUpdateWithTheConnectError)
+{
+    QObject::connect(boot.get(), &BootSimDevice::boot_mode_changed, [&](bool boot_mode) {
+        if (boot_mode)
+            return;
+        QFile::remove(sensor_node());
+        QDir().mkpath(sensor_node()); // a directory where the device should be
+    });
+    const int probes_before = sensor->count_of("SG00");
+    EXPECT_EQ(run_update(), FirmwareUpdate::Outcome::ConnectFailed);
+    EXPECT_EQ(boot->programs(), 3);
+    EXPECT_EQ(sensor->count_of("SG00"), probes_before) << "nothing to probe";
+    EXPECT_EQ(sensor->count_of("PW") + sensor->count_of("CW"), 0);
+    EXPECT_TRUE(message_shown().startsWith("Error on updating Sensor!")) << message_shown().toStdString();
+    EXPECT_FALSE(window->timer1_enabled);
+    EXPECT_FALSE(window->station().connecting());
+    expect_station_given_back();
+}
+
 TEST_F(FirmwareUpdateCycle, FailingOrMissingBootLoaderRestoresNothing)
 {
     struct Case {

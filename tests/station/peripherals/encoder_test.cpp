@@ -145,7 +145,6 @@ struct EncoderAtConnect : ::testing::Test {
         ComPortAliases::station().assign(7, encoder.pty.slave_path());
         window.external_angle = true;
         window.angle_port = 7;
-        window.connect_sequence_limit = 2000ms;
         window.peripheral_hooks.curve_triggered = [this] { return triggered; };
         // The link is up and its connect sequence has finished.
         window.timer1_enabled = true;
@@ -188,11 +187,10 @@ TEST_F(EncoderAtConnect, NotOpenedWhenTheSensorMeasuresAngleItself)
     EXPECT_FALSE(window.external_angle_in_use());
 }
 
-TEST_F(EncoderAtConnect, AConnectSequenceThatNeverEndsDoesNotHoldTheConnectForever)
+TEST_F(EncoderAtConnect, WaitsForTheConnectSequenceWithoutHoldingTheConnect)
 {
     window.calib_params[4].Value = 0;
     window.link.get_params_request = true;
-    window.connect_sequence_limit = 100ms;
     window.peripherals_link_up();
     EXPECT_FALSE(window.comport_angle->IsOpen());
 }

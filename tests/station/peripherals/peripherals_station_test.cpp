@@ -42,15 +42,16 @@ TEST_F(PeripheralsStation, ConnectOpensThePeripheralsAndDisconnectClosesThem)
     window->ivrel = true;
     window->ivrel_connection = 0;
     window->ivrel_port = 33;
-    window->connect_sequence_limit = 20000ms;
 
     window->BtnConnectClick();
-    ASSERT_TRUE(window->timer1_enabled);
+    // Scanner and tool controller open before the link.
     EXPECT_TRUE(window->comport_barcode->IsOpen());
     EXPECT_TRUE(window->ComPort_ivrel->IsOpen());
-    // The encoder opened after the connect sequence, with its seven frames.
+    ASSERT_TRUE(wait_until([&] { return window->timer1_enabled; }, 60s));
+    // The encoder opens after the connect sequence, with its seven frames.
+    EXPECT_FALSE(window->comport_angle->IsOpen()) << "calibration parameter 4 is not read yet";
+    ASSERT_TRUE(wait_until([&] { return window->comport_angle->IsOpen(); }, 60s));
     EXPECT_FALSE(window->link.sequence_running());
-    ASSERT_TRUE(window->comport_angle->IsOpen());
     ASSERT_TRUE(wait_until([&] { return encoder.pty.received().size() >= 82; }, 30s));
     EXPECT_EQ(encoder.pty.received().left(3).toHex(), "aa1301");
     EXPECT_TRUE(window->external_angle_in_use());
@@ -80,7 +81,7 @@ TEST_F(PeripheralsStation, EncoderAngleMovesTheRecordedCurve)
     window->angle_port = 32;
     window->auto_graph = 1;
     window->findChild<QPushButton *>("BtnConnect")->click();
-    ASSERT_TRUE(window->comport_angle->IsOpen());
+    ASSERT_TRUE(wait_until([&] { return window->comport_angle->IsOpen(); }, 60s));
     ASSERT_TRUE(wait_until([&] { return window->recording_started(); }, 30s));
 
     sensor_sim::TighteningPlan plan;

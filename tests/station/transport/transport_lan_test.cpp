@@ -6,7 +6,6 @@
 #include "support/silent_tcp_listener.h"
 #include "support/test_support.h"
 
-#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
@@ -46,6 +45,17 @@ std::unique_ptr<sensor_sim::SensorSim> start_tcp_sim(sensor_sim::SimOptions o = 
     return sim;
 }
 
+// Starts the connect and waits, with the event loop running, until it is
+// made or has failed.
+bool connect_now(TcpCommandTransport &cmd, quint16 port)
+{
+    cmd.begin_connect(QHostAddress::LocalHost, port);
+    using Progress = TcpCommandTransport::ConnectProgress;
+    Progress progress = Progress::pending;
+    wait_until([&] { return (progress = cmd.connect_progress()) != Progress::pending; }, 30000ms);
+    return progress == Progress::connected;
+}
+
 } // namespace
 
 TEST(TransportLan, CommandConnectionDeliversAnswersAsPostedMessages)
@@ -55,7 +65,7 @@ TEST(TransportLan, CommandConnectionDeliversAnswersAsPostedMessages)
     TcpCommandTransport cmd;
     r.cmd = &cmd;
     cmd.deliver_to(&r, WM_CMD_RECEIVE);
-    ASSERT_TRUE(cmd.connect_to(QHostAddress::LocalHost, sim->tcp_port())) << cmd.error_text().toStdString();
+    ASSERT_TRUE(connect_now(cmd, sim->tcp_port())) << cmd.error_text().toStdString();
     ASSERT_TRUE(cmd.send("\x02RRA4\x03"));
     ASSERT_TRUE(wait_until([&] { return r.inbuffer.endsWith('\x03'); }, 30000ms));
     EXPECT_TRUE(r.inbuffer.startsWith("\x02RR"));
@@ -70,47 +80,26 @@ TEST(TransportLan, RefusedConnectFailsWithoutWaitingTheLimit)
     const quint16 port = probe.serverPort();
     probe.close(); // nothing listens there any more
     TcpCommandTransport cmd;
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_FALSE(cmd.connect_to(QHostAddress::LocalHost, port, 120000));
-    EXPECT_LT(clock.elapsed(), 60000);
+    EXPECT_FALSE(connect_now(cmd, port));
     EXPECT_FALSE(cmd.is_open());
     EXPECT_FALSE(cmd.error_text().isEmpty());
 }
 
-TEST(TransportLan, ConnectGivesUpAtItsLimitAndKeepsTheEventLoopRunning)
+// A port nobody answers on: the connect stays pending (the system would
+// wait minutes) until its owner gives it up.
+TEST(TransportLan, HangingConnectStaysPendingUntilGivenUp)
 {
-    // A port nobody answers on: the connect hangs until its limit.
     brisvane_test::SilentTcpListener silent;
     ASSERT_TRUE(silent.hangs()) << "no hanging connect on loopback";
     TcpCommandTransport cmd;
-    int ticks = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
-    tick.start(10);
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_FALSE(cmd.connect_to(QHostAddress::LocalHost, silent.port(), 300));
-    // Far below the system's own connect time-out (minutes).
-    EXPECT_GE(clock.elapsed(), 250);
-    EXPECT_LT(clock.elapsed(), 20000);
-    EXPECT_GT(ticks, 5) << "the wait must let the tick run";
-}
-
-TEST(TransportLan, ConnectEndsAtOnceWhenAbandoned)
-{
-    // The station closing during a connect to a port nobody answers on must
-    // not wait out the connect's limit.
-    brisvane_test::SilentTcpListener silent;
-    ASSERT_TRUE(silent.hangs()) << "no hanging connect on loopback";
-    TcpCommandTransport cmd;
-    int checks = 0;
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_FALSE(cmd.connect_to(QHostAddress::LocalHost, silent.port(), 120000, [&] { return ++checks > 3; }));
-    EXPECT_LT(clock.elapsed(), 60000);
+    cmd.begin_connect(QHostAddress::LocalHost, silent.port());
+    EXPECT_FALSE(wait_until([&] {
+        return cmd.connect_progress() != TcpCommandTransport::ConnectProgress::pending;
+    }, 300ms));
+    cmd.give_up_connect();
     EXPECT_FALSE(cmd.is_open());
-    EXPECT_FALSE(cmd.error_text().isEmpty());
+    EXPECT_EQ(cmd.error_text(), QStringLiteral("connect timed out"));
+    EXPECT_FALSE(cmd.send("\x02RRA4\x03"));
 }
 
 TEST(TransportLan, DatagramFromAnotherAddressIsDropped)
@@ -179,7 +168,7 @@ TEST(TransportLan, SensorStreamsCurvesAndResultsToThePortsOfTheSetUpFrame)
     cmd.deliver_to(&r, WM_CMD_RECEIVE);
     graph.deliver_to(&r, WM_GRAPH_RECEIVE);
     results.deliver_to(&r, WM_RESULT_RECEIVE);
-    ASSERT_TRUE(cmd.connect_to(QHostAddress::LocalHost, sim->tcp_port()));
+    ASSERT_TRUE(connect_now(cmd, sim->tcp_port()));
     graph.set_sensor_address(QHostAddress::LocalHost);
     results.set_sensor_address(QHostAddress::LocalHost);
     ASSERT_TRUE(graph.open(0, 3276800));

@@ -38,9 +38,23 @@ struct ProbeWatch {
     }
     SerialConnectHooks hooks()
     {
-        return {[this] { arm(); }, [this] { return answered(); }, {}};
+        return {[this] { arm(); }, [this] { return answered(); }};
     }
 };
+
+// Takes the handshake's steps on the real clock until it ends, the event
+// loop running in between, as the station's tick does.
+SerialConnectResult run_handshake(SerialTransport &port, const QString &path, const SerialConnectHooks &hooks,
+                                  const SerialConnectTimings &timings = {})
+{
+    SerialHandshake handshake(port, path, hooks, timings);
+    handshake.start();
+    brisvane_test::wait_until([&] {
+        handshake.tick();
+        return handshake.finished();
+    }, 60s);
+    return handshake.result();
+}
 
 QList<QByteArray> stx_texts(const QList<QByteArray> &frames)
 {
@@ -58,7 +72,7 @@ TEST(TransportSerial, ConnectToPresentSensorSendsOneProbe)
     auto sim = start_pty_sim();
     SerialTransport port;
     ProbeWatch watch{port, {}};
-    const auto result = connect_serial_sensor(port, sim->pty_path(), watch.hooks());
+    const auto result = run_handshake(port, sim->pty_path(), watch.hooks());
     EXPECT_EQ(result, SerialConnectResult::answered);
     EXPECT_TRUE(port.is_open());
     EXPECT_EQ(stx_texts(sim->received()), QList<QByteArray>{"SG00"});
@@ -79,7 +93,7 @@ TEST(TransportSerial, SilentSensorGetsTwoProbesThenResetAndReopen)
     timings.reopen_limit_ms = 120000;
     QElapsedTimer clock;
     clock.start();
-    const auto result = connect_serial_sensor(port, sim->pty_path(), watch.hooks(), timings);
+    const auto result = run_handshake(port, sim->pty_path(), watch.hooks(), timings);
     const qint64 elapsed = clock.elapsed();
     EXPECT_EQ(result, SerialConnectResult::reset);
     EXPECT_TRUE(port.is_open()) << "the link counts as made once the port reopens";
@@ -109,7 +123,7 @@ TEST(TransportSerial, PortThatCannotOpenEndsAtOnceWithItsReason)
         int probes = 0;
         QElapsedTimer clock;
         clock.start();
-        const auto result = connect_serial_sensor(port, c.path, {[&] { ++probes; }, [] { return false; }, {}});
+        const auto result = run_handshake(port, c.path, {[&] { ++probes; }, [] { return false; }});
         EXPECT_EQ(result, SerialConnectResult::not_opened) << c.path.toStdString();
         EXPECT_EQ(probes, 0);
         EXPECT_FALSE(port.is_open());
@@ -129,7 +143,7 @@ TEST(TransportSerial, HandshakeStepsFollowTheClock)
     SerialTransport port;
     int probes = 0;
     ManualClock clock;
-    SerialHandshake handshake(port, sim->pty_path(), {[&] { ++probes; }, [] { return false; }, {}}, {}, clock);
+    SerialHandshake handshake(port, sim->pty_path(), {[&] { ++probes; }, [] { return false; }}, {}, clock);
     const auto at = [&](int64_t ms) {
         clock.set(ms);
         handshake.tick();
@@ -170,7 +184,7 @@ TEST(TransportSerial, ReopenGivesUpOnlyAfterItsLimitHasPassed)
     auto sim = start_pty_sim(o);
     SerialTransport port;
     ManualClock clock;
-    SerialHandshake handshake(port, o.pty_link, {{}, [] { return false; }, {}}, {}, clock);
+    SerialHandshake handshake(port, o.pty_link, {{}, [] { return false; }}, {}, clock);
     handshake.start();
     ASSERT_TRUE(port.is_open());
     sim.reset(); // the pty and its link are gone
@@ -184,29 +198,6 @@ TEST(TransportSerial, ReopenGivesUpOnlyAfterItsLimitHasPassed)
     handshake.tick();
     ASSERT_TRUE(handshake.finished());
     EXPECT_EQ(handshake.result(), SerialConnectResult::not_possible);
-}
-
-TEST(TransportSerial, AbandonedHandshakeTakesNoFurtherStep)
-{
-    sensor_sim::SimOptions o;
-    o.silent = true;
-    auto sim = start_pty_sim(o);
-    SerialTransport port;
-    ManualClock clock;
-    bool closing = false;
-    SerialHandshake handshake(port, sim->pty_path(), {{}, [] { return false; }, [&] { return closing; }}, {}, clock);
-    handshake.start();
-    for (const int64_t ms : {1000, 2000, 2100}) {
-        clock.set(ms);
-        handshake.tick();
-    }
-    ASSERT_FALSE(port.is_open());
-    closing = true;
-    clock.set(3000);
-    handshake.tick();
-    ASSERT_TRUE(handshake.finished());
-    EXPECT_EQ(handshake.result(), SerialConnectResult::not_possible);
-    EXPECT_FALSE(port.is_open()) << "a closing station does not reopen the port";
 }
 
 TEST(TransportSerial, PtyClosedMidRunReportsLostOnceWithoutBusyLoop)

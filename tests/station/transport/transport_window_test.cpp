@@ -53,7 +53,7 @@ TEST_F(StationWithSim, SerialConnectProbesOnceAndIdentifiesTheSensor)
     start(o);
     window->connect_usb_serial = "SIM000000001";
     window->BtnConnectClick();
-    ASSERT_TRUE(window->timer1_enabled) << "the link is up";
+    ASSERT_TRUE(wait_until([&] { return window->timer1_enabled; }, 60000ms)) << "the link is up";
     EXPECT_FALSE(window->findChild<QPushButton *>("BtnConnect")->isEnabled());
     EXPECT_TRUE(window->findChild<QPushButton *>("BtnDisconnect")->isEnabled());
     ASSERT_TRUE(wait_until([&] { return identified(); }, 60000ms));
@@ -109,10 +109,12 @@ TEST_F(StationWithSim, SerialResetKeepsTheWindowTurningAndTheConnectGoesOn)
     });
     watch.start();
     window->BtnConnectClick();
+    EXPECT_TRUE(window->station().connecting()) << "the connect returns at once";
+    ASSERT_TRUE(wait_until([&] { return window->timer1_enabled; }, 60000ms))
+        << "the link counts as made once the port reopens";
     watch.stop();
     EXPECT_GT(turns_while_restarting, 1) << "the event loop stood still while the port was closed";
     EXPECT_GT(last_tick, first_tick) << "the station's tick stood still while the sensor restarted";
-    ASSERT_TRUE(window->timer1_enabled) << "the link counts as made once the port reopens";
     ASSERT_TRUE(wait_until([&] { return identified(); }, 60000ms));
     const QList<QByteArray> texts = stx_texts(sim->received());
     ASSERT_GE(texts.size(), 4);
@@ -127,7 +129,6 @@ TEST_F(StationWithSim, SettingsAskedForDuringTheConnectOpenOnceItHasEnded)
     o.silent = true; // the connect waits through the sensor's reset
     start(o);
     choose_serial();
-    bool in_connect = false;
     int shown_during_connect = 0;
     int shown_after_connect = 0;
     // Closes the dialog wherever it shows, and tells when it did.
@@ -136,7 +137,7 @@ TEST_F(StationWithSim, SettingsAskedForDuringTheConnectOpenOnceItHasEnded)
     QObject::connect(&closer, &QTimer::timeout, [&] {
         if (!form_settings()->isVisible())
             return;
-        ++(in_connect ? shown_during_connect : shown_after_connect);
+        ++(window->station().connecting() ? shown_during_connect : shown_after_connect);
         form_settings()->reject();
     });
     closer.start();
@@ -150,12 +151,10 @@ TEST_F(StationWithSim, SettingsAskedForDuringTheConnectOpenOnceItHasEnded)
         sim->set_silent(false);
     });
     watch.start();
-    in_connect = true;
     window->BtnConnectClick();
-    in_connect = false;
-    ASSERT_TRUE(window->timer1_enabled);
+    EXPECT_TRUE(wait_until([&] { return shown_after_connect == 1; }, 60000ms));
+    EXPECT_TRUE(window->timer1_enabled);
     EXPECT_EQ(shown_during_connect, 0) << "the dialog opened while the connect was making the link";
-    EXPECT_TRUE(wait_until([&] { return shown_after_connect == 1; }, 30000ms));
 }
 
 TEST_F(StationWithSim, PtyClosedMidRunGivesOneLostMessageAndIdleCpu)
@@ -187,7 +186,8 @@ TEST_F(StationWithSim, SensorNotAttachedIsNotPossibleAtOnce)
     start(o);
     window->connect_usb_serial = "NOT-ATTACHED";
     window->BtnConnectClick();
-    EXPECT_EQ(window->connect_failed_messages_shown(), 1);
+    EXPECT_FALSE(window->station().connecting()) << "nothing to wait for";
+    ASSERT_TRUE(wait_until([&] { return window->connect_failed_messages_shown() == 1; }, 30000ms));
     EXPECT_FALSE(window->timer1_enabled);
     EXPECT_TRUE(sim->received().isEmpty()) << "no probes";
     auto *box = window->findChild<QMessageBox *>("connect_failed_message");
@@ -208,8 +208,9 @@ TEST_F(StationWithSim, SerialPortThatDoesNotOpenFailsAtOnceWithTheReason)
     QElapsedTimer clock;
     clock.start();
     window->BtnConnectClick();
+    EXPECT_FALSE(window->station().connecting()) << "no probe is waited for";
+    ASSERT_TRUE(wait_until([&] { return window->connect_failed_messages_shown() == 1; }, 30000ms));
     EXPECT_LT(clock.elapsed(), 900) << "no probe was waited for";
-    EXPECT_EQ(window->connect_failed_messages_shown(), 1);
     EXPECT_FALSE(window->timer1_enabled);
     EXPECT_TRUE(sim->received().isEmpty());
     auto *box = window->findChild<QMessageBox *>("connect_failed_message");
@@ -230,7 +231,7 @@ TEST_F(StationWithSim, LanConnectSendsStreamSetUpThenIdentifiesAndTakesUdpResult
     window->connect_lan_results = 1;
     window->connect_results_port = free_udp_port();
     window->BtnConnectClick();
-    ASSERT_TRUE(window->timer1_enabled);
+    ASSERT_TRUE(wait_until([&] { return window->timer1_enabled; }, 60000ms));
     EXPECT_TRUE(window->resultsocket->is_open());
     EXPECT_FALSE(window->graphsocket->is_open()) << "the curve stream is off";
     ASSERT_TRUE(wait_until([&] { return identified(); }, 60000ms));
@@ -266,7 +267,7 @@ TEST_F(StationWithSim, LanConnectRefusedIsNotPossible)
     window->ip1 = 127, window->ip2 = 0, window->ip3 = 0, window->ip4 = 1;
     window->port = dead_port;
     window->BtnConnectClick();
-    EXPECT_EQ(window->connect_failed_messages_shown(), 1);
+    ASSERT_TRUE(wait_until([&] { return window->connect_failed_messages_shown() == 1; }, 30000ms));
     EXPECT_FALSE(window->timer1_enabled);
 }
 
