@@ -7,6 +7,7 @@
 
 #include "core/platform/command_line.h"
 #include "core/texts/message_texts.h"
+#include "core/ui/message_box.h"
 #include "core/ui/graph_view.h"
 #include "core/program_version.h"
 #include "core/platform/window_messages.h"
@@ -292,6 +293,19 @@ void TForm1::OnAfterShow()
 
 void TForm1::closeEvent(QCloseEvent *e)
 {
+    // While an update runs, vqboot programs the flash or the saved
+    // parameters go back into the sensor: ending either leaves a sensor
+    // without firmware or without its calibration, and the settings hold
+    // the update's temporary values. The operator is asked to wait; a stop
+    // request closes the station once the update has ended.
+    if (firmware_update_ && firmware_update_->running()) {
+        e->ignore();
+        if (quiet_close)
+            close_after_update_ = true;
+        else
+            open_message_box(this, Messages[28], "update_running_message");
+        return;
+    }
     // A connect in any of its steps ends at once (transports closed, no
     // failure told); then the close disconnects and stores the settings. A
     // settings dialog asked for during the connect is not opened on a

@@ -691,6 +691,7 @@ private:
     QMultiHash<QString, QPointer<QLabel>> status_labels_;
     bool shown_once_ = false;
     bool closed_ = false;
+    bool close_after_update_ = false; // a stop request came while the firmware update ran
 
     const Clock *curves_clock_ = &steady_clock();
     int64_t recording_starts_at_ms_ = 0;

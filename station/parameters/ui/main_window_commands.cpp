@@ -23,6 +23,8 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include <utility>
+
 namespace {
 
 // Longest dropped file name kept.
@@ -64,6 +66,12 @@ void TForm1::build_command_controls()
             Qt::QueuedConnection);
     connect(&station_, &Station::connect_ended, update, [update] { update->connect_outcome(false); },
             Qt::QueuedConnection);
+    // A stop request held back by the update closes the station after it,
+    // with the settings the update gave back.
+    connect(update, &FirmwareUpdate::finished, this, [this] {
+        if (std::exchange(close_after_update_, false))
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    });
 }
 
 void TForm1::Settings1Click() { btn_setClick(); }

@@ -1,6 +1,8 @@
 // The "Sensor Firmware Update" command against the simulated sensor, the
 // simulated boot device and vqboot as its own process.
 #include "core/platform/clock.h"
+#include "core/platform/ini_file.h"
+#include "core/settings/station_settings.h"
 #include "core/texts/message_texts.h"
 #include "core/ui/main_window.h"
 #include "parameters/firmware_update.h"
@@ -254,6 +256,47 @@ TEST_F(FirmwareUpdateCycle, ReconnectThatFailsEndsTheUpdateWithTheConnectError)
     EXPECT_FALSE(window->station().connecting());
     expect_station_given_back();
 }
+
+// A close while vqboot programs must neither kill it nor store the update's
+// temporary settings: the operator's close is refused with a request to
+// wait, a stop request (SIGTERM) closes the station after the update.
+struct CloseDuringUpdate : FirmwareUpdateCycle, ::testing::WithParamInterface<bool> {};
+
+TEST_P(CloseDuringUpdate, WhileTheBootLoaderProgramsWaitsForTheUpdate)
+{
+    const bool stop_request = GetParam();
+    window->findChild<QAction *>("Update1")->trigger();
+    ASSERT_TRUE(wait_until(
+        [&] { return window->firmware_update().state() == FirmwareUpdate::State::BootLoaderRunning; }, 60s));
+    // The station read its settings at start-up, so a close stores them.
+    window->settings_restored = true;
+    window->quiet_close = stop_request;
+    window->close();
+    EXPECT_TRUE(window->firmware_update().running());
+    EXPECT_EQ(window->settings_stores(), 0);
+    if (!stop_request) {
+        auto *box = window->findChild<QWidget *>("update_running_message");
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(box->isVisible());
+        box->close();
+    }
+    ASSERT_TRUE(wait_until([&] { return !window->firmware_update().running(); }, 180s));
+    EXPECT_EQ(window->firmware_update().outcome(), FirmwareUpdate::Outcome::Succeeded) << message_shown().toStdString();
+    EXPECT_EQ(boot->programs(), 3) << "vqboot programmed every page";
+    expect_station_given_back();
+    if (!stop_request) {
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->settings_stores(), 0) << "the operator's close was refused";
+        return;
+    }
+    ASSERT_TRUE(wait_until([&] { return window->settings_stores() == 1; }, 10s)) << "closed after the update";
+    const IniFile ini(settings_file_path());
+    EXPECT_EQ(ini.read_integer("options", "auto_graph", -1), 1);
+    EXPECT_EQ(ini.read_string("connection", "usb_serial", {}), "SIM000000001");
+}
+
+INSTANTIATE_TEST_SUITE_P(OperatorOrStopRequest, CloseDuringUpdate, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &close) { return close.param ? "StopRequest" : "OperatorsClose"; });
 
 TEST_F(FirmwareUpdateCycle, FailingOrMissingBootLoaderRestoresNothing)
 {
