@@ -40,12 +40,23 @@ QWidget *page(QTabWidget *pages, const char *name, const char *caption)
     return sheet;
 }
 
-// Pushes a page's controls to its top left.
+// Pushes a page's controls to its top; its columns share the width, so path
+// fields show as much of their paths as the dialog allows.
 void close_page(QWidget *sheet)
 {
     if (auto *grid = qobject_cast<QGridLayout *>(sheet->layout())) {
         grid->setRowStretch(grid->rowCount(), 1);
-        grid->setColumnStretch(grid->columnCount(), 1);
+        // Columns where a control starts share the width; the others only
+        // carry the spans of controls that start further left.
+        QList<bool> starts(grid->columnCount(), false);
+        for (int i = 0; i < grid->count(); ++i) {
+            int row = 0, column = 0, row_span = 0, column_span = 0;
+            grid->getItemPosition(i, &row, &column, &row_span, &column_span);
+            starts[column] = true;
+        }
+        for (int column = 0; column < grid->columnCount(); ++column)
+            if (grid->columnStretch(column) == 0)
+                grid->setColumnStretch(column, starts[column] ? 1 : 0);
     }
 }
 
@@ -80,7 +91,7 @@ void Tform_settings::build_connection_page(QWidget *sheet)
     xcombobox_usb->setMinimumWidth(300);
 
     // Beside the USB group rather than below it: the page fits a small screen.
-    gb_lan = group(sheet, "gb_lan", "LAN Settings", 1, 1, 2);
+    gb_lan = group(sheet, "gb_lan", "LAN Settings", 1, 1, 1, 2);
     auto *address_row = new QWidget(gb_lan);
     address_row->setObjectName(QStringLiteral("lan_address_row"));
     auto *address_layout = new QHBoxLayout(address_row);
@@ -217,6 +228,10 @@ void Tform_settings::build_visible_results_page(QWidget *sheet)
     grid->addWidget(disable_set, 2, 0);
     auto *table = group(sheet, "GroupBox13", "Results Table", 0, 2, 3);
     CheckListBox5 = check_list(table, "CheckListBox5", {}, 2);
+    // The two-column lists take the width the unit lists do not need.
+    grid->setColumnStretch(0, 3);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(2, 3);
 }
 
 void Tform_settings::build_barcode_page(QWidget *sheet)
