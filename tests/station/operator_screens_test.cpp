@@ -265,8 +265,11 @@ TEST_F(OperatorScreens, MainWindowAtItsMinimumSizeOnEveryAccessLevel)
     QTableView *grid = window->findChild<QTableView *>("StringGrid_results");
     constexpr int result_column = 9;
     EXPECT_LE(grid->columnViewportPosition(result_column) + grid->columnWidth(result_column), grid->viewport()->width());
-    for (const char *code : {"", "2222", "3333"}) {
-        ASSERT_TRUE(window->enter_password(QString::fromLatin1(code), false));
+    // No level, the service code, the supervisor code, and the supervisor
+    // code with Ctrl+Alt held (every calibration page shown).
+    const std::pair<const char *, bool> levels[] = {{"", false}, {"2222", false}, {"3333", false}, {"3333", true}};
+    for (const auto &[code, ctrl_alt] : levels) {
+        ASSERT_TRUE(window->enter_password(QString::fromLatin1(code), ctrl_alt));
         window->resize(window->minimumSize());
         settle();
         const QStringList faults = visit_window(window.get());
