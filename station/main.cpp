@@ -3,6 +3,7 @@
 #include "parameters/ui/station_windows.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <functional>
 
@@ -10,6 +11,9 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     app.setApplicationName("Brisvane");
+    // The icon and the desktop entry the install puts in place.
+    app.setWindowIcon(QIcon(QStringLiteral(":/images/brisvane_icon.png")));
+    app.setDesktopFileName(QStringLiteral("brisvane"));
     // Installed before any window exists: a stop request during start-up is
     // held until the message loop runs, then closes the station normally.
     ShutdownSignals shutdown_signals;

@@ -1,5 +1,6 @@
 #include "parameters/firmware_update.h"
 
+#include "core/platform/station_log.h"
 #include "core/texts/message_texts.h"
 
 #include <QDir>
@@ -143,12 +144,33 @@ void FirmwareUpdate::start()
     boot_loader_->setProgram(program_);
     boot_loader_->setArguments(arguments_);
     boot_loader_->setWorkingDirectory(folder.absolutePath());
-    boot_loader_->setProcessChannelMode(QProcess::ForwardedChannels);
+    // vqboot tells its caller every status it shows (a terminal user reads
+    // them there); the operator sees its window, so here they go to the log.
+    boot_loader_->setProcessChannelMode(QProcess::MergedChannels);
+    connect(boot_loader_, &QProcess::readyReadStandardOutput, this, &FirmwareUpdate::log_boot_loader_output);
     connect(boot_loader_, &QProcess::finished, this, &FirmwareUpdate::boot_loader_finished);
     connect(boot_loader_, &QProcess::errorOccurred, this, &FirmwareUpdate::boot_loader_error);
     enter(State::BootLoaderRunning);
     timer_.start();
     boot_loader_->start();
+}
+
+namespace {
+// vqboot starts each line with its own name, which the log names as source.
+void log_boot_loader_line(QString line)
+{
+    line = line.trimmed();
+    if (line.startsWith(QLatin1String("vqboot: ")))
+        line.remove(0, 8);
+    if (!line.isEmpty())
+        write_station_log(QStringLiteral("vqboot"), line);
+}
+} // namespace
+
+void FirmwareUpdate::log_boot_loader_output()
+{
+    while (boot_loader_ && boot_loader_->canReadLine())
+        log_boot_loader_line(QString::fromLocal8Bit(boot_loader_->readLine()));
 }
 
 void FirmwareUpdate::step()
@@ -203,6 +225,9 @@ void FirmwareUpdate::boot_loader_error(QProcess::ProcessError error)
 
 void FirmwareUpdate::boot_loader_finished(int exit_code, QProcess::ExitStatus status)
 {
+    log_boot_loader_output();
+    if (boot_loader_)
+        log_boot_loader_line(QString::fromLocal8Bit(boot_loader_->readAll()));
     if (state_ != State::BootLoaderRunning)
         return;
     if (boot_loader_close_requested_) {

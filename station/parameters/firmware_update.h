@@ -151,6 +151,7 @@ private:
     void step();
     void boot_loader_finished(int exit_code, QProcess::ExitStatus status);
     void boot_loader_error(QProcess::ProcessError error);
+    void log_boot_loader_output();
     void wait_for_sensor();
     void reconnect();
     void wait_for_identification();

@@ -1,6 +1,6 @@
 // Draws the edition pictures: large logos (about box), small logos (main
-// window header) and the down/up glyphs of the parameter buttons, as PNG
-// files into the folder given on the command line.
+// window header) and the down/up glyphs of the parameter buttons, and the
+// program's icon, as PNG files into the folder given on the command line.
 
 #include <QColor>
 #include <QDir>
@@ -78,6 +78,34 @@ QImage arrow(const Edition &e, bool down)
     return image;
 }
 
+// The program's icon (window and desktop entry): a dial with its needle
+// past the middle, the edition-neutral mark of a torque measurement.
+QImage program_icon(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(0x00, 0x35, 0x5F);
+    const qreal s = size;
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    p.drawRoundedRect(QRectF(s * 0.04, s * 0.04, s * 0.92, s * 0.92), s * 0.18, s * 0.18);
+    const QRectF dial(s * 0.16, s * 0.2, s * 0.68, s * 0.68);
+    p.setPen(QPen(Qt::white, s * 0.07, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(dial, 210 * 16, -240 * 16);
+    p.setPen(QPen(QColor(0xF0, 0xA0, 0x20), s * 0.07, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(dial, 0, -30 * 16);
+    p.setPen(QPen(Qt::white, s * 0.05, Qt::SolidLine, Qt::RoundCap));
+    const QPointF centre = dial.center();
+    p.drawLine(centre, centre + QPointF(s * 0.22, -s * 0.16));
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawEllipse(centre, s * 0.06, s * 0.06);
+    return image;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -102,5 +130,6 @@ int main(int argc, char **argv)
             ok &= save(arrow(e, false), out.filePath("bu_" + w + ".png"));
         }
     }
+    ok &= save(program_icon(128), out.filePath("brisvane_icon.png"));
     return ok ? 0 : 1;
 }

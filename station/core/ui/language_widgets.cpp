@@ -242,6 +242,16 @@ QWidget *WidgetLanguageTarget::find_form(const QString &name) const
     return nullptr;
 }
 
+bool WidgetLanguageTarget::built_later(const QString &form_name) const
+{
+    if (!all_windows_ || find_form(form_name))
+        return false;
+    for (const QString &name : station_form_names())
+        if (name.compare(form_name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 QObject *WidgetLanguageTarget::find_control(const QString &form_name, const QString &name) const
 {
     QWidget *form = find_form(form_name);
@@ -252,6 +262,8 @@ QObject *WidgetLanguageTarget::find_control(const QString &form_name, const QStr
 
 bool WidgetLanguageTarget::set_form_caption(const QString &form_name, const QString &text)
 {
+    if (built_later(form_name))
+        return true;
     QWidget *form = find_form(form_name);
     if (!form)
         return false;
@@ -261,6 +273,8 @@ bool WidgetLanguageTarget::set_form_caption(const QString &form_name, const QStr
 
 bool WidgetLanguageTarget::set_control_caption(const QString &form, const QString &control, const QString &text)
 {
+    if (built_later(form))
+        return true;
     QObject *object = find_control(form, control);
     if (!object)
         return false;
@@ -270,6 +284,8 @@ bool WidgetLanguageTarget::set_control_caption(const QString &form, const QStrin
 
 bool WidgetLanguageTarget::set_radio_group(const QString &form, const QString &control, const QStringList &texts)
 {
+    if (built_later(form))
+        return true;
     QObject *object = find_control(form, control);
     if (!object)
         return false;
@@ -280,6 +296,8 @@ bool WidgetLanguageTarget::set_radio_group(const QString &form, const QString &c
 
 bool WidgetLanguageTarget::set_items(const QString &form, const QString &control, const QStringList &texts)
 {
+    if (built_later(form))
+        return true;
     QObject *object = find_control(form, control);
     return object && set_item_texts(object, texts, 0);
 }

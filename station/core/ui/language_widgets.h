@@ -23,7 +23,9 @@ QList<QWidget *> station_forms();
 //
 // A caption goes wherever the control shows one: label and button text,
 // group-box title, tab text of a tab page, menu or action text, window
-// title. A control without a caption takes the line without effect. Items
+// title. A control without a caption takes the line without effect. Lines of
+// a station form that is not built yet pass; the form takes them when it is
+// built. Items
 // are the entries of a combo box or list, or the radio buttons of a group.
 class WidgetLanguageTarget : public LanguageTarget {
 public:
@@ -37,6 +39,9 @@ public:
 
 private:
     QWidget *find_form(const QString &name) const;
+    // A station form that does not exist yet, when every window is the
+    // target: it is built on first use and takes its lines then.
+    bool built_later(const QString &form) const;
     QObject *find_control(const QString &form, const QString &name) const;
 
     QList<QWidget *> forms_;

@@ -60,6 +60,10 @@ void TForm1::build_results_controls()
     auto *layout = qobject_cast<QBoxLayout *>(page->layout());
     if (!layout)
         layout = new QVBoxLayout(page);
+    // No side margins: at the window's least width the grid shows every
+    // column up to the result code whole.
+    const QMargins margins = layout->contentsMargins();
+    layout->setContentsMargins(0, margins.top(), 0, margins.bottom());
     // The grid takes the page's free height: spacers left by the part-data
     // controls below it go.
     for (int i = layout->count() - 1; i >= 0; --i) {
@@ -161,13 +165,19 @@ void TForm1::set_stringgrid_header()
             .arg(cellcolor.name(), cellfontcolor.name()));
     // The designed widths are minimums: a header text wider in this
     // platform's font widens its column.
+    // Styles draw header texts bold: measured in both, the wider counts.
+    QFont bold = StringGrid_results->horizontalHeader()->font();
+    bold.setBold(true);
     const QFontMetrics header_font(StringGrid_results->horizontalHeader()->font());
+    const QFontMetrics bold_header_font(bold);
     for (int c = 0; c < DATECOL; ++c) {
         const bool visible = results_visible[size_t(c)];
         StringGrid_results->setColumnHidden(c, !visible);
         if (visible) {
             const QString header = results_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-            StringGrid_results->setColumnWidth(c, std::max(col_widths[size_t(c)], header_font.horizontalAdvance(header) + 8));
+            const int text_width =
+                std::max(header_font.horizontalAdvance(header), bold_header_font.horizontalAdvance(header));
+            StringGrid_results->setColumnWidth(c, std::max(col_widths[size_t(c)], text_width + 8));
         }
     }
     StringGrid_results->setColumnHidden(DATECOL, true);

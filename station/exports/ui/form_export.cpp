@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -50,14 +51,17 @@ Tform_export::Tform_export(QWidget *parent)
     xComboBoxTemplate = new QComboBox(this);
     xComboBoxTemplate->setObjectName(QStringLiteral("xComboBoxTemplate"));
     xComboBoxTemplate->setEditable(true);
-    xComboBoxTemplate->setEditText(QStringLiteral("xComboBoxTemplate"));
-    xComboBoxTemplate->setGeometry(110, 24, 643, 21);
+    // Until a template is chosen the field says what belongs there.
+    xComboBoxTemplate->lineEdit()->setPlaceholderText(QStringLiteral("Choose a template with \"...\""));
+    // The designed heights, or what this platform's style needs to show the
+    // text uncut.
+    xComboBoxTemplate->setGeometry(110, 24, 643, std::max(21, xComboBoxTemplate->sizeHint().height()));
     xButton1 = new QPushButton(QStringLiteral("..."), this);
     xButton1->setObjectName(QStringLiteral("xButton1"));
     xButton1->setGeometry(752, 22, 33, 25);
     cb_invalidated = new QCheckBox(QStringLiteral("Export Invalidated Data"), this);
     cb_invalidated->setObjectName(QStringLiteral("cb_invalidated"));
-    cb_invalidated->setGeometry(110, 64, 179, 17);
+    cb_invalidated->setGeometry(110, 64, 179, std::max(17, cb_invalidated->sizeHint().height()));
     Button3 = new QPushButton(QStringLiteral("Close"), this);
     Button3->setObjectName(QStringLiteral("Button3"));
     Button3->setGeometry(616, 112, 75, 25);

@@ -4,6 +4,7 @@
 #include "core/texts/language_locations.h"
 #include "core/texts/message_texts.h"
 #include "core/ui/message_box.h"
+#include "core/ui/page_list.h"
 #include "core/ui/radio_group.h"
 #include "parameters/access_codes.h"
 #include "parameters/device_listing.h"
@@ -209,14 +210,23 @@ Tform_settings::Tform_settings(StationSettings &settings, DeviceListing &usb_lis
         return probe.device_names();
     };
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
     build_pages();
-    layout->addWidget(AdvPageControl1, 1);
+    // Twelve pages do not fit one row of tabs on a small screen: a list
+    // beside the pages keeps each one a click away.
+    auto *pages_row = new QHBoxLayout;
+    auto *page_list = new PageList(AdvPageControl1, this);
+    page_list->setObjectName(QStringLiteral("lst_settings_pages"));
+    pages_row->addWidget(page_list);
+    pages_row->addWidget(AdvPageControl1, 1);
+    layout->addLayout(pages_row, 1);
     const OkCancel ok_cancel = add_ok_cancel_buttons(layout);
     Button1 = ok_cancel.ok;
     Button2 = ok_cancel.cancel;
     connect(Button1, &QPushButton::clicked, this, &Tform_settings::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &Tform_settings::Button2Click);
-    setFixedSize(1018, 601);
+    // Fits a 1024 x 600 screen with the window frame and a panel.
+    resize(1000, 540);
 }
 
 Tform_settings::~Tform_settings() = default;

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,12 +40,23 @@ QWidget *page(QTabWidget *pages, const char *name, const char *caption)
     return sheet;
 }
 
-// Pushes a page's controls to its top left.
+// Pushes a page's controls to its top; its columns share the width, so path
+// fields show as much of their paths as the dialog allows.
 void close_page(QWidget *sheet)
 {
     if (auto *grid = qobject_cast<QGridLayout *>(sheet->layout())) {
         grid->setRowStretch(grid->rowCount(), 1);
-        grid->setColumnStretch(grid->columnCount(), 1);
+        // Columns where a control starts share the width; the others only
+        // carry the spans of controls that start further left.
+        QList<bool> starts(grid->columnCount(), false);
+        for (int i = 0; i < grid->count(); ++i) {
+            int row = 0, column = 0, row_span = 0, column_span = 0;
+            grid->getItemPosition(i, &row, &column, &row_span, &column_span);
+            starts[column] = true;
+        }
+        for (int column = 0; column < grid->columnCount(); ++column)
+            if (grid->columnStretch(column) == 0)
+                grid->setColumnStretch(column, starts[column] ? 1 : 0);
     }
 }
 
@@ -78,7 +90,8 @@ void Tform_settings::build_connection_page(QWidget *sheet)
     xcombobox_usb = combo(gb_usb, "xcombobox_usb", "USB Port:");
     xcombobox_usb->setMinimumWidth(300);
 
-    gb_lan = group(sheet, "gb_lan", "LAN Settings", 2, 0);
+    // Beside the USB group rather than below it: the page fits a small screen.
+    gb_lan = group(sheet, "gb_lan", "LAN Settings", 1, 1, 1, 2);
     auto *address_row = new QWidget(gb_lan);
     address_row->setObjectName(QStringLiteral("lan_address_row"));
     auto *address_layout = new QHBoxLayout(address_row);
@@ -103,7 +116,7 @@ void Tform_settings::build_connection_page(QWidget *sheet)
     lan_grid->addWidget(address_label, 0, 0);
     lan_grid->addWidget(address_row, 0, 1);
     ed_port = edit(gb_lan, "ed_port", "Port:");
-    Button3 = button(gb_lan, "Button3", "Button3");
+    Button3 = button(gb_lan, "Button3", "Search Sensors in LAN");
     connect(Button3, &QPushButton::clicked, this, &Tform_settings::Button3Click);
     gb_graph = group(gb_lan, "gb_graph", "LAN Graph Server", 3, 0, 1, 3);
     check(gb_graph, "cb_graph", "Enable");
@@ -144,19 +157,29 @@ void Tform_settings::build_program_page(QWidget *sheet)
     check(options, "cb_enable_invalidate", "Enable Invalidate Results");
     check(options, "cb_export_invalidate", "Export Invalidated Results (default)");
 
-    auto *sound = group(sheet, "gb_sound", "gb_sound", 2, 1, 2);
+    auto *sound = group(sheet, "gb_sound", "Sounds", 2, 1, 2);
     const struct {
         const char *box;
+        const char *caption;
         const char *label;
         const char *button;
         QLineEdit **field;
-    } sounds[] = {{"cb_sound_ok", "lb_sound_ok", "Button9", &lb_sound_ok},
-                  {"cb_sound_not_ok", "lb_sound_not_ok", "Button10", &lb_sound_not_ok},
-                  {"cb_sound_min", "lb_sound_min", "Button11", &lb_sound_min},
-                  {"cb_sound_max", "lb_sound_max", "Button12", &lb_sound_max}};
+    } sounds[] = {{"cb_sound_ok", "Play OK Sound", "lb_sound_ok", "Button9", &lb_sound_ok},
+                  {"cb_sound_not_ok", "Play NOT-OK Sound", "lb_sound_not_ok", "Button10", &lb_sound_not_ok},
+                  {"cb_sound_min", "Play Lower Limit Sound", "lb_sound_min", "Button11", &lb_sound_min},
+                  {"cb_sound_max", "Play Upper Limit Sound", "lb_sound_max", "Button12", &lb_sound_max}};
     for (const auto &s : sounds) {
-        check(sound, s.box, QString::fromLatin1(s.box));
         QLineEdit *field = path(sound, s.label, QString(), s.button, &picker);
+        // The box stands where the file's (empty) label would: one row per
+        // sound keeps the page within a small screen.
+        auto *grid = qobject_cast<QGridLayout *>(sound->layout());
+        QLabel *empty = sound->findChild<QLabel *>(QStringLiteral("Label_") + QString::fromLatin1(s.label));
+        int row = 0, column = 0, row_span = 0, column_span = 0;
+        grid->getItemPosition(grid->indexOf(empty), &row, &column, &row_span, &column_span);
+        delete empty;
+        auto *box = new QCheckBox(QString::fromLatin1(s.caption), sound);
+        box->setObjectName(QString::fromLatin1(s.box));
+        grid->addWidget(box, row, 0);
         *s.field = field;
         connect(picker, &QPushButton::clicked, this, [this, field] { Button9Click(field); });
     }
@@ -168,7 +191,7 @@ void Tform_settings::build_program_page(QWidget *sheet)
 
 void Tform_settings::build_footswitch_page(QWidget *sheet)
 {
-    auto *foot = group(sheet, "gb_footswitch", "gb_footswitch", 0, 0);
+    auto *foot = group(sheet, "gb_footswitch", "Footswitch", 0, 0);
     // The MIDI devices are listed when the operator opens the list, not at
     // every showing: that opens a client of the MIDI system each time.
     cb_footswitch = combo_filled_on_open(foot, "cb_footswitch", "Footswitch", [this] { relist_footswitches(); });
@@ -205,12 +228,27 @@ void Tform_settings::build_visible_results_page(QWidget *sheet)
     grid->addWidget(disable_set, 2, 0);
     auto *table = group(sheet, "GroupBox13", "Results Table", 0, 2, 3);
     CheckListBox5 = check_list(table, "CheckListBox5", {}, 2);
+    // The two-column lists take the width the unit lists do not need.
+    grid->setColumnStretch(0, 3);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(2, 3);
 }
 
 void Tform_settings::build_barcode_page(QWidget *sheet)
 {
     gb_barcode = group(sheet, "gb_barcode", "Barcode-Scanner", 0, 0);
-    QWidget *g = gb_barcode;
+    // Two columns: the scanner and its paths, then what a scan requires and
+    // the automatic export; in one column the page is taller than a small
+    // screen.
+    auto *columns = new QHBoxLayout(gb_barcode);
+    auto *scanner_column = new QWidget(gb_barcode);
+    auto *export_column = new QWidget(gb_barcode);
+    for (QWidget *column : {scanner_column, export_column}) {
+        columns->addWidget(column, 1, Qt::AlignTop);
+        (new QGridLayout(column))->setContentsMargins(0, 0, 0, 0);
+        qobject_cast<QGridLayout *>(column->layout())->setColumnStretch(1, 1);
+    }
+    QWidget *g = scanner_column;
     QPushButton *picker = nullptr;
     check(g, "cb_barcode", "Enable");
     cb_barcode_comport = combo(g, "cb_barcode_comport", "Comport:");
@@ -227,6 +265,7 @@ void Tform_settings::build_barcode_page(QWidget *sheet)
     check(g, "cb_long_term", "Store long term values (Cpk)");
     cb_time_format = check(g, "cb_time_format", "Add Time information to result filename");
     rg_tab_after_scan = radio(g, "rg_tab_after_scan", "Active Tab After Scan", {"Graph Tab", "Results Tab"}, 2);
+    g = export_column;
     check(g, "cb_Force_toolno", "Force Scan of Tool/Workpiece No.");
     check(g, "cb_force_batch", "Force Scan of Batch");
     check(g, "cb_force_toolname", "Force Scan of Tool/Workpiece Name");
@@ -256,11 +295,29 @@ void Tform_settings::build_qs_page(QWidget *sheet)
     connect(picker, &QPushButton::clicked, this, [this] { pick_folder(lb_qspath); });
     check(output, "cb_qscomment", "Use Comment as sub directory");
     rg_qsformat = radio(sheet, "rg_qsformat", "Output Format", {"DFQ-Format", "DFD/DFX-Format"}, 2);
-    auto *characteristics = group(sheet, "GroupBox8", "GroupBox8", 2, 0);
-    for (const char *name : {"cb_max_torque", "cb_min_torque", "cb_avg_torque", "cb_angle", "cb_max_speed",
-                             "cb_min_speed", "cb_avg_speed", "cb_max_power", "cb_min_power", "cb_avg_power",
-                             "cb_max_ext", "cb_min_ext", "cb_avg_ext", "cb_ang_f_trig"})
-        check(characteristics, name, QString::fromLatin1(name));
+    auto *characteristics = group(sheet, "GroupBox8", "Characteristics", 2, 0);
+    // Each box is captioned with the characteristic's text in the exported
+    // file, so the operator sees the name the evaluation software shows.
+    const struct {
+        const char *name;
+        const char *caption;
+    } boxes[] = {{"cb_max_torque", "Max.-Value"},      {"cb_min_torque", "Min.-Value"},
+                 {"cb_avg_torque", "Avg.-Value"},      {"cb_angle", "Angle"},
+                 {"cb_max_speed", "Max.-Speed"},       {"cb_min_speed", "Min.-Speed"},
+                 {"cb_avg_speed", "Avg.-Speed"},       {"cb_max_power", "Max.-Power"},
+                 {"cb_min_power", "Min.-Power"},       {"cb_avg_power", "Avg.-Power"},
+                 {"cb_max_ext", "Max. Ext. Value"},    {"cb_min_ext", "Min. Ext. Value"},
+                 {"cb_avg_ext", "Avg. Ext. Value"},    {"cb_ang_f_trig", "Angle from Trigger"}};
+    // Two columns of seven: in one the page is taller than a small screen.
+    auto *boxes_grid = new QGridLayout(characteristics);
+    constexpr int rows = 7;
+    int i = 0;
+    for (const auto &b : boxes) {
+        auto *box = new QCheckBox(QString::fromLatin1(b.caption), characteristics);
+        box->setObjectName(QString::fromLatin1(b.name));
+        boxes_grid->addWidget(box, i % rows, i / rows);
+        ++i;
+    }
     // Peak torque is always exported; the box only shows the stored state.
     characteristics->findChild<QCheckBox *>(QStringLiteral("cb_max_torque"))->setEnabled(false);
 }
@@ -277,7 +334,7 @@ void Tform_settings::build_parameter_file_page(QWidget *sheet)
 
 void Tform_settings::build_security_page(QWidget *sheet)
 {
-    auto *security = group(sheet, "GroupBox9", "GroupBox9", 0, 0);
+    auto *security = group(sheet, "GroupBox9", "Password Protection", 0, 0);
     check(security, "cb_param_password", "Parameter Password Protection");
     check(security, "cb_set_password", "Program Settings Password Protection");
     ed_password = edit(security, "ed_password", "Password:");
@@ -286,7 +343,7 @@ void Tform_settings::build_security_page(QWidget *sheet)
 
 void Tform_settings::build_external_angle_page(QWidget *sheet)
 {
-    auto *angle = group(sheet, "GroupBox10", "GroupBox10", 0, 0);
+    auto *angle = group(sheet, "GroupBox10", "External Angle Sensor", 0, 0);
     cb_angle_comport = combo(angle, "cb_angle_comport", "Comport:");
     check(angle, "cb_external_angle", "Enable External Angle Sensor");
 }
@@ -313,12 +370,12 @@ void Tform_settings::build_ivrel_page(QWidget *sheet)
     check(ivrel, "cb_ivrel", "Active");
     cb_ivrel_type = combo(ivrel, "cb_ivrel_type", "Device Type", {"Maralto vq-TD Screwdriver", "QD-L "});
     cb_ivrel_wait = combo(ivrel, "cb_ivrel_wait", "Max. Wait Time:");
-    rg_ivrel_connection = radio(ivrel, "rg_ivrel_connection", "rg_ivrel_connection", {"USB", "Ethernet"});
+    rg_ivrel_connection = radio(ivrel, "rg_ivrel_connection", "Connection", {"USB", "Ethernet"});
     connect(rg_ivrel_connection, &RadioGroup::item_clicked, this, [this] { rg_ivrel_connectionClick(); });
     auto *grid = qobject_cast<QGridLayout *>(ivrel->layout());
     const int row = grid->rowCount();
-    gb_ivrel_usb = group(ivrel, "gb_ivrel_usb", "gb_ivrel_usb", row, 0, 1, 3);
+    gb_ivrel_usb = group(ivrel, "gb_ivrel_usb", "USB Settings", row, 0, 1, 3);
     cb_ivrel_port = combo(gb_ivrel_usb, "cb_ivrel_port", "Connection:");
-    gb_ivrel_ethernet = group(ivrel, "gb_ivrel_ethernet", "gb_ivrel_ethernet", row + 1, 0, 1, 3);
+    gb_ivrel_ethernet = group(ivrel, "gb_ivrel_ethernet", "Ethernet Settings", row + 1, 0, 1, 3);
     ed_ivrel_in_port = edit(gb_ivrel_ethernet, "ed_ivrel_in_port", "Connection:");
 }

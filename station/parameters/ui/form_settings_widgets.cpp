@@ -20,6 +20,9 @@ QGridLayout *grid_of(QWidget *parent)
         return grid;
     auto *grid = new QGridLayout(parent);
     grid->setColumnStretch(1, 1);
+    // Close rows: the longest pages fit a 1024 x 600 screen.
+    grid->setContentsMargins(6, 4, 6, 4);
+    grid->setVerticalSpacing(3);
     return grid;
 }
 
@@ -105,6 +108,8 @@ QLineEdit *path(QWidget *parent, const char *name, const QString &label, const c
 {
     QLineEdit *field = labelled(parent, name, label, new QLineEdit(parent));
     field->setReadOnly(true);
+    // A long path shows only its end in the field; the tooltip has all of it.
+    QObject::connect(field, &QLineEdit::textChanged, field, [field](const QString &text) { field->setToolTip(text); });
     field->setStyleSheet(QStringLiteral("QLineEdit { background-color: palette(highlight); color: palette(highlighted-text); }"));
     QGridLayout *grid = grid_of(parent);
     int row = 0, column = 0, row_span = 0, column_span = 0;

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -34,6 +35,7 @@ namespace {
 
 constexpr int compensation_rows = calib_no::compensation_table_last - calib_no::compensation_table_first + 1;
 constexpr int group_columns = 3;
+constexpr const char *sub_page_view_port = "sub_page_view_port";
 
 QString hex2(int number) { return QString::number(number, 16).toUpper().rightJustified(2, QLatin1Char('0')); }
 
@@ -67,7 +69,9 @@ protected:
             return true;
         }
         case QEvent::Wheel:
-            if (watched == &w_)
+            // The window turns the focused value first; a sub-page's scrolled
+            // view would otherwise take the wheel to scroll.
+            if (watched == &w_ || watched->objectName() == QLatin1String(sub_page_view_port))
                 return w_.FormMouseWheel(static_cast<QWheelEvent *>(e)->angleDelta().y() > 0);
             break;
         default:
@@ -122,10 +126,27 @@ QGroupBox *make_group(QWidget *page, ParamTableKind table, const ParamGroupDescr
     return box;
 }
 
+// A sub-page's controls sit in a scrolled view: at the window's minimum size
+// a page with many groups scrolls instead of squashing its rows.
+QGridLayout *sub_page_grid(QWidget *page)
+{
+    auto *view = page->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+    return view ? qobject_cast<QGridLayout *>(view->widget()->layout()) : nullptr;
+}
+
 QWidget *make_sub_page(QTabWidget *pages, const ParamSubPageDescriptor &d)
 {
-    auto *page = new QWidget(pages);
-    page->setObjectName(QString::fromLatin1(d.name));
+    auto *sheet = new QWidget(pages);
+    sheet->setObjectName(QString::fromLatin1(d.name));
+    auto *sheet_layout = new QVBoxLayout(sheet);
+    sheet_layout->setContentsMargins(0, 0, 0, 0);
+    auto *view = new QScrollArea(sheet);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setWidgetResizable(true);
+    view->viewport()->setObjectName(QString::fromLatin1(sub_page_view_port));
+    sheet_layout->addWidget(view);
+    auto *page = new QWidget(view);
+    view->setWidget(page);
     auto *grid = new QGridLayout(page);
     int i = 0;
     for (const ParamGroupDescriptor &g : d.groups) {
@@ -133,8 +154,8 @@ QWidget *make_sub_page(QTabWidget *pages, const ParamSubPageDescriptor &d)
         ++i;
     }
     grid->setRowStretch(i / group_columns + 2, 1);
-    pages->addTab(page, QString::fromUtf8(d.caption));
-    return page;
+    pages->addTab(sheet, QString::fromUtf8(d.caption));
+    return sheet;
 }
 
 QLabel *add_label(QWidget *parent, QGridLayout *grid, const char *name, int row, int column)
@@ -154,9 +175,10 @@ QPushButton *add_button(QWidget *parent, QLayout *layout, const char *name, cons
 }
 
 // The tolerance-window labels of the "Control Mode" page.
-void add_window_labels(QWidget *page, MainWindowControls &ui)
+void add_window_labels(QWidget *sheet, MainWindowControls &ui)
 {
-    auto *grid = qobject_cast<QGridLayout *>(page->layout());
+    QGridLayout *grid = sub_page_grid(sheet);
+    QWidget *page = grid->parentWidget();
     auto *box = new QGroupBox(QStringLiteral("Target / Deviation"), page);
     box->setObjectName(QStringLiteral("gb_tardev"));
     auto *g = new QGridLayout(box);
@@ -169,9 +191,10 @@ void add_window_labels(QWidget *page, MainWindowControls &ui)
     grid->addWidget(box, grid->rowCount(), 0, 1, group_columns);
 }
 
-QTableWidget *add_compensation_grid(QWidget *page)
+QTableWidget *add_compensation_grid(QWidget *sheet)
 {
-    auto *grid = qobject_cast<QGridLayout *>(page->layout());
+    QGridLayout *grid = sub_page_grid(sheet);
+    QWidget *page = grid->parentWidget();
     auto *table = new QTableWidget(compensation_rows + 1, 2, page);
     table->setObjectName(QStringLiteral("sg_compensation"));
     table->horizontalHeader()->hide();
@@ -192,9 +215,10 @@ QTableWidget *add_compensation_grid(QWidget *page)
     return table;
 }
 
-void add_offset_controls(QWidget *page, MainWindowControls &ui)
+void add_offset_controls(QWidget *sheet, MainWindowControls &ui)
 {
-    auto *grid = qobject_cast<QGridLayout *>(page->layout());
+    QGridLayout *grid = sub_page_grid(sheet);
+    QWidget *page = grid->parentWidget();
     auto *row = new QHBoxLayout;
     ui.btnsetoffset = add_button(page, row, "btnsetoffset", "Set Offset");
     auto *temp_log = new QCheckBox(QStringLiteral("Temp log"), page);
@@ -349,6 +373,8 @@ void TForm1::connect_parameter_controls()
 {
     auto *events = new ParamControlEvents(*this);
     installEventFilter(events);
+    for (QWidget *view_port : findChildren<QWidget *>(QString::fromLatin1(sub_page_view_port)))
+        view_port->installEventFilter(events);
     for (QWidget *w : findChildren<QWidget *>()) {
         const std::optional<ParamControlRef> ref = parse_param_control_name(w->objectName());
         if (!ref)

@@ -1,10 +1,12 @@
 #include "parameters/ui/station_dialog.h"
 
 #include "core/ui/main_window_handle.h"
+#include "core/ui/screen_fit.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTimer>
 
 StationDialog::StationDialog(const QString &name, int options, QWidget *parent) : QDialog(parent), options_(options)
 {
@@ -24,7 +26,13 @@ void StationDialog::showEvent(QShowEvent *e)
         const QRect main = main_window->frameGeometry();
         move(main.left() + main.width() / 2 - width() / 2, main.top() + main.height() / 2 - height() / 2);
     }
+    keep_on_screen(this);
     QDialog::showEvent(e);
+    // Again once the window system has put its frame around the window.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible())
+            keep_on_screen(this);
+    });
 }
 
 void StationDialog::keyPressEvent(QKeyEvent *e)

@@ -6,7 +6,7 @@ class QBoxLayout;
 class QPushButton;
 
 // Common behaviour of the station's small windows: centred on the main window
-// whenever they are shown, and, for windows without a cancel role, deaf to the
+// whenever they are shown, kept inside the screen, and, for windows without a cancel role, deaf to the
 // Escape key (only their buttons or their caller close them).
 class StationDialog : public QDialog {
     Q_OBJECT

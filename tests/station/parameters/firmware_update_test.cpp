@@ -2,6 +2,7 @@
 // simulated boot device and vqboot as its own process.
 #include "core/platform/clock.h"
 #include "core/platform/ini_file.h"
+#include "core/platform/station_log.h"
 #include "core/settings/station_settings.h"
 #include "core/texts/message_texts.h"
 #include "core/ui/main_window.h"
@@ -184,6 +185,10 @@ TEST_F(FirmwareUpdateCycle, ProgramsReconnectsRestoresStoresAndReportsSuccess)
     watch.start(5);
     EXPECT_EQ(run_update(), FirmwareUpdate::Outcome::Succeeded) << message_shown().toStdString();
     watch.stop();
+    // What vqboot tells its caller went to the station's log, not the terminal.
+    const QByteArray log = brisvane_test::read_file(station_log_path());
+    EXPECT_TRUE(log.contains(" vqboot: Automatic mode: ")) << log.toStdString();
+    EXPECT_TRUE(log.contains(" vqboot: Waiting for boot device")) << log.toStdString();
     EXPECT_TRUE(restore_waits_seen);
     EXPECT_TRUE(bar_shown_while_restoring);
 

@@ -139,7 +139,9 @@ TEST_F(SettingsDialog, EveryPageAndItsControlsCarryTheirNames)
                                   "TabSheet6=QS-Output", "TabSheet7=Parameter File Read", "TabSheet8=Security",
                                   "Tabsheet10=External Angle Sensor", "TabSheet11=Database",
                                   "Tabsheet12=Ivrel Mode"}));
-    EXPECT_EQ(dialog->size(), QSize(1018, 601));
+    // Within a 1024 x 600 screen with a window frame and a panel.
+    EXPECT_LE(dialog->width(), 1024 - 16);
+    EXPECT_LE(dialog->height(), 600 - 60);
     EXPECT_EQ(dialog->windowTitle(), "Settings");
     dialog->show();
     EXPECT_EQ(dialog->CheckListBox5->count(), 44); // the 46-column grid without its two hidden columns

@@ -149,8 +149,9 @@ TEST(LanguageFileLocations, TheShippedEnglishFileIsFoundAndLoadsCleanly)
     MessageTable messages;
     messages.assign_defaults();
     MessageTable english;
-    LanguageTestWindows windows;
-    WidgetLanguageTarget target(windows.forms());
+    // Every window as target: its lines for the station's windows that are
+    // built on first use (the settings dialog) wait for them.
+    WidgetLanguageTarget target;
     ASSERT_TRUE(load_language_file(path, 0, target, english).ok());
     // It carries every default that a language file can hold.
     for (int i = 0; i < MessageTable::count; ++i) {
