@@ -25,6 +25,8 @@ QList<QWidget *> station_forms();
 // group-box title, tab text of a tab page, menu or action text, window
 // title. A control without a caption takes the line without effect. Items
 // are the entries of a combo box or list, or the radio buttons of a group.
+// Among all windows, the lines of a station form not built yet count as
+// applied: the form takes them when it is built (station_windows.h).
 class WidgetLanguageTarget : public LanguageTarget {
 public:
     WidgetLanguageTarget();
@@ -38,6 +40,7 @@ public:
 private:
     QWidget *find_form(const QString &name) const;
     QObject *find_control(const QString &form, const QString &name) const;
+    bool built_later(const QString &form_name) const;
 
     QList<QWidget *> forms_;
     bool all_windows_;
