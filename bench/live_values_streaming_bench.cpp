@@ -5,6 +5,7 @@
 // taken out, so the figures are the station's alone. Goals: streaming at
 // most 25 % of a core, and at most 20 % onto a 120,000-point curve.
 #include "sensor_sim.h"
+#include "support/sensor_thread.h"
 #include "support/ratio_summary.h"
 #include "support/station_bench.h"
 
@@ -36,59 +37,6 @@ double cpu_seconds(clockid_t clock)
 
 using station_bench::run_events_for;
 using station_bench::run_events_until;
-
-// The simulated sensor on its own thread.
-class SensorThread {
-public:
-    SensorThread()
-    {
-        thread_.start();
-        context_.moveToThread(&thread_);
-    }
-    ~SensorThread()
-    {
-        in_thread([this] { sim_.reset(); });
-        thread_.quit();
-        thread_.wait();
-    }
-    bool start(QString *error)
-    {
-        bool ok = false;
-        in_thread([&] {
-            sensor_sim::SimOptions o;
-            o.pty = true;
-            sim_ = std::make_unique<sensor_sim::SensorSim>(o);
-            ok = sim_->start(error);
-        });
-        return ok;
-    }
-    QString pty_path()
-    {
-        QString path;
-        in_thread([&] { path = sim_->pty_path(); });
-        return path;
-    }
-    void tighten(const sensor_sim::TighteningPlan &plan)
-    {
-        in_thread([&] { sim_->tighten(plan); });
-    }
-    double cpu_seconds_used()
-    {
-        double s = 0;
-        in_thread([&] { s = cpu_seconds(CLOCK_THREAD_CPUTIME_ID); });
-        return s;
-    }
-
-private:
-    template <class F>
-    void in_thread(F f)
-    {
-        QMetaObject::invokeMethod(&context_, f, Qt::BlockingQueuedConnection);
-    }
-    QThread thread_;
-    QObject context_;
-    std::unique_ptr<sensor_sim::SensorSim> sim_;
-};
 
 // The station's CPU share over `ms` of event loop.
 double station_share(SensorThread &sensor, int ms)

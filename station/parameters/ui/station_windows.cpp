@@ -89,8 +89,9 @@ TForm_scan *make_scan_window()
     return w;
 }
 
-// The lines of one window built after the language file was loaded; lines
-// of the other windows took effect (or failed, and were reported) then.
+// The lines of one window built after the language file was loaded; the
+// lines of the windows that existed took effect (or failed, and were
+// reported) then, those of a window not built yet waited for it.
 class LateWindowLanguageTarget : public LanguageTarget {
 public:
     explicit LateWindowLanguageTarget(QWidget *window) : window_(window), target_({window}) {}
