@@ -19,7 +19,9 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,11 @@ void BM_ShiftLoad(benchmark::State &state)
                 at_minute_5 = resident_kb();
         }
         at_end = resident_kb();
+        // Where the worst window fell (its end, in seconds into the shift):
+        // a dip at the start and one that comes back point to different causes.
+        const auto worst = std::min_element(polling.begin(), polling.end());
+        state.counters["polling_worst_window_end_s"] =
+            worst == polling.end() ? 0 : double(std::distance(polling.begin(), worst) + 1) * window_ms / 1000;
         state.counters["minutes"] = minutes;
         state.counters["rss_minute_5_MB"] = at_minute_5 / 1024;
         state.counters["rss_end_MB"] = at_end / 1024;
