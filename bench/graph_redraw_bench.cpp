@@ -7,7 +7,7 @@
 
 #include "core/curves/chart_series.h"
 #include "core/ui/graph_view.h"
-#include "support/paired_ratio.h"
+#include "support/ratio_summary.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -110,20 +110,17 @@ void redraw_against_reference(benchmark::State &state, bool over_angle)
     const int points = int(state.range(0));
     StationChart ours(points, over_angle);
     ReferenceChart reference(points);
-    paired_ratio::Figures f;
+    bench_ratio::Pairs f;
     for (auto _ : state) {
-        f = paired_ratio::measure([&] { ours.step(); }, [&] { reference.step(); }, pairs, calls_per_pair);
+        f = bench_ratio::time_pairs([&] { ours.step(); }, [&] { reference.step(); }, pairs, calls_per_pair);
         state.SetIterationTime(f.ours / 1000);
     }
-    state.counters["ratio_min"] = f.ratio_min;
-    state.counters["ratio_median"] = f.ratio_median;
-    state.counters["ratio_max"] = f.ratio_max;
     state.counters["ms_per_refresh"] = f.ours;
     state.counters["reference_ms"] = f.reference;
     state.counters["drawn_points"] = ours.view.drawn_points(ours.torque_series());
     const std::string what = std::to_string(points) + (over_angle ? " points over angle" : " points over time");
     // The goal holds for long curves; a short one is shown for comparison.
-    paired_ratio::print(what.c_str(), "QCPGraph adaptive sampling", f, points >= 240000 ? goal_ratio : 0);
+    bench_ratio::report(state, what, "QCPGraph adaptive sampling", f.ratios, points >= 240000 ? goal_ratio : 0);
     if (points >= 1000000 && f.ours > 16)
         std::printf("  a refresh takes %.1f ms, above one 60 Hz frame\n", f.ours);
 }

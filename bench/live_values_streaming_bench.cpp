@@ -1,10 +1,12 @@
 // The station's share of one core while the simulated sensor streams curve
 // samples at 2,000 a second over a pseudo-terminal and the station records
-// and draws them, beside its share while it only polls status records. The
-// sensor runs on a thread of its own, whose CPU time is taken out, so the
-// figures are the station's alone (medians of several rounds). Goal:
-// streaming at most 25 % of a core.
+// and draws them, against one core and beside its share while it only polls
+// status records. The sensor runs on a thread of its own, whose CPU time is
+// taken out, so the figures are the station's alone. Goals: streaming at
+// most 25 % of a core, and at most 20 % onto a 120,000-point curve.
 #include "sensor_sim.h"
+#include "support/sensor_thread.h"
+#include "support/ratio_summary.h"
 #include "support/station_bench.h"
 
 #include <QElapsedTimer>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -35,59 +38,6 @@ double cpu_seconds(clockid_t clock)
 using station_bench::run_events_for;
 using station_bench::run_events_until;
 
-// The simulated sensor on its own thread.
-class SensorThread {
-public:
-    SensorThread()
-    {
-        thread_.start();
-        context_.moveToThread(&thread_);
-    }
-    ~SensorThread()
-    {
-        in_thread([this] { sim_.reset(); });
-        thread_.quit();
-        thread_.wait();
-    }
-    bool start(QString *error)
-    {
-        bool ok = false;
-        in_thread([&] {
-            sensor_sim::SimOptions o;
-            o.pty = true;
-            sim_ = std::make_unique<sensor_sim::SensorSim>(o);
-            ok = sim_->start(error);
-        });
-        return ok;
-    }
-    QString pty_path()
-    {
-        QString path;
-        in_thread([&] { path = sim_->pty_path(); });
-        return path;
-    }
-    void tighten(const sensor_sim::TighteningPlan &plan)
-    {
-        in_thread([&] { sim_->tighten(plan); });
-    }
-    double cpu_seconds_used()
-    {
-        double s = 0;
-        in_thread([&] { s = cpu_seconds(CLOCK_THREAD_CPUTIME_ID); });
-        return s;
-    }
-
-private:
-    template <class F>
-    void in_thread(F f)
-    {
-        QMetaObject::invokeMethod(&context_, f, Qt::BlockingQueuedConnection);
-    }
-    QThread thread_;
-    QObject context_;
-    std::unique_ptr<sensor_sim::SensorSim> sim_;
-};
-
 // The station's CPU share over `ms` of event loop.
 double station_share(SensorThread &sensor, int ms)
 {
@@ -102,53 +52,115 @@ double station_share(SensorThread &sensor, int ms)
     return used / elapsed;
 }
 
-void BM_StationCpuShareStreaming2000SamplesPerSecond(benchmark::State &state)
-{
-    SensorThread sensor;
-    QString error;
-    if (!sensor.start(&error)) {
-        state.SkipWithError(error.toStdString().c_str());
-        return;
-    }
-    station_bench::StationOnPty station(sensor.pty_path(), true);
-    TForm1 *window = &station.window();
-    if (!station.connect()) {
-        state.SkipWithError("the station did not identify the simulated sensor");
-    } else {
+// The station connected to the simulated sensor on its own thread, recording
+// and drawing (window shown), every sample counted on its way.
+class StreamingStation {
+public:
+    bool start(QString *error)
+    {
+        if (!sensor.start(error))
+            return false;
+        station = std::make_unique<station_bench::StationOnPty>(sensor.pty_path(), true);
+        if (!station->connect()) {
+            *error = QStringLiteral("the station did not identify the simulated sensor");
+            return false;
+        }
+        TForm1 *window = &station->window();
         window->btnplayClick(); // record and draw
-        int samples = 0;
-        window->curves_pass_on = [&samples, pass_on = window->curves_pass_on](const SampleRecord &r) {
+        window->curves_pass_on = [this, pass_on = window->curves_pass_on](const SampleRecord &r) {
             ++samples;
             if (pass_on)
                 pass_on(r);
         };
-        for (auto _ : state) {
-            // Several rounds, each polling alone and then streaming one
-            // tightening; the medians stand against the machine's other load.
-            std::vector<double> polling, streaming, rates;
-            for (int round = 0; round < rounds; ++round) {
-                polling.push_back(station_share(sensor, measure_ms));
-                sensor_sim::TighteningPlan plan;
-                plan.interval_code = 0; // 0.5 ms per sample: 2,000 a second
-                plan.samples = 2 * (measure_ms + 1000);
-                sensor.tighten(plan);
-                run_events_for(300);
-                const int samples_before = samples;
-                streaming.push_back(station_share(sensor, measure_ms));
-                rates.push_back(1000.0 * (samples - samples_before) / measure_ms);
-                run_events_until([] { return false; }, 1500); // the curve ends
-            }
-            const double polling_share = median(polling), streaming_share = median(streaming);
-            state.counters["samples_per_s"] = median(rates);
-            state.counters["cpu_share_polling"] = polling_share;
-            state.counters["cpu_share_streaming"] = streaming_share;
-            state.counters["cpu_share_streaming_max"] = *std::max_element(streaming.begin(), streaming.end());
-            state.counters["ratio"] = polling_share > 0 ? streaming_share / polling_share : 0;
-            state.counters["goal_met"] = streaming_share <= 0.25 ? 1 : 0;
+        return true;
+    }
+    // A tightening at 2,000 samples a second (0.5 ms a sample).
+    void tighten(int n)
+    {
+        sensor_sim::TighteningPlan plan;
+        plan.interval_code = 0;
+        plan.samples = n;
+        sensor.tighten(plan);
+    }
+
+    SensorThread sensor;
+    std::unique_ptr<station_bench::StationOnPty> station;
+    int samples = 0;
+};
+
+void report_shares(benchmark::State &state, const std::string &what, const std::vector<double> &streaming,
+                   const std::vector<double> &polling, double goal)
+{
+    const double polling_share = median(polling);
+    std::vector<double> over_polling;
+    for (double share : streaming)
+        over_polling.push_back(polling_share > 0 ? share / polling_share : 0);
+    state.counters["cpu_share_polling"] = polling_share;
+    bench_ratio::report(state, {bench_ratio::Figure{what, "one core", streaming, goal, false, "share"},
+                                bench_ratio::Figure{what, "its share polling alone", over_polling, 0, false, "ratio"}});
+}
+
+void BM_StationCpuShareStreaming2000SamplesPerSecond(benchmark::State &state)
+{
+    StreamingStation s;
+    QString error;
+    if (!s.start(&error)) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        // Several rounds, each polling alone and then streaming one
+        // tightening; the medians stand against the machine's other load.
+        std::vector<double> polling, streaming, rates;
+        for (int round = 0; round < rounds; ++round) {
+            polling.push_back(station_share(s.sensor, measure_ms));
+            s.tighten(2 * (measure_ms + 1000));
+            run_events_for(300);
+            const int samples_before = s.samples;
+            streaming.push_back(station_share(s.sensor, measure_ms));
+            rates.push_back(1000.0 * (s.samples - samples_before) / measure_ms);
+            run_events_until([] { return false; }, 1500); // the curve ends
         }
+        state.counters["samples_per_s"] = median(rates);
+        report_shares(state, "station CPU streaming 2,000 samples/s (curves up to 6,000 points)", streaming, polling,
+                      0.25);
     }
 }
 BENCHMARK(BM_StationCpuShareStreaming2000SamplesPerSecond)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same while the curve being recorded is long: one tightening of
+// 128,000 samples (64 s), the share taken in one-second windows once the
+// curve holds 120,000 points. Work per sample that grows with the curve
+// shows here and not above.
+void BM_StationCpuShareStreamingOnA120kCurve(benchmark::State &state)
+{
+    constexpr int long_curve = 120000;
+    constexpr int windows = 5;
+    StreamingStation s;
+    QString error;
+    if (!s.start(&error)) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        std::vector<double> polling, streaming;
+        for (int w = 0; w < 3; ++w)
+            polling.push_back(station_share(s.sensor, 1000));
+        const int start = s.samples;
+        s.tighten(long_curve + 2 * 1000 * (windows + 1));
+        if (!run_events_until([&] { return s.samples - start >= long_curve; }, 120000)) {
+            state.SkipWithError("the long curve did not arrive");
+            return;
+        }
+        for (int w = 0; w < windows; ++w)
+            streaming.push_back(station_share(s.sensor, 1000));
+        state.counters["curve_points_at_end"] = s.samples - start;
+        report_shares(state, "station CPU streaming 2,000 samples/s onto a 120,000-point curve, window shown",
+                      streaming, polling, 0.20);
+        run_events_until([] { return false; }, 3000); // the curve ends
+    }
+}
+BENCHMARK(BM_StationCpuShareStreamingOnA120kCurve)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

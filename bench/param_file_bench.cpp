@@ -5,7 +5,7 @@
 // [Param]. The ratio stays flat while reading is linear in the file's size.
 #include "core/platform/windows1252.h"
 #include "parameters/param_file.h"
-#include "support/paired_ratio.h"
+#include "support/ratio_summary.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -70,19 +70,16 @@ void BM_ReadParameterFile(benchmark::State &state)
         const QStringList lines = from_windows1252(file).split(QChar('\n'));
         benchmark::DoNotOptimize(lines.size());
     };
-    paired_ratio::Figures f;
+    bench_ratio::Pairs f;
     for (auto _ : state) {
-        f = paired_ratio::measure(station_read, plain_read, pairs, calls_for(file.size()));
+        f = bench_ratio::time_pairs(station_read, plain_read, pairs, calls_for(file.size()));
         state.SetIterationTime(f.ours / 1000);
     }
     state.counters["bytes"] = double(file.size());
-    state.counters["ratio_min"] = f.ratio_min;
-    state.counters["ratio_median"] = f.ratio_median;
-    state.counters["ratio_max"] = f.ratio_max;
     const std::string what = "parameter file, " + std::to_string(std::min(implemented, param_list_number)) +
                              " parameters a table and " + std::to_string(added_lines) + " added lines (" +
                              std::to_string(file.size()) + " bytes)";
-    paired_ratio::print(what.c_str(), "decoding and splitting the same bytes", f, goal_ratio);
+    bench_ratio::report(state, what, "decoding and splitting the same bytes", f.ratios, goal_ratio);
 }
 BENCHMARK(BM_ReadParameterFile)
     ->Args({8, 0})

@@ -7,7 +7,7 @@
 #include "core/platform/ini_file.h"
 #include "core/platform/windows1252.h"
 #include "core/settings/station_settings.h"
-#include "support/paired_ratio.h"
+#include "support/ratio_summary.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -59,19 +59,16 @@ void BM_StartUpReadOfExportKeys(benchmark::State &state)
         const QStringList lines = from_windows1252(file).split(QChar('\n'));
         benchmark::DoNotOptimize(lines.size());
     };
-    paired_ratio::Figures f;
+    bench_ratio::Pairs f;
     for (auto _ : state) {
-        f = paired_ratio::measure(station_read, plain_read, pairs, calls_for(file.size()));
+        f = bench_ratio::time_pairs(station_read, plain_read, pairs, calls_for(file.size()));
         state.SetIterationTime(f.ours / 1000);
     }
     state.counters["keys"] = double(state.range(0));
     state.counters["bytes"] = double(file.size());
-    state.counters["ratio_min"] = f.ratio_min;
-    state.counters["ratio_median"] = f.ratio_median;
-    state.counters["ratio_max"] = f.ratio_max;
     const std::string what = "settings file with " + std::to_string(state.range(0)) + " added [export] keys (" +
                              std::to_string(file.size()) + " bytes)";
-    paired_ratio::print(what.c_str(), "decoding and splitting the same bytes", f, goal_ratio);
+    bench_ratio::report(state, what, "decoding and splitting the same bytes", f.ratios, goal_ratio);
 }
 BENCHMARK(BM_StartUpReadOfExportKeys)
     ->Arg(0)

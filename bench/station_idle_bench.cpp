@@ -9,7 +9,7 @@
 //   has been idle for a while.
 // Goals: idle memory at most 1.5 times the hello-world's, start-up at most 2.
 
-#include "support/paired_ratio.h"
+#include "support/ratio_summary.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -116,23 +116,20 @@ Program reference() { return {QStringLiteral(HELLO_WORLD_PROGRAM), {}}; }
 
 void BM_StartUpBesideHelloWorld(benchmark::State &state)
 {
-    paired_ratio::Figures f;
+    bench_ratio::Pairs f;
     for (auto _ : state) {
-        f = paired_ratio::measure_once([] { return Run(station()).stop_when_ready(); },
+        f = bench_ratio::measure_pairs([] { return Run(station()).stop_when_ready(); },
                                        [] { return Run(reference()).stop_when_ready(); }, pairs);
         state.SetIterationTime(f.ours / 1000);
     }
-    state.counters["ratio_min"] = f.ratio_min;
-    state.counters["ratio_median"] = f.ratio_median;
-    state.counters["ratio_max"] = f.ratio_max;
     state.counters["station_ms"] = f.ours;
     state.counters["hello_world_ms"] = f.reference;
-    paired_ratio::print("start-up", "a Qt Widgets hello-world", f, 2.0);
+    bench_ratio::report(state, "start-up", "a Qt Widgets hello-world's", f.ratios, 2.0);
 }
 
 void BM_IdleMemoryBesideHelloWorld(benchmark::State &state)
 {
-    paired_ratio::Figures f;
+    bench_ratio::Pairs f;
     const auto resident = [](const Program &p) {
         Run run(p);
         const double kb = run.resident_kb_after(idle_ms);
@@ -140,16 +137,13 @@ void BM_IdleMemoryBesideHelloWorld(benchmark::State &state)
         return kb;
     };
     for (auto _ : state) {
-        f = paired_ratio::measure_once([&] { return resident(station()); }, [&] { return resident(reference()); },
+        f = bench_ratio::measure_pairs([&] { return resident(station()); }, [&] { return resident(reference()); },
                                        pairs);
         state.SetIterationTime(1);
     }
-    state.counters["ratio_min"] = f.ratio_min;
-    state.counters["ratio_median"] = f.ratio_median;
-    state.counters["ratio_max"] = f.ratio_max;
     state.counters["station_MB"] = f.ours / 1024;
     state.counters["hello_world_MB"] = f.reference / 1024;
-    paired_ratio::print("idle memory", "a Qt Widgets hello-world", f, 1.5, "kB");
+    bench_ratio::report(state, "idle memory (resident set)", "a Qt Widgets hello-world's", f.ratios, 1.5);
 }
 
 } // namespace

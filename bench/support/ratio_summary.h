@@ -1,18 +1,72 @@
 #pragma once
 
-// How a bench states its figure: the ratio of each measurement to its
-// reference (taken beside it, in pairs, so that a busy machine slows both
-// sides alike), summed up as min / median / max with the reference named and
-// the goal beside it. The figure goes into the benchmark's label and its
-// counters, so that the console and the JSON output both carry it.
+// How a bench measures and states its figure: the ratio of each measurement
+// to its reference, taken beside it in pairs one after the other (a busy
+// machine slows both sides alike), summed up as min / median / max with the
+// reference named and the goal beside it. The figure goes to stderr, into
+// the benchmark's label and into its counters, so that the console and the
+// JSON output both carry it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace bench_ratio {
+
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Milliseconds per call of `step` over `calls` calls.
+inline double time_ms(const std::function<void()> &step, int calls)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < calls; ++i)
+        step();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / calls;
+}
+
+// The figures of `pairs` pairs, each of one figure of ours and one of the
+// reference (a time, a program's memory); which goes first alternates.
+struct Pairs {
+    std::vector<double> ratios;     // ours / reference, one per pair
+    double ours = 0, reference = 0; // medians of the figures
+};
+
+inline Pairs measure_pairs(const std::function<double()> &ours, const std::function<double()> &reference, int pairs)
+{
+    Pairs p;
+    std::vector<double> ours_figures, reference_figures;
+    for (int i = 0; i < pairs; ++i) {
+        double o = 0, r = 0;
+        if (i % 2 == 0) {
+            o = ours();
+            r = reference();
+        } else {
+            r = reference();
+            o = ours();
+        }
+        ours_figures.push_back(o);
+        reference_figures.push_back(r);
+        p.ratios.push_back(o / r);
+    }
+    p.ours = median(ours_figures);
+    p.reference = median(reference_figures);
+    return p;
+}
+
+// `pairs` pairs of `calls` calls each, timed (milliseconds per call).
+inline Pairs time_pairs(const std::function<void()> &ours, const std::function<void()> &reference, int pairs,
+                        int calls)
+{
+    return measure_pairs([&] { return time_ms(ours, calls); }, [&] { return time_ms(reference, calls); }, pairs);
+}
 
 struct Summary {
     double min = 0;

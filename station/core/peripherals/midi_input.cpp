@@ -1,22 +1,23 @@
 #include "core/peripherals/midi_input.h"
 
+#include "core/peripherals/midi_backend.h"
+#include "core/platform/library_log.h"
+#include "core/platform/station_module.h"
+
 #include <QMetaObject>
 #include <QPointer>
-#include <RtMidi.h>
 
 namespace {
 
-void rtmidi_callback(double, std::vector<unsigned char> *message, void *user)
+void backend_message(const std::vector<unsigned char> &message, void *user)
 {
-    if (message && user)
-        static_cast<MidiInput *>(user)->inject(*message);
+    if (user)
+        static_cast<MidiInput *>(user)->inject(message);
 }
 
-void rtmidi_error(RtMidiError::Type, const std::string &, void *)
-{
-    // Warnings of the MIDI system (no sequencer, device gone) are not the
-    // operator's concern; a missing device is reported when opening.
-}
+// Warnings of the MIDI system (no sequencer, device gone) are not the
+// operator's concern; a missing device is reported when opening.
+void backend_log(const char *line) { log_library_message(line); }
 
 } // namespace
 
@@ -24,33 +25,28 @@ MidiInput::MidiInput(QObject *parent) : QObject(parent) {}
 
 MidiInput::~MidiInput() { close(); }
 
-bool MidiInput::ensure_rtmidi()
+bool MidiInput::ensure_backend()
 {
-    if (in_)
+    if (backend_)
         return true;
-    try {
-        in_ = std::make_unique<RtMidiIn>(RtMidi::UNSPECIFIED, "Brisvane");
-        in_->setErrorCallback(&rtmidi_error, nullptr);
-        // Only channel messages matter: SysEx, timing and active sensing off.
-        in_->ignoreTypes(true, true, true);
-    } catch (const RtMidiError &) {
-        in_.reset();
+    QString error;
+    const auto factory = reinterpret_cast<MidiBackendFactory>(
+        station_module_function(QString::fromLatin1(midi_backend_module), midi_backend_symbol, &error));
+    if (!factory) {
+        log_library_message(QStringLiteral("MIDI: %1").arg(error));
         return false;
     }
-    return true;
+    backend_.reset(factory("Brisvane", &backend_log));
+    return backend_ != nullptr;
 }
 
 QStringList MidiInput::device_names()
 {
     QStringList names;
-    if (!ensure_rtmidi())
+    if (!ensure_backend())
         return names;
-    try {
-        const unsigned count = in_->getPortCount();
-        for (unsigned i = 0; i < count; ++i)
-            names << QString::fromStdString(in_->getPortName(i));
-    } catch (const RtMidiError &) {
-    }
+    for (const std::string &name : backend_->port_names())
+        names << QString::fromStdString(name);
     return names;
 }
 
@@ -62,27 +58,19 @@ bool MidiInput::open(const QString &product)
     for (int i = 0; i < names.size(); ++i)
         if (midi_port_matches(names[i], product))
             chosen = i;
-    if (chosen < 0 || !in_)
+    if (chosen < 0 || !backend_)
         return false;
-    try {
-        in_->openPort(unsigned(chosen), "Brisvane foot switch");
-        in_->setCallback(&rtmidi_callback, this);
-    } catch (const RtMidiError &) {
+    if (!backend_->open(unsigned(chosen), &backend_message, this))
         return false;
-    }
     open_ = true;
     return true;
 }
 
 void MidiInput::close()
 {
-    if (!open_ || !in_)
+    if (!open_ || !backend_)
         return;
-    try {
-        in_->cancelCallback();
-        in_->closePort();
-    } catch (const RtMidiError &) {
-    }
+    backend_->close();
     open_ = false;
 }
 

@@ -7,12 +7,13 @@
 #include <memory>
 #include <vector>
 
-class RtMidiIn;
+class MidiBackend;
 
-// The MIDI foot switch through RtMidi. Messages arrive on RtMidi's own
-// thread and are handed to `on_message` on the main thread (queued), like
-// every other input of the station. `inject` feeds a message through the
-// same path, for tests and for platforms without a MIDI system.
+// The MIDI foot switch through RtMidi, in the brisvane_midi module loaded on
+// the first listing or opening (midi_backend.h). Messages arrive on the MIDI
+// system's own thread and are handed to `on_message` on the main thread
+// (queued), like every other input of the station. `inject` feeds a message
+// through the same path, for tests and for platforms without a MIDI system.
 class MidiInput : public QObject {
     Q_OBJECT
 public:
@@ -32,8 +33,8 @@ public:
     void inject(const std::vector<unsigned char> &message);
 
 private:
-    bool ensure_rtmidi();
-    std::unique_ptr<RtMidiIn> in_;
+    bool ensure_backend();
+    std::unique_ptr<MidiBackend> backend_;
     bool open_ = false;
 };
 

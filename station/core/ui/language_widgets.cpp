@@ -260,13 +260,20 @@ QObject *WidgetLanguageTarget::find_control(const QString &form_name, const QStr
     return find_in_form(form, name);
 }
 
+// Among all windows, a station form that is not built yet (it is built on
+// first use) takes its lines when it is built; they count as applied now.
+bool WidgetLanguageTarget::built_later(const QString &form_name) const
+{
+    return all_windows_ && !find_form(form_name) && station_form_names().contains(form_name, Qt::CaseInsensitive);
+}
+
 bool WidgetLanguageTarget::set_form_caption(const QString &form_name, const QString &text)
 {
     if (built_later(form_name))
         return true;
     QWidget *form = find_form(form_name);
     if (!form)
-        return false;
+        return built_later(form_name);
     form->setWindowTitle(text);
     return true;
 }
@@ -277,7 +284,7 @@ bool WidgetLanguageTarget::set_control_caption(const QString &form, const QStrin
         return true;
     QObject *object = find_control(form, control);
     if (!object)
-        return false;
+        return built_later(form);
     set_caption(object, text);
     return true;
 }
@@ -288,7 +295,7 @@ bool WidgetLanguageTarget::set_radio_group(const QString &form, const QString &c
         return true;
     QObject *object = find_control(form, control);
     if (!object)
-        return false;
+        return built_later(form);
     if (!texts.isEmpty())
         set_caption(object, texts.first());
     return set_item_texts(object, texts, 1);
@@ -299,7 +306,9 @@ bool WidgetLanguageTarget::set_items(const QString &form, const QString &control
     if (built_later(form))
         return true;
     QObject *object = find_control(form, control);
-    return object && set_item_texts(object, texts, 0);
+    if (!object)
+        return built_later(form);
+    return set_item_texts(object, texts, 0);
 }
 
 QList<MasterLanguageEntry> master_language_entries(const QList<QWidget *> &forms)

@@ -27,6 +27,8 @@ QList<QWidget *> station_forms();
 // a station form that is not built yet pass; the form takes them when it is
 // built. Items
 // are the entries of a combo box or list, or the radio buttons of a group.
+// Among all windows, the lines of a station form not built yet count as
+// applied: the form takes them when it is built (station_windows.h).
 class WidgetLanguageTarget : public LanguageTarget {
 public:
     WidgetLanguageTarget();
@@ -43,6 +45,7 @@ private:
     // target: it is built on first use and takes its lines then.
     bool built_later(const QString &form) const;
     QObject *find_control(const QString &form, const QString &name) const;
+    bool built_later(const QString &form_name) const;
 
     QList<QWidget *> forms_;
     bool all_windows_;

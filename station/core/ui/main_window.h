@@ -67,6 +67,7 @@ class QWidget;
 class QPushButton;
 class QStatusBar;
 class GraphView;
+class Tform_about;
 class Tform_cursor;
 class QTableView;
 class QLineEdit;
@@ -232,12 +233,18 @@ public:
 
     // ---- Edition branding (parameters/ui/main_window_branding.cpp) ----
     void set_color(int vendor);
+    // The about box's part of the branding, when it is built or rebranded.
+    void brand_about_window(Tform_about &about) const;
     QString bd_resource; // glyph of the parameter down buttons
     QString bu_resource; // glyph of the parameter up buttons
     QColor cellcolor = Qt::black;     // results grid fixed cells: background
     QColor cellfontcolor = Qt::black; // results grid fixed cells: text
     // Header logos and sensor data labels, created once by build_controls.
     void build_branding_controls();
+    // The editions set_color applied last: the last branded one (logo and
+    // firm lines) and the last one (colours); -1 before the first.
+    int about_edition_ = -1;
+    int about_colour_edition_ = -1;
 
     // ---- Sensor link ----
     // Framing, transmitter, splitter, answers, poll, connect sequence

@@ -202,14 +202,14 @@ void TForm1::advance_connect_progress()
 
 void TForm1::close_progress()
 {
-    if (form_progress)
-        form_progress->close();
+    if (Tform_progress *progress = form_progress.built())
+        progress->close();
 }
 
 void TForm1::press_message_box_ok()
 {
-    if (form_messagebox && form_messagebox->isVisible())
-        form_messagebox->Button1Click();
+    if (Tform_messagebox *box = form_messagebox.built(); box && box->isVisible())
+        box->Button1Click();
 }
 
 void TForm1::handle_sensor_scan(const QString &text)

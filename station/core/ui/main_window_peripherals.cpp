@@ -144,7 +144,7 @@ void TForm1::setup_peripherals()
         else
             peripheral_message(text, "peripheral_message");
     };
-    peripheral_hooks.scan_dialog_visible = [] { return Form_scan && Form_scan->isVisible(); };
+    peripheral_hooks.scan_dialog_visible = [] { return Form_scan.built() && Form_scan.built()->isVisible(); };
     peripheral_hooks.scan_dialog_enter = [](const QString &code) {
         if (!Form_scan)
             return;

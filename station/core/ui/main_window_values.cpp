@@ -201,9 +201,10 @@ void TForm1::parse_results_cmd(QByteArrayView frame)
                 break;
             }
         }
-        if (form_dio) {
-            form_dio->show_outputs(unsigned(live.digital_out));
-            form_dio->show_inputs(unsigned(live.digital_in));
+        // A window not built yet shows the states of the tick after it is.
+        if (Tform_dio *dio = form_dio.built()) {
+            dio->show_outputs(unsigned(live.digital_out));
+            dio->show_inputs(unsigned(live.digital_in));
         }
         handle_sensor_error(record.error_code);
     }

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QIODevice>
+#include <QLibrary>
 #include <pugixml.hpp>
 #include <zip.h>
 
@@ -19,11 +20,88 @@ bool is_compound_file(const QByteArray &head)
     return head.startsWith(QByteArray(magic, 8));
 }
 
+// libzip, with the libraries it pulls in (OpenSSL's libcrypto among them,
+// the largest to load and relocate), is loaded with the first workbook read
+// or written, not at every start: the functions used here, resolved from its
+// library. Null (with `error` set) when it cannot be loaded.
+struct LibZip {
+    decltype(&::zip_close) close = nullptr;
+    decltype(&::zip_discard) discard = nullptr;
+    decltype(&::zip_error_fini) error_fini = nullptr;
+    decltype(&::zip_error_init) error_init = nullptr;
+    decltype(&::zip_error_strerror) error_strerror = nullptr;
+    decltype(&::zip_fclose) fclose = nullptr;
+    decltype(&::zip_file_add) file_add = nullptr;
+    decltype(&::zip_fopen_index) fopen_index = nullptr;
+    decltype(&::zip_fread) fread = nullptr;
+    decltype(&::zip_get_num_entries) get_num_entries = nullptr;
+    decltype(&::zip_open_from_source) open_from_source = nullptr;
+    decltype(&::zip_set_file_compression) set_file_compression = nullptr;
+    decltype(&::zip_source_buffer) source_buffer = nullptr;
+    decltype(&::zip_source_buffer_create) source_buffer_create = nullptr;
+    decltype(&::zip_source_close) source_close = nullptr;
+    decltype(&::zip_source_free) source_free = nullptr;
+    decltype(&::zip_source_keep) source_keep = nullptr;
+    decltype(&::zip_source_open) source_open = nullptr;
+    decltype(&::zip_source_read) source_read = nullptr;
+    decltype(&::zip_source_stat) source_stat = nullptr;
+    decltype(&::zip_stat_index) stat_index = nullptr;
+    decltype(&::zip_stat_init) stat_init = nullptr;
+    decltype(&::zip_strerror) strerror = nullptr;
+};
+
+template <typename F> bool resolve(QLibrary &library, F &f, const char *name)
+{
+    f = reinterpret_cast<F>(library.resolve(name));
+    return f != nullptr;
+}
+
+const LibZip *libzip(QString &error)
+{
+    static QString load_error;
+    static const LibZip *const loaded = []() -> const LibZip * {
+        static LibZip api;
+        // Never unloaded: the functions stay valid until the program ends.
+        QLibrary library(QStringLiteral(BRISVANE_LIBZIP_SONAME));
+        const bool ok = library.load() &&
+               resolve(library, api.close, "zip_close") &&
+               resolve(library, api.discard, "zip_discard") &&
+               resolve(library, api.error_fini, "zip_error_fini") &&
+               resolve(library, api.error_init, "zip_error_init") &&
+               resolve(library, api.error_strerror, "zip_error_strerror") &&
+               resolve(library, api.fclose, "zip_fclose") &&
+               resolve(library, api.file_add, "zip_file_add") &&
+               resolve(library, api.fopen_index, "zip_fopen_index") &&
+               resolve(library, api.fread, "zip_fread") &&
+               resolve(library, api.get_num_entries, "zip_get_num_entries") &&
+               resolve(library, api.open_from_source, "zip_open_from_source") &&
+               resolve(library, api.set_file_compression, "zip_set_file_compression") &&
+               resolve(library, api.source_buffer, "zip_source_buffer") &&
+               resolve(library, api.source_buffer_create, "zip_source_buffer_create") &&
+               resolve(library, api.source_close, "zip_source_close") &&
+               resolve(library, api.source_free, "zip_source_free") &&
+               resolve(library, api.source_keep, "zip_source_keep") &&
+               resolve(library, api.source_open, "zip_source_open") &&
+               resolve(library, api.source_read, "zip_source_read") &&
+               resolve(library, api.source_stat, "zip_source_stat") &&
+               resolve(library, api.stat_index, "zip_stat_index") &&
+               resolve(library, api.stat_init, "zip_stat_init") &&
+               resolve(library, api.strerror, "zip_strerror");
+        if (!ok)
+            load_error = library.errorString();
+        return ok ? &api : nullptr;
+    }();
+    if (!loaded)
+        error = QStringLiteral("Cannot load libzip, which reads and writes workbooks: %1").arg(load_error);
+    return loaded;
+}
+
 struct ZipCloser {
+    const LibZip *lz;
     void operator()(zip_t *z) const
     {
         if (z)
-            zip_discard(z);
+            lz->discard(z);
     }
 };
 
@@ -51,22 +129,25 @@ bool XlsxPackage::read_bytes(const QByteArray &bytes, const QString &path, QStri
                     .arg(path);
         return false;
     }
+    const LibZip *lz = libzip(error);
+    if (!lz)
+        return false;
     zip_error_t zerr;
-    zip_error_init(&zerr);
-    zip_source_t *src = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &zerr);
+    lz->error_init(&zerr);
+    zip_source_t *src = lz->source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &zerr);
     if (!src) {
         error = QStringLiteral("Cannot read the workbook \"%1\": out of memory").arg(path);
-        zip_error_fini(&zerr);
+        lz->error_fini(&zerr);
         return false;
     }
-    std::unique_ptr<zip_t, ZipCloser> zip(zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &zerr));
+    std::unique_ptr<zip_t, ZipCloser> zip(lz->open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &zerr), ZipCloser{lz});
     if (!zip) {
-        zip_source_free(src);
-        error = QStringLiteral("The file \"%1\" is not a workbook (%2).").arg(path, QString::fromUtf8(zip_error_strerror(&zerr)));
-        zip_error_fini(&zerr);
+        lz->source_free(src);
+        error = QStringLiteral("The file \"%1\" is not a workbook (%2).").arg(path, QString::fromUtf8(lz->error_strerror(&zerr)));
+        lz->error_fini(&zerr);
         return false;
     }
-    zip_error_fini(&zerr);
+    lz->error_fini(&zerr);
 
     // Templates are small; a part that claims more is damaged or a zip bomb.
     // Parts are read in pieces, so memory follows what the archive really
@@ -74,11 +155,11 @@ bool XlsxPackage::read_bytes(const QByteArray &bytes, const QString &path, QStri
     constexpr zip_uint64_t max_part = zip_uint64_t(64) << 20;
     constexpr zip_uint64_t max_total = zip_uint64_t(256) << 20;
     zip_uint64_t total = 0;
-    const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
+    const zip_int64_t count = lz->get_num_entries(zip.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(zip.get(), zip_uint64_t(i), 0, &st) != 0 || !st.name) {
+        lz->stat_init(&st);
+        if (lz->stat_index(zip.get(), zip_uint64_t(i), 0, &st) != 0 || !st.name) {
             error = QStringLiteral("The file \"%1\" is not a workbook (damaged zip directory).").arg(path);
             return false;
         }
@@ -94,17 +175,17 @@ bool XlsxPackage::read_bytes(const QByteArray &bytes, const QString &path, QStri
             error = QStringLiteral("The workbook \"%1\" is too large to be used as a template.").arg(path);
             return false;
         }
-        zip_file_t *zf = zip_fopen_index(zip.get(), zip_uint64_t(i), 0);
+        zip_file_t *zf = lz->fopen_index(zip.get(), zip_uint64_t(i), 0);
         if (!zf) {
             error = QStringLiteral("The file \"%1\" is not a readable workbook: part %2: %3")
-                        .arg(path, QString::fromStdString(name), QString::fromUtf8(zip_strerror(zip.get())));
+                        .arg(path, QString::fromStdString(name), QString::fromUtf8(lz->strerror(zip.get())));
             return false;
         }
         std::string data;
         bool damaged = false;
         char piece[1 << 16];
         while (!damaged) {
-            const zip_int64_t got = zip_fread(zf, piece, sizeof piece);
+            const zip_int64_t got = lz->fread(zf, piece, sizeof piece);
             if (got <= 0) {
                 damaged = got < 0;
                 break;
@@ -112,7 +193,7 @@ bool XlsxPackage::read_bytes(const QByteArray &bytes, const QString &path, QStri
             data.append(piece, size_t(got));
             damaged = data.size() > st.size;
         }
-        const int close_err = zip_fclose(zf);
+        const int close_err = lz->fclose(zf);
         if (damaged || data.size() != st.size || close_err != 0) {
             error = QStringLiteral("The file \"%1\" is not a readable workbook: part %2 is damaged.")
                         .arg(path, QString::fromStdString(name));
@@ -129,77 +210,80 @@ bool XlsxPackage::read_bytes(const QByteArray &bytes, const QString &path, QStri
 
 bool XlsxPackage::write(QIODevice &device, QString &error) const
 {
+    const LibZip *lz = libzip(error);
+    if (!lz)
+        return false;
     zip_error_t zerr;
-    zip_error_init(&zerr);
-    zip_source_t *out = zip_source_buffer_create(nullptr, 0, 0, &zerr);
+    lz->error_init(&zerr);
+    zip_source_t *out = lz->source_buffer_create(nullptr, 0, 0, &zerr);
     if (!out) {
         error = QStringLiteral("Out of memory while packing the workbook");
         return false;
     }
-    zip_t *zip = zip_open_from_source(out, ZIP_TRUNCATE, &zerr);
+    zip_t *zip = lz->open_from_source(out, ZIP_TRUNCATE, &zerr);
     if (!zip) {
-        zip_source_free(out);
-        error = QStringLiteral("Cannot pack the workbook: %1").arg(QString::fromUtf8(zip_error_strerror(&zerr)));
-        zip_error_fini(&zerr);
+        lz->source_free(out);
+        error = QStringLiteral("Cannot pack the workbook: %1").arg(QString::fromUtf8(lz->error_strerror(&zerr)));
+        lz->error_fini(&zerr);
         return false;
     }
-    zip_error_fini(&zerr);
+    lz->error_fini(&zerr);
     // Keep the archive's buffer alive after zip_close so that it can be read back.
-    zip_source_keep(out);
+    lz->source_keep(out);
     bool ok = true;
     for (const PackagePart &p : parts_) {
-        zip_source_t *s = zip_source_buffer(zip, p.data.data(), p.data.size(), 0);
+        zip_source_t *s = lz->source_buffer(zip, p.data.data(), p.data.size(), 0);
         if (!s) {
             ok = false;
             break;
         }
-        const zip_int64_t index = zip_file_add(zip, p.name.c_str(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        const zip_int64_t index = lz->file_add(zip, p.name.c_str(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         if (index < 0) {
-            zip_source_free(s);
+            lz->source_free(s);
             ok = false;
             break;
         }
         // Level 5 packs sheets of numbers within a percent of level 6 at
         // two thirds of its time; deflate is most of a large export's time.
-        zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 5);
+        lz->set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 5);
     }
     if (!ok) {
-        error = QStringLiteral("Cannot pack the workbook: %1").arg(QString::fromUtf8(zip_strerror(zip)));
-        zip_discard(zip);
-        zip_source_free(out);
+        error = QStringLiteral("Cannot pack the workbook: %1").arg(QString::fromUtf8(lz->strerror(zip)));
+        lz->discard(zip);
+        lz->source_free(out);
         return false;
     }
-    if (zip_close(zip) != 0) {
-        error = QStringLiteral("Cannot pack the workbook: %1").arg(QString::fromUtf8(zip_strerror(zip)));
-        zip_discard(zip);
-        zip_source_free(out);
+    if (lz->close(zip) != 0) {
+        error = QStringLiteral("Cannot pack the workbook: %1").arg(QString::fromUtf8(lz->strerror(zip)));
+        lz->discard(zip);
+        lz->source_free(out);
         return false;
     }
     zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_source_stat(out, &st) != 0 || zip_source_open(out) != 0) {
+    lz->stat_init(&st);
+    if (lz->source_stat(out, &st) != 0 || lz->source_open(out) != 0) {
         error = QStringLiteral("Cannot pack the workbook");
-        zip_source_free(out);
+        lz->source_free(out);
         return false;
     }
     char buf[1 << 16];
     zip_uint64_t left = st.size;
     while (left > 0) {
-        const zip_int64_t n = zip_source_read(out, buf, std::min<zip_uint64_t>(sizeof buf, left));
+        const zip_int64_t n = lz->source_read(out, buf, std::min<zip_uint64_t>(sizeof buf, left));
         if (n <= 0) {
             ok = false;
             break;
         }
         if (device.write(buf, n) != n) {
             error = device.errorString();
-            zip_source_close(out);
-            zip_source_free(out);
+            lz->source_close(out);
+            lz->source_free(out);
             return false;
         }
         left -= zip_uint64_t(n);
     }
-    zip_source_close(out);
-    zip_source_free(out);
+    lz->source_close(out);
+    lz->source_free(out);
     if (!ok)
         error = QStringLiteral("Cannot pack the workbook");
     return ok;

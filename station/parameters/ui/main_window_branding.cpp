@@ -126,6 +126,27 @@ void TForm1::build_branding_controls()
     }
 }
 
+void TForm1::brand_about_window(Tform_about &about) const
+{
+    if (about_edition_ >= 0) {
+        const EditionBranding &edition = edition_branding(about_edition_);
+        if (edition.logos_hidden)
+            about.Image1->setVisible(false);
+        else
+            load_picture(about.Image1, edition.about_logo);
+        for (size_t i = 0; i < edition.about_lines.size(); ++i)
+            about.edition_lines[i]->setText(edition.about_lines[i]);
+    }
+    about.program_name = prg_name;
+    if (about_colour_edition_ >= 0) {
+        const EditionBranding &edition = edition_branding(about_colour_edition_);
+        set_background(&about, to_qcolor(edition.col));
+        // The about lines stay readable on the edition's background.
+        for (QLabel *line : about.findChildren<QLabel *>())
+            set_text_color(line, to_qcolor(edition.fontcol2));
+    }
+}
+
 void TForm1::set_color(int vendor)
 {
     const EditionBranding &edition = edition_branding(vendor);
@@ -135,7 +156,11 @@ void TForm1::set_color(int vendor)
     const QColor fontcol2 = to_qcolor(edition.fontcol2);
     PictureBox *image1 = ui.Image1;
     PictureBox *image2 = ui.Image2;
-    PictureBox *about_image = form_about ? form_about->Image1 : nullptr;
+
+    // The about box, built on first use, takes the branding then.
+    if (edition.branded)
+        about_edition_ = vendor;
+    about_colour_edition_ = vendor;
 
     if (edition.branded) {
         prg_name = edition.prg_name;
@@ -145,24 +170,18 @@ void TForm1::set_color(int vendor)
         cellcolor = to_qcolor(edition.cellcolor);
         cellfontcolor = to_qcolor(edition.cellfontcolor);
         if (edition.logos_hidden) {
-            if (about_image)
-                about_image->setVisible(false);
             if (image1)
                 image1->setVisible(false);
         } else {
-            load_picture(about_image, edition.about_logo);
             load_picture(image1, edition.main_logo);
             // Replaces a customer logo that start-up may have put there.
             if (!edition.second_logo.isEmpty() && load_picture(image2, edition.second_logo))
                 fit_width_to_picture(image2);
         }
-        if (form_about)
-            for (size_t i = 0; i < edition.about_lines.size(); ++i)
-                form_about->edition_lines[i]->setText(edition.about_lines[i]);
     }
     fit_width_to_picture(image1);
-    if (form_about)
-        form_about->program_name = prg_name;
+    if (Tform_about *about = form_about.built())
+        brand_about_window(*about);
 
     // Replaced by the full caption once the settings have been read.
     setWindowTitle(prg_name + " " + PRG_VERSION + WORD_SIZE_TEXT);
@@ -175,12 +194,6 @@ void TForm1::set_color(int vendor)
         }
         if (QLabel *caption = ui.*d.caption_label)
             set_text_color(caption, fontcol);
-    }
-    if (form_about) {
-        set_background(form_about, col);
-        // The about lines stay readable on the edition's background.
-        for (QLabel *line : form_about->findChildren<QLabel *>())
-            set_text_color(line, fontcol2);
     }
 
     // Parameter buttons: one pass over the window instead of 1,536 searches.

@@ -23,16 +23,8 @@
 #include <QPointer>
 #include <QTableView>
 
-Tform_progress *form_progress = nullptr;
-Tform_error *form_error = nullptr;
-Tform_dio *form_dio = nullptr;
-Tform_about *form_about = nullptr;
 Tform_cursor *form_cursor = nullptr;
 Tform_values *form_values = nullptr;
-Tform_messagebox *form_messagebox = nullptr;
-QDialog *form_database = nullptr;
-QDialog *form_qs = nullptr;
-TForm_scan *Form_scan = nullptr;
 
 namespace {
 
@@ -47,21 +39,6 @@ Tform_confirm *confirm_window = nullptr;
 TForm_graph_export *graph_export_window = nullptr;
 Tform_ip_sensors *ip_sensors_window = nullptr;
 
-// The dialogs report what the operator did through signals; the main window
-// they were created for takes the reports.
-void connect_to_main_window(TForm1 *window)
-{
-    QObject::connect(form_error, &Tform_error::clear_requested, window, &TForm1::error_clear_requested);
-    QObject::connect(form_dio, &Tform_dio::input_toggled, window, &TForm1::digital_input_toggled);
-    QObject::connect(form_messagebox, &Tform_messagebox::message_shown, window, &TForm1::message_box_shown);
-    QObject::connect(form_messagebox, &Tform_messagebox::message_closed, window, &TForm1::message_box_closed);
-    QObject::connect(Form_scan, &TForm_scan::part_data_entered, window, &TForm1::part_data_scanned);
-    form_about->write_master_language_file = [window = QPointer<TForm1>(window)] {
-        if (window)
-            window->write_master_language_file();
-    };
-}
-
 QDialog *placeholder(const char *name, const char *caption)
 {
     auto *d = new QDialog;
@@ -70,8 +47,51 @@ QDialog *placeholder(const char *name, const char *caption)
     return d;
 }
 
-// The lines of one window built after the language file was loaded; lines
-// of the other windows took effect (or failed, and were reported) then.
+// The dialogs report what the operator did through signals; the main window
+// they were created for takes the reports.
+Tform_error *make_error_window()
+{
+    auto *w = new Tform_error;
+    QObject::connect(w, &Tform_error::clear_requested, owner, &TForm1::error_clear_requested);
+    return w;
+}
+
+Tform_dio *make_dio_window()
+{
+    auto *w = new Tform_dio;
+    QObject::connect(w, &Tform_dio::input_toggled, owner, &TForm1::digital_input_toggled);
+    return w;
+}
+
+Tform_about *make_about_window()
+{
+    auto *w = new Tform_about;
+    w->write_master_language_file = [window = QPointer<TForm1>(owner)] {
+        if (window)
+            window->write_master_language_file();
+    };
+    owner->brand_about_window(*w);
+    return w;
+}
+
+Tform_messagebox *make_message_box()
+{
+    auto *w = new Tform_messagebox;
+    QObject::connect(w, &Tform_messagebox::message_shown, owner, &TForm1::message_box_shown);
+    QObject::connect(w, &Tform_messagebox::message_closed, owner, &TForm1::message_box_closed);
+    return w;
+}
+
+TForm_scan *make_scan_window()
+{
+    auto *w = new TForm_scan;
+    QObject::connect(w, &TForm_scan::part_data_entered, owner, &TForm1::part_data_scanned);
+    return w;
+}
+
+// The lines of one window built after the language file was loaded; the
+// lines of the windows that existed took effect (or failed, and were
+// reported) then, those of a window not built yet waited for it.
 class LateWindowLanguageTarget : public LanguageTarget {
 public:
     explicit LateWindowLanguageTarget(QWidget *window) : window_(window), target_({window}) {}
@@ -125,6 +145,29 @@ template <typename Window> void drop(Window *&window)
 
 } // namespace
 
+bool station_windows_created() { return owner != nullptr; }
+
+template <typename Window> Window *WindowOnUse<Window>::get() { return on_use(window_, make_); }
+
+template <typename Window> void WindowOnUse<Window>::destroy() { drop(window_); }
+
+template class WindowOnUse<Tform_progress>;
+template class WindowOnUse<Tform_error>;
+template class WindowOnUse<Tform_dio>;
+template class WindowOnUse<Tform_about>;
+template class WindowOnUse<Tform_messagebox>;
+template class WindowOnUse<QDialog>;
+template class WindowOnUse<TForm_scan>;
+
+WindowOnUse<Tform_progress> form_progress([] { return new Tform_progress; });
+WindowOnUse<Tform_error> form_error(&make_error_window);
+WindowOnUse<Tform_dio> form_dio(&make_dio_window);
+WindowOnUse<Tform_about> form_about(&make_about_window);
+WindowOnUse<Tform_messagebox> form_messagebox(&make_message_box);
+WindowOnUse<QDialog> form_database([] { return placeholder("form_database", "Database"); });
+WindowOnUse<QDialog> form_qs([] { return placeholder("form_qs", "Q-DAS"); });
+WindowOnUse<TForm_scan> Form_scan(&make_scan_window);
+
 Tform_settings *form_settings()
 {
     return on_use(settings_window, [] {
@@ -177,17 +220,8 @@ void create_station_windows()
     if (owner)
         return;
     owner = Form1;
-    form_progress = new Tform_progress;
-    form_error = new Tform_error;
-    form_dio = new Tform_dio;
-    form_about = new Tform_about;
     form_cursor = new Tform_cursor;
     form_values = new Tform_values;
-    form_messagebox = new Tform_messagebox;
-    form_database = placeholder("form_database", "Database");
-    form_qs = placeholder("form_qs", "Q-DAS");
-    Form_scan = new TForm_scan;
-    connect_to_main_window(owner);
 }
 
 void destroy_station_windows()
@@ -199,26 +233,26 @@ void destroy_station_windows()
     drop(export_window);
     drop(pin_window);
     drop(settings_window);
-    drop(Form_scan);
-    drop(form_qs);
-    drop(form_database);
-    drop(form_messagebox);
+    Form_scan.destroy();
+    form_qs.destroy();
+    form_database.destroy();
+    form_messagebox.destroy();
     drop(form_values);
     drop(form_cursor);
-    drop(form_about);
-    drop(form_dio);
-    drop(form_error);
-    drop(form_progress);
+    form_about.destroy();
+    form_dio.destroy();
+    form_error.destroy();
+    form_progress.destroy();
     owner = nullptr;
 }
 
 QList<QWidget *> station_windows_in_creation_order()
 {
-    const QList<QWidget *> all{Form1,           form_settings(),     form_progress,     form_error,
-                               form_dio,        form_pin(),          form_export(),     form_about,
-                               form_confirm(),  Form_graph_export(), form_ip_sensors(), form_cursor,
-                               form_values,     form_messagebox,     form_database,     form_qs,
-                               Form_scan};
+    const QList<QWidget *> all{Form1,           form_settings(),       form_progress.get(),   form_error.get(),
+                               form_dio.get(),  form_pin(),            form_export(),         form_about.get(),
+                               form_confirm(),  Form_graph_export(),   form_ip_sensors(),     form_cursor,
+                               form_values,     form_messagebox.get(), form_database.get(),   form_qs.get(),
+                               Form_scan.get()};
     QList<QWidget *> windows;
     for (QWidget *w : all)
         if (w)

@@ -187,6 +187,27 @@ TEST_F(BrandingWindow, UnbrandedEditionKeepsWhatTheEditionBeforeSet)
     EXPECT_EQ(text("Label26"), QColor(Qt::black));
 }
 
+// The about box is built on first use: built before the branding or only
+// after it (and after an unbranded edition followed), it shows the same.
+TEST_F(BrandingWindow, AboutBoxShowsTheEditionWhetherBuiltBeforeOrAfterTheBranding)
+{
+    for (const bool built_first : {true, false}) {
+        SCOPED_TRACE(built_first ? "built before" : "built after");
+        destroy_station_windows();
+        create_station_windows();
+        if (built_first) {
+            ASSERT_NE(form_about.get(), nullptr);
+        }
+        window->set_color(1);
+        window->set_color(3);
+        EXPECT_EQ(form_about.built() != nullptr, built_first);
+        EXPECT_EQ(form_about->Image1->pixmap().width(), 545);
+        EXPECT_EQ(form_about->xLabel(3)->text(), edition_branding(1).about_lines[1]);
+        EXPECT_EQ(form_about->program_name, "QDL-Station");
+        EXPECT_EQ(form_about->palette().color(QPalette::Window), QColor(Qt::black)) << "edition 3's colours";
+    }
+}
+
 TEST_F(BrandingWindow, UnbrandedEditionAtStartLeavesNamesEmptyAndGridColoursBlack)
 {
     window->set_color(3);

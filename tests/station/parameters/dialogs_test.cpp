@@ -68,7 +68,8 @@ TEST(DialogsStartUp, WindowsAreCreatedOnceInTheStartUpOrder)
                                   "form_cursor", "form_values", "form_messagebox", "form_database", "form_qs",
                                   "Form_scan"}));
     destroy_station_windows();
-    EXPECT_EQ(Form_scan, nullptr);
+    EXPECT_EQ(Form_scan.built(), nullptr);
+    EXPECT_EQ(Form_scan.get(), nullptr);
     EXPECT_EQ(form_settings(), nullptr);
     Form1 = nullptr;
 }

@@ -1,5 +1,6 @@
 #include "core/texts/message_texts.h"
 #include "core/ui/main_window.h"
+#include "parameters/ui/form_about.h"
 #include "parameters/ui/form_settings.h"
 #include "parameters/ui/station_windows.h"
 #include "support/test_support.h"
@@ -111,16 +112,18 @@ TEST_F(LanguageMainWindow, MasterFileListsTheMainWindowsControlsAndMessages)
     EXPECT_FALSE(bytes.contains("StatusBar1"));
 }
 
-// The settings and PIN dialogs are built on first use, after the language
-// file was loaded: they take its lines when they are built.
+// The settings, PIN, progress and about dialogs are built on first use,
+// after the language file was loaded: their lines do not stop the load, and
+// they take them when they are built.
 TEST_F(LanguageMainWindow, WindowsBuiltOnFirstUseTakeTheLoadedLanguage)
 {
     const QString target = QDir(data_folder).filePath("Late.lan");
     QFile file(target);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("B Form1                         X BtnConnect                    Verbinden\r\n"
-               "F form_settings                 X form_settings                 Einstellungen\r\n"
-               "B form_settings                 X Button2                       Abbrechen\r\n");
+    file.write("F form_settings                 X form_settings                 Einstellungen\r\n"
+               "B form_settings                 X Button2                       Abbrechen\r\n"
+               "B form_about                    X Button1                       Schliessen\r\n"
+               "B Form1                         X BtnConnect                    Verbinden\r\n");
     file.close();
     Form1 = window.get();
     create_station_windows();
@@ -132,10 +135,15 @@ TEST_F(LanguageMainWindow, WindowsBuiltOnFirstUseTakeTheLoadedLanguage)
     };
     EXPECT_FALSE(built("form_settings"));
     EXPECT_FALSE(built("form_pin"));
-    EXPECT_TRUE(built("form_progress")); // used while connecting: built at start
+    EXPECT_FALSE(built("form_progress"));
+    EXPECT_TRUE(built("form_values")); // placed (and perhaps shown) by the settings file
     window->program_language = "Late";
     window->loadlanguage("Late");
     EXPECT_EQ(window->findChild<QPushButton *>("BtnConnect")->text(), "Verbinden");
+    EXPECT_TRUE(visible_messages().isEmpty()) << "the load stopped at a window not built yet";
+    EXPECT_FALSE(built("form_about"));
+    ASSERT_TRUE(form_about);
+    EXPECT_EQ(form_about->Button1->text(), "Schliessen");
     Tform_settings *dialog = form_settings();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(built("form_settings"));
