@@ -242,16 +242,6 @@ QWidget *WidgetLanguageTarget::find_form(const QString &name) const
     return nullptr;
 }
 
-bool WidgetLanguageTarget::built_later(const QString &form_name) const
-{
-    if (!all_windows_ || find_form(form_name))
-        return false;
-    for (const QString &name : station_form_names())
-        if (name.compare(form_name, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
 QObject *WidgetLanguageTarget::find_control(const QString &form_name, const QString &name) const
 {
     QWidget *form = find_form(form_name);
@@ -273,7 +263,7 @@ bool WidgetLanguageTarget::set_form_caption(const QString &form_name, const QStr
         return true;
     QWidget *form = find_form(form_name);
     if (!form)
-        return built_later(form_name);
+        return false;
     form->setWindowTitle(text);
     return true;
 }
@@ -284,7 +274,7 @@ bool WidgetLanguageTarget::set_control_caption(const QString &form, const QStrin
         return true;
     QObject *object = find_control(form, control);
     if (!object)
-        return built_later(form);
+        return false;
     set_caption(object, text);
     return true;
 }
@@ -295,7 +285,7 @@ bool WidgetLanguageTarget::set_radio_group(const QString &form, const QString &c
         return true;
     QObject *object = find_control(form, control);
     if (!object)
-        return built_later(form);
+        return false;
     if (!texts.isEmpty())
         set_caption(object, texts.first());
     return set_item_texts(object, texts, 1);
@@ -307,7 +297,7 @@ bool WidgetLanguageTarget::set_items(const QString &form, const QString &control
         return true;
     QObject *object = find_control(form, control);
     if (!object)
-        return built_later(form);
+        return false;
     return set_item_texts(object, texts, 0);
 }
 

@@ -41,9 +41,6 @@ public:
 
 private:
     QWidget *find_form(const QString &name) const;
-    // A station form that does not exist yet, when every window is the
-    // target: it is built on first use and takes its lines then.
-    bool built_later(const QString &form) const;
     QObject *find_control(const QString &form, const QString &name) const;
     bool built_later(const QString &form_name) const;
 
