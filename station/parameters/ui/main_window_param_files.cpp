@@ -56,6 +56,11 @@ private:
 
 QString edit_text(const QLineEdit *edit) { return edit ? edit->text() : QString(); }
 
+QString load_running_text()
+{
+    return QStringLiteral("A parameter file is being loaded; load this one when it has finished.");
+}
+
 } // namespace
 
 QString TForm1::connected_sensor_file()
@@ -95,8 +100,7 @@ bool TForm1::read_params(const QString &f, bool read_calib, bool ask_update, Sta
     // scanned code's file) would interleave its values with the first
     // one's in the sensor.
     if (station_.param_load_running()) {
-        param_message(QStringLiteral("A parameter file is being loaded; load this one when it has finished."),
-                      "param_file_busy_message");
+        param_message(load_running_text(), "param_file_busy_message");
         return false;
     }
     if (!timer2_enabled || link.sequence_running()) {
@@ -123,8 +127,7 @@ bool TForm1::read_params(const QString &f, bool read_calib, bool ask_update, Sta
         return false;
     }
     if (station_.param_load_running()) {
-        param_message(QStringLiteral("A parameter file is being loaded; load this one when it has finished."),
-                      "param_file_busy_message");
+        param_message(load_running_text(), "param_file_busy_message");
         return false;
     }
 
