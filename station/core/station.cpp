@@ -78,6 +78,12 @@ void Station::tick()
             results_buffer = parse_string(std::move(results_buffer));
         timer_running = false;
     }
+    // The load and the offset look at the link where a wait between two
+    // ticks would: here, so that what was started since the last tick (a
+    // load's first value, the store after a load with nothing to send) goes
+    // out with this tick's poll, and after the transmitter step below, so
+    // that a value the poll queued is followed, and an end reported, at once.
+    step_actions();
     if (!timer2_running) {
         timer2_running = true;
         poll_step();

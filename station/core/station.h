@@ -34,9 +34,9 @@ struct StationSettings;
 // the same with or without a window.
 //
 // The parameter-file load and the offset average are states of the station
-// that the tick moves on after its transmitter step: a start returns at
-// once, the end comes as a signal (see ActionEnd), never inside a nested
-// event loop.
+// that the tick moves on (before its poll step and after its transmitter
+// step): a start returns at once, the end comes as a signal (see
+// ActionEnd), never inside a nested event loop.
 class Station : public QObject {
     Q_OBJECT
 public:
@@ -190,7 +190,7 @@ protected:
 
 private:
     void take_status_record(QByteArrayView frame);
-    // After the transmitter step: the load and the offset look at the link.
+    // The load and the offset look at the link (see tick).
     void step_actions();
     void step_param_load();
     void step_offset();
