@@ -22,12 +22,19 @@ ParamTable sensor_table(int32_t lo, int32_t hi)
 }
 
 struct AnswerYes final : ParamLoadTarget {
-    int waits = 0;
     bool ask_other_sensor_type() override { return true; }
     bool confirm_calibration_overwrite() override { return true; }
     bool confirm_other_sensor(const QString &) override { return true; }
-    bool wait_sent(ParamTableKind, int) override { return ++waits < 400; }
 };
+
+// Every entry a value was set in counts as queued at the next poll.
+void mark_queued(ParamTable &table)
+{
+    for (Param_t &e : table) {
+        e.original_value = e.Value;
+        e.original_text = e.text;
+    }
+}
 
 // Saving writes all four part-data keys, so one the file lacked reads back empty.
 ParamFileContent as_saved(ParamFileContent c)
@@ -49,7 +56,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     AnswerYes target;
     const ParamLoadPlan plan =
         plan_param_load(file, calib, QStringLiteral("SIM000000001"), choice & 1, choice & 2, target);
-    load_param_values(file, plan, params, calib, target);
+    const ParamLoadReport report = load_param_values(file, plan, params, calib);
+    ParamUpload upload;
+    upload.start(report.values, params, calib);
+    for (size_t polls = 0; polls <= report.values.size(); ++polls) {
+        mark_queued(params);
+        mark_queued(calib);
+        if (upload.step(params, calib) == ParamUpload::Step::Completed)
+            break;
+    }
+    fuzz::require(upload.sent() == upload.total(), "every loaded value is handed to the poll");
 
     fuzz::require(parse_param_file(param_file_bytes(file)) == as_saved(file),
                   "a parameter file read, saved and read again gives the same content");

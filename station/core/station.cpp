@@ -7,6 +7,7 @@
 #include "core/transport/serial_transport.h"
 #include "core/transport/tcp_command_transport.h"
 #include "core/transport/udp_stream.h"
+#include "core/values/status_record.h"
 
 #include <QHostAddress>
 
@@ -27,6 +28,7 @@ Station::Station(StationSettings &settings, QObject *parent)
     // The port is closed already; the link goes down at once (the
     // transmitter would otherwise find it after 6 s).
     connect(commfile.get(), &SerialTransport::lost, this, &Station::report_link_lost);
+    link.hooks.status_record = [this](QByteArrayView frame) { take_status_record(frame); };
 }
 
 Station::~Station() { heartbeat_.stop(); }
@@ -77,6 +79,12 @@ void Station::tick()
         timer_running = false;
     }
     advance_connect();
+    // The load and the offset look at the link where a wait between two
+    // ticks would: here, so that what was started since the last tick (a
+    // load's first value, the store after a load with nothing to send) goes
+    // out with this tick's poll, and after the transmitter step below, so
+    // that a value the poll queued is followed, and an end reported, at once.
+    step_actions();
     if (!timer2_running) {
         timer2_running = true;
         poll_step();
@@ -87,6 +95,7 @@ void Station::tick()
         transmit_step();
         timer1_running = false;
     }
+    step_actions();
     emit tick_finished();
 }
 
@@ -317,6 +326,128 @@ void Station::link_disconnected()
     link.link_down();
     inbuffer.clear();
     link.clear_identification();
+    // Without a link nothing more is queued or summed.
+    if (load_running_)
+        end_param_load(ActionEnd::Failed, ActionFailure::LinkLost);
+    if (offset_running_)
+        end_offset(ActionEnd::Failed, ActionFailure::LinkLost);
+}
+
+void Station::take_status_record(QByteArrayView frame)
+{
+    if (offset_.ad_calc_average) {
+        const StatusRecord record = decode_status_record(frame.toByteArray());
+        if (record.decoded)
+            offset_.take(record.adc);
+    }
+    emit status_record(frame);
+}
+
+bool Station::load_param_values(std::vector<ParamUploadValue> values, StoreAfterLoad store)
+{
+    if (load_running_)
+        return false;
+    load_running_ = true;
+    store_after_load_ = store;
+    load_wait_since_ = clock_->now_ms();
+    upload_.start(std::move(values), link.params, link.calib_params);
+    return true;
+}
+
+void Station::step_actions()
+{
+    step_param_load();
+    step_offset();
+}
+
+void Station::step_param_load()
+{
+    if (!load_running_)
+        return;
+    if (!timer2_enabled) {
+        end_param_load(ActionEnd::Failed, ActionFailure::LinkLost);
+        return;
+    }
+    const int sent_before = upload_.sent();
+    const ParamUpload::Step step = upload_.step(link.params, link.calib_params);
+    if (upload_.sent() != sent_before) {
+        load_wait_since_ = clock_->now_ms();
+        emit param_load_progress(upload_.sent(), upload_.total());
+    }
+    if (step == ParamUpload::Step::Completed)
+        end_param_load(ActionEnd::Done, ActionFailure::None);
+    else if (waited_too_long(load_wait_since_))
+        end_param_load(ActionEnd::Failed, ActionFailure::TimeLimit);
+}
+
+void Station::end_param_load(ActionEnd end, ActionFailure failure)
+{
+    load_running_ = false;
+    last_load_end_ = end;
+    // Only a complete load is made permanent: half a file is not stored.
+    if (end == ActionEnd::Done) {
+        if (store_after_load_ == StoreAfterLoad::Parameters)
+            link.param_save_request = true;
+        else if (store_after_load_ == StoreAfterLoad::Calibration)
+            link.calib_param_save_request = true;
+    }
+    emit param_load_finished(end, failure);
+}
+
+Station::OffsetStart Station::start_offset()
+{
+    const std::optional<int32_t> deviation = max_offset_deviation(link.calib_params[calib_no::cal_pos].Value);
+    if (!deviation)
+        return OffsetStart::NoCalibration;
+    if (offset_running_)
+        return OffsetStart::Running;
+    offset_running_ = true;
+    offset_deviation_ = *deviation;
+    offset_since_ = clock_->now_ms();
+    offset_records_shown_ = 0;
+    offset_.start();
+    return OffsetStart::Started;
+}
+
+void Station::step_offset()
+{
+    if (!offset_running_)
+        return;
+    if (offset_.finished()) {
+        // Finished means 500 records were summed: there is an average.
+        link.calib_params[calib_no::default_offset].Value =
+            default_offset(offset_.ad_calc_average_sum, offset_.ad_calc_average_count).value_or(0);
+        link.calib_params[calib_no::max_offset_deviation].Value = offset_deviation_;
+        end_offset(ActionEnd::Done, ActionFailure::None);
+        return;
+    }
+    if (!timer2_enabled) {
+        end_offset(ActionEnd::Failed, ActionFailure::LinkLost);
+        return;
+    }
+    if (waited_too_long(offset_since_)) {
+        end_offset(ActionEnd::Failed, ActionFailure::TimeLimit);
+        return;
+    }
+    if (offset_.ad_calc_average_count != offset_records_shown_) {
+        offset_records_shown_ = offset_.ad_calc_average_count;
+        emit offset_progress(offset_records_shown_, OffsetAverage::records);
+    }
+}
+
+void Station::end_offset(ActionEnd end, ActionFailure failure)
+{
+    offset_running_ = false;
+    offset_.stop();
+    emit offset_finished(end, failure);
+}
+
+void Station::abort_actions()
+{
+    if (load_running_)
+        end_param_load(ActionEnd::Aborted, ActionFailure::None);
+    if (offset_running_)
+        end_offset(ActionEnd::Aborted, ActionFailure::None);
 }
 
 void Station::OnCMDReceive(qintptr, qintptr event)

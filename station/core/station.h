@@ -1,15 +1,20 @@
 #pragma once
 
 #include "core/heartbeat.h"
+#include "core/link/param_upload.h"
 #include "core/link/sensor_link.h"
 #include "core/platform/clock.h"
 #include "core/transport/serial_connect.h"
+#include "core/values/offset_average.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QHostAddress;
 class SerialTransport;
@@ -29,14 +34,41 @@ struct StationSettings;
 // the parts the station does not hold yet runs at fixed points of the tick
 // through the signals below, connected directly, so the order of a tick is
 // the same with or without a window.
+//
+// The parameter-file load and the offset average are states of the station
+// that the tick moves on (before its poll step and after its transmitter
+// step): a start returns at once, the end comes as a signal (see
+// ActionEnd), never inside a nested event loop.
 class Station : public QObject {
     Q_OBJECT
 public:
+    // How a long action ended.
+    enum class ActionEnd {
+        Done,
+        Failed,  // see ActionFailure
+        Aborted, // abort_actions: the station closes
+    };
+    Q_ENUM(ActionEnd)
+    enum class ActionFailure {
+        None,
+        LinkLost,  // the poll stopped: the sensor is gone or was disconnected
+        TimeLimit, // a wait passed param_wait_limit
+    };
+    Q_ENUM(ActionFailure)
+    // The store command a load asks for once every value is queued.
+    enum class StoreAfterLoad { None, Parameters, Calibration };
+    enum class OffsetStart {
+        Started,
+        Running,       // one runs already: this click does nothing
+        NoCalibration, // calibration parameter 0 is 0: no deviation to take
+    };
+
     explicit Station(StationSettings &settings, QObject *parent = nullptr);
     ~Station() override;
 
     StationSettings &settings() { return settings_; }
-    // Every time-out of the link and of the connect is measured on this clock.
+    // Every time-out of the link, the connect and the station's actions is
+    // measured on this clock.
     void set_clock(const Clock &clock)
     {
         clock_ = &clock;
@@ -107,6 +139,27 @@ public:
     // the transmitter stop and `link_lost` is emitted, once per connection.
     void report_link_lost();
 
+    // ---- Parameter-file load and offset average ----
+    // Longest wait of the offset average and of each value of a load.
+    std::chrono::milliseconds param_wait_limit{30000};
+    // Starts handing `values` to the poll in their order; returns at once.
+    // False (and nothing changes) while another load runs: two loads would
+    // mix their values in the sensor. The end comes as param_load_finished;
+    // the store command follows only a load that is done.
+    bool load_param_values(std::vector<ParamUploadValue> values, StoreAfterLoad store = StoreAfterLoad::None);
+    bool param_load_running() const { return load_running_; }
+    // How the last load ended (Done before the first one).
+    ActionEnd last_param_load_end() const { return last_load_end_; }
+    // The offset command: sums the A/D field of the next 500 status
+    // records; done, calibration parameter 2 holds their average and
+    // parameter 3 the maximum deviation for parameter 0.
+    OffsetStart start_offset();
+    bool offset_running() const { return offset_running_; }
+    const OffsetAverage &offset_average() const { return offset_; }
+    // Ends a running load and offset at once, each with Aborted; the values
+    // already set stay in the tables.
+    void abort_actions();
+
     // ---- Tick ----
     Heartbeat &heartbeat() { return heartbeat_; }
     void tick();
@@ -145,6 +198,14 @@ signals:
     void tick_finished();
     // Outside the order: the sensor is gone (see report_link_lost).
     void link_lost();
+    // A status record ("R" answer, the whole frame), inside the split.
+    void status_record(QByteArrayView frame);
+    // Values of the running load the poll has queued, of `total`.
+    void param_load_progress(int sent, int total);
+    void param_load_finished(Station::ActionEnd end, Station::ActionFailure failure);
+    // Status records summed by the running offset average, of `total`.
+    void offset_progress(int records, int total);
+    void offset_finished(Station::ActionEnd end, Station::ActionFailure failure);
 
     // The connect's outcome. `stream_not_opened` tells of a LAN stream that
     // could not open (the command connection stays); it comes before
@@ -173,6 +234,15 @@ private:
     void fail_connect(const QString &reason);
     void end_connect_step();
 
+    void take_status_record(QByteArrayView frame);
+    // The load and the offset look at the link (see tick).
+    void step_actions();
+    void step_param_load();
+    void step_offset();
+    void end_param_load(ActionEnd end, ActionFailure failure);
+    void end_offset(ActionEnd end, ActionFailure failure);
+    bool waited_too_long(int64_t since) const { return clock_->now_ms() - since >= param_wait_limit.count(); }
+
     StationSettings &settings_;
     const Clock *clock_ = &steady_clock();
     Heartbeat heartbeat_;
@@ -181,4 +251,15 @@ private:
     std::unique_ptr<SerialHandshake> handshake_;
     int64_t lan_connect_since_ = 0;
     QString connect_failure_reason_;
+
+    ParamUpload upload_;
+    bool load_running_ = false;
+    StoreAfterLoad store_after_load_ = StoreAfterLoad::None;
+    int64_t load_wait_since_ = 0; // the wait for the value set last began
+    ActionEnd last_load_end_ = ActionEnd::Done;
+    OffsetAverage offset_;
+    bool offset_running_ = false;
+    int32_t offset_deviation_ = 0;
+    int64_t offset_since_ = 0;
+    int offset_records_shown_ = 0;
 };

@@ -175,14 +175,10 @@ void FirmwareUpdate::log_boot_loader_output()
 
 void FirmwareUpdate::step()
 {
-    // The station's connect and file waits run the event loop; a step that
-    // fires inside them must not start the same work again.
-    if (stepping_) {
-        // Writing the parameters back waits inside its step; the bar moves on.
-        if (state_ == State::Restoring)
-            move_progress_while_restoring();
+    // The station's connect waits with the event loop running; a step that
+    // fires inside it must not start the same work again.
+    if (stepping_)
         return;
-    }
     stepping_ = true;
     switch (state_) {
     case State::Idle:
@@ -209,6 +205,7 @@ void FirmwareUpdate::step()
         wait_for_identification();
         break;
     case State::Restoring:
+        wait_for_restore();
         break;
     case State::Storing:
         wait_for_stores();
@@ -333,10 +330,18 @@ void FirmwareUpdate::restore_and_store()
     // the waits that are left.
     last_restore_progress_ = clock_->now_ms();
     advance_progress(progress_);
-    const bool restored = station_.read_params(parameter_file());
-    if (state_ != State::Restoring)
+    if (!station_.start_read_params(parameter_file()))
+        finish(Outcome::ParametersNotRestored);
+}
+
+void FirmwareUpdate::wait_for_restore()
+{
+    // Writing the parameters back takes a while; the bar moves on.
+    move_progress_while_restoring();
+    const FirmwareUpdateStation::ParamsRead read = station_.params_read();
+    if (read == FirmwareUpdateStation::ParamsRead::Running)
         return;
-    if (!restored) {
+    if (read == FirmwareUpdateStation::ParamsRead::Failed) {
         finish(Outcome::ParametersNotRestored);
         return;
     }

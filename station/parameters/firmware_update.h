@@ -50,10 +50,13 @@ public:
     // FirmwareUpdate::connect_outcome.
     virtual void connect_sensor() = 0;
     virtual bool connect_sequence_running() const = 0;
-    // Loads parameters and calibration from `file` without asking and
-    // returns once the poll has queued every value for upload; false when
-    // the file could not be read or the values not sent.
-    virtual bool read_params(const QString &file) = 0;
+    // Starts loading parameters and calibration from `file` without asking;
+    // false when the file could not be read or no load could start.
+    virtual bool start_read_params(const QString &file) = 0;
+    // The started load: still running, or ended with every value queued
+    // for upload, or not.
+    enum class ParamsRead { Running, Done, Failed };
+    virtual ParamsRead params_read() const = 0;
     // Asks the sensor to store parameters and calibration.
     virtual void request_stores() = 0;
     virtual bool stores_pending() const = 0;
@@ -71,8 +74,9 @@ public:
 //
 // It never blocks: vqboot runs as a child process whose end arrives as a
 // signal, and every wait is a state checked by a 50 ms timer against a
-// limit. The station's own connect and parameter-file waits run from a
-// timer step, never from the 10 ms tick.
+// limit. The station's own connect runs from a timer step, never from the
+// 10 ms tick; its parameter-file load is a state of the station that this
+// update's step looks at.
 class FirmwareUpdate : public QObject {
     Q_OBJECT
 public:
@@ -156,6 +160,7 @@ private:
     void reconnect();
     void wait_for_identification();
     void restore_and_store();
+    void wait_for_restore();
     void wait_for_stores();
     void finish(Outcome outcome);
     void enter(State state);

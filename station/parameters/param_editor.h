@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/values/offset_average.h"
 #include "parameters/param_tables.h"
 
 #include <QString>
@@ -37,11 +38,6 @@ inline QString compensation_cell_text(const Param_t &entry)
     return QString::number(int64_t(entry.Value) - compensation_zero);
 }
 
-// The offset button: maximum offset deviation for calibration parameter 0,
-// (3200 x 2^17) / parameter 0 with the fraction dropped; nothing for 0.
-std::optional<int32_t> max_offset_deviation(int32_t cal_parameter_0);
-// Average of the A/D sums, fraction dropped; nothing without a sample.
-std::optional<int32_t> default_offset(int64_t sum, int64_t count);
 
 // Waits of a held up or down button before step `step` (1-based) and after:
 // 300 ms for steps 1 to 4, then halved while above 2 ms (150, 75, 37, 18,

@@ -31,39 +31,39 @@ QString skipped_entry(const char *section, int number, const QString &value, con
         .arg(QString::fromLatin1(section), param_file_key(number), value, QString::fromLatin1(why));
 }
 
-// False when a wait ended early.
-bool load_table(const std::map<int, QString> &section, const char *section_name, ParamTableKind kind,
-                ParamTable &table, const std::array<int32_t, param_count> &types, bool texts,
-                ParamLoadTarget &target, ParamLoadReport &report)
+void load_table(const std::map<int, QString> &section, const char *section_name, bool calibration,
+                const ParamTable &table, const std::array<int32_t, param_count> &types, bool texts,
+                ParamLoadReport &report)
 {
     for (const auto &[number, value] : section) {
-        Param_t &e = table[size_t(number)];
+        const Param_t &e = table[size_t(number)];
         if (!e.implemented) {
             report.skipped << skipped_entry(section_name, number, value, "not in this sensor");
             continue;
         }
+        ParamUploadValue v;
+        v.calibration = calibration;
+        v.number = number;
         if (types[size_t(number)] >= param_code::text16) {
             if (!texts) {
                 report.skipped << skipped_entry(section_name, number, value, "other sensor");
                 continue;
             }
-            e.text = param_text16(value);
+            v.text = param_text16(value);
         } else {
-            const std::optional<int32_t> v = read_file_number(value);
-            if (!v) {
+            const std::optional<int32_t> n = read_file_number(value);
+            if (!n) {
                 report.skipped << skipped_entry(section_name, number, value, "no number");
                 continue;
             }
-            if (*v < e.min || *v > e.max) {
+            if (*n < e.min || *n > e.max) {
                 report.skipped << skipped_entry(section_name, number, value, "outside the limits");
                 continue;
             }
-            e.Value = *v;
+            v.value = *n;
         }
-        if (!target.wait_sent(kind, number))
-            return false;
+        report.values.push_back(std::move(v));
     }
-    return true;
 }
 
 } // namespace
@@ -95,15 +95,13 @@ ParamLoadPlan plan_param_load(const ParamFileContent &file, const ParamTable &ca
     return plan;
 }
 
-ParamLoadReport load_param_values(const ParamFileContent &file, const ParamLoadPlan &plan, ParamTable &params,
-                                  ParamTable &calib_params, ParamLoadTarget &target)
+ParamLoadReport load_param_values(const ParamFileContent &file, const ParamLoadPlan &plan, const ParamTable &params,
+                                  const ParamTable &calib_params)
 {
     ParamLoadReport report;
     if (plan.load_params)
-        report.completed = load_table(file.params, "Param", ParamTableKind::params, params, params_type, true,
-                                      target, report);
-    if (report.completed && plan.load_calib)
-        report.completed = load_table(file.calib, "Calib_Param", ParamTableKind::calib, calib_params,
-                                      calib_params_type, plan.load_calib_texts, target, report);
+        load_table(file.params, "Param", false, params, params_type, true, report);
+    if (plan.load_calib)
+        load_table(file.calib, "Calib_Param", true, calib_params, calib_params_type, plan.load_calib_texts, report);
     return report;
 }

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "core/link/param_upload.h"
 #include "parameters/param_file.h"
 #include "parameters/param_pages.h"
 #include "parameters/param_tables.h"
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
-// What loading a parameter file needs from the station: the operator's
-// answers and the waits for the poll to send each value.
+// What loading a parameter file needs from the operator: the answers to
+// its questions.
 class ParamLoadTarget {
 public:
     virtual ~ParamLoadTarget() = default;
@@ -18,9 +20,6 @@ public:
     virtual bool confirm_calibration_overwrite() = 0;
     // "The calibration data was saved from a different Sensor (<serial>)!"
     virtual bool confirm_other_sensor(const QString &file_serial) = 0;
-    // Waits until the poll has queued the entry's upload; false when the
-    // link went down or the wait ran out of time.
-    virtual bool wait_sent(ParamTableKind table, int number) = 0;
 };
 
 // The operator's answers, asked before anything is changed.
@@ -37,15 +36,15 @@ ParamLoadPlan plan_param_load(const ParamFileContent &file, const ParamTable &ca
                               ParamLoadTarget &target);
 
 struct ParamLoadReport {
-    bool completed = true; // false: a wait ended early (link down, time limit)
-    QStringList skipped;   // "Param P_0x07 = 5000", for the operator
+    std::vector<ParamUploadValue> values; // in the order they go to the sensor
+    QStringList skipped;                  // "Param P_0x07 = 5000", for the operator
 };
 
-// Sets every loaded value in ascending order, sensor parameters first, and
-// waits after each until the poll has queued it. Keys of numbers the sensor
-// does not implement, values that are no number and values outside the
-// entry's limits are not taken and are listed in the report. Texts are
-// padded to 16 characters as they were written, so a file loaded twice
-// uploads nothing the second time.
-ParamLoadReport load_param_values(const ParamFileContent &file, const ParamLoadPlan &plan, ParamTable &params,
-                                  ParamTable &calib_params, ParamLoadTarget &target);
+// The values to load, in ascending order, sensor parameters first; the
+// station's load (Station::load_param_values) sets each once the poll has
+// queued the one before. Keys of numbers the sensor does not implement,
+// values that are no number and values outside the entry's limits are not
+// taken and are listed in the report. Texts are padded to 16 characters as
+// they were written, so a file loaded twice uploads nothing the second time.
+ParamLoadReport load_param_values(const ParamFileContent &file, const ParamLoadPlan &plan, const ParamTable &params,
+                                  const ParamTable &calib_params);

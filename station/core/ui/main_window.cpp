@@ -328,6 +328,9 @@ void TForm1::FormClose()
         return;
     closed_ = true;
     init_done = false;
+    // A parameter load or the offset ends first, so that the disconnect and
+    // the settings store below happen once, after it.
+    station_.abort_actions();
     BtnDisconnectClick();
     store_ini_values();
     ++settings_stores_;

@@ -609,7 +609,7 @@ public:
     double target1 = 0, deviation1 = 0, target2 = 0, deviation2 = 0;
     // Longest wait of the offset average and of each upload of a parameter
     // file; the waits also end when the link goes down.
-    std::chrono::milliseconds param_wait_limit{30000};
+    std::chrono::milliseconds &param_wait_limit = station_.param_wait_limit;
     void refresh_values();
     void ed_Change(QObject *sender);
     void ed_value_Change(QObject *sender);
@@ -637,9 +637,12 @@ public:
     QTimer *Timer3 = nullptr; // serves read_params_request every 100 ms
     // Writes the tables and the part data; false (and a message) on failure.
     bool save_params(const QString &f);
-    // Loads a parameter file into the tables and waits until the poll has
-    // queued every loaded value; false when nothing or not all was loaded.
-    bool read_params(const QString &f, bool read_calib, bool ask_update);
+    // Reads a parameter file, asks the operator's questions and starts the
+    // station's load of its values (Station::load_param_values), which
+    // returns at once; `store` follows a complete load. False (with a
+    // message) when no load started. The end is shown by param_load_ended.
+    bool read_params(const QString &f, bool read_calib, bool ask_update,
+                     Station::StoreAfterLoad store = Station::StoreAfterLoad::None);
     void btn_param_openClick(QObject *sender);
     void btn_param_saveClick();
     void Timer3Timer();
@@ -668,9 +671,12 @@ private:
     void param_message(const QString &text, const char *name);
     // Tells the operator that a typed text was no number and was not taken.
     void refuse_typed_text(QLineEdit *edit, const QString &typed);
-    bool wait_for_sensor(const std::function<bool()> &done);
-    bool offset_running_ = false;
-    bool params_loading_ = false;
+    // The ends of the station's load and offset: the pages and the messages
+    // follow after the tick.
+    void param_load_ended(Station::ActionEnd end, Station::ActionFailure failure);
+    void offset_ended(Station::ActionEnd end, Station::ActionFailure failure);
+    QStringList param_load_skipped_; // of the running load, shown at its end
+    bool scanned_file_loading_ = false; // the running load serves read_params_request
     bool supervisor_code_confirmed_ = false;
 
 protected:

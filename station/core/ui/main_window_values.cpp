@@ -20,7 +20,7 @@ QColor rgb_color(uint32_t rgb) { return QColor(int((rgb >> 16) & 0xFF), int((rgb
 
 void TForm1::setup_live_values()
 {
-    link.hooks.status_record = [this](QByteArrayView frame) { parse_results_cmd(frame); };
+    connect(&station_, &Station::status_record, this, &TForm1::parse_results_cmd);
     sound_player = new SoundPlayer(this);
     // The result sounds' default files are not installed with the program:
     // the operator hears nothing and learns here why.

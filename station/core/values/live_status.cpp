@@ -70,14 +70,6 @@ bool LiveStatus::apply(const StatusRecord &r, const LiveStatusContext &ctx)
     for (int32_t v : ad_average_array)
         ad_average_sum += v;
     labels["xLabel10"] = hex_at_least_8(ad_average_sum / 100);
-    if (ad_calc_average) {
-        if (ad_calc_average_count < 500) {
-            ad_calc_average_sum += r.adc;
-            ++ad_calc_average_count;
-        } else {
-            ad_calc_average = false;
-        }
-    }
 
     all_values.Result = r.result_word;
     result_code = r.result_code();

@@ -37,9 +37,7 @@ public:
     std::array<int32_t, 100> ad_average_array{};
     int ad_average_pointer = 0;
     int64_t ad_average_sum = 0;
-    bool ad_calc_average = false;
-    int64_t ad_calc_average_sum = 0;
-    int32_t ad_calc_average_count = 0;
+    // (The offset command's A/D sum is the station's: core/values/offset_average.h.)
 
     // The external channel's kind and unit: the one the whole window reads.
     ExternalChannel ext;

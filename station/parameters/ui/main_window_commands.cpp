@@ -144,8 +144,7 @@ void TForm1::AcceptDrop(const QStringList &files)
         }
         // Stored only after a complete load, as the open button does: a
         // declined or failed load must not make half a file permanent.
-        if (read_params(dropfilename, false, true))
-            btnParamSaveClick();
+        read_params(dropfilename, false, true, Station::StoreAfterLoad::Parameters);
     }
 }
 

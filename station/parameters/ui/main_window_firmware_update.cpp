@@ -95,7 +95,13 @@ public:
     void disconnect_sensor() override { w_.BtnDisconnectClick(); }
     void connect_sensor() override { w_.BtnConnectClick(); }
     bool connect_sequence_running() const override { return w_.link.sequence_running(); }
-    bool read_params(const QString &file) override { return w_.read_params(file, true, false); }
+    bool start_read_params(const QString &file) override { return w_.read_params(file, true, false); }
+    ParamsRead params_read() const override
+    {
+        if (w_.station().param_load_running())
+            return ParamsRead::Running;
+        return w_.station().last_param_load_end() == Station::ActionEnd::Done ? ParamsRead::Done : ParamsRead::Failed;
+    }
     void request_stores() override
     {
         w_.link.calib_param_save_request = true;

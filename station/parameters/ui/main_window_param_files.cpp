@@ -18,21 +18,16 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTimer>
 
 namespace {
 
-// The operator's answers and the waits of a load, through the station's
-// dialogs and its poll.
+// The operator's answers of a load, through the station's dialogs.
 class LoadThroughStation final : public ParamLoadTarget {
 public:
-    LoadThroughStation(TForm1 &w, std::function<bool(const std::function<bool()> &)> wait)
-        : w_(w), wait_(std::move(wait))
-    {
-    }
+    explicit LoadThroughStation(TForm1 &w) : w_(w) {}
 
     bool ask_other_sensor_type() override
     {
@@ -42,11 +37,6 @@ public:
     bool confirm_other_sensor(const QString &file_serial) override
     {
         return confirm(Messages[75] + " (" + file_serial + ")!", Messages[76]);
-    }
-    bool wait_sent(ParamTableKind table, int number) override
-    {
-        const ParamTable &t = table == ParamTableKind::params ? w_.params : w_.calib_params;
-        return wait_([&] { return !upload_pending(t, number); });
     }
 
 private:
@@ -62,18 +52,14 @@ private:
     }
 
     TForm1 &w_;
-    std::function<bool(const std::function<bool()> &)> wait_;
 };
 
-bool any_numeric_pending(const ParamTable &table)
-{
-    for (int i = 0; i < first_text_param; ++i)
-        if (table[size_t(i)].implemented && upload_pending(table, i))
-            return true;
-    return false;
-}
-
 QString edit_text(const QLineEdit *edit) { return edit ? edit->text() : QString(); }
+
+QString load_running_text()
+{
+    return QStringLiteral("A parameter file is being loaded; load this one when it has finished.");
+}
 
 } // namespace
 
@@ -108,18 +94,15 @@ bool TForm1::save_params(const QString &f)
     return true;
 }
 
-bool TForm1::read_params(const QString &f, bool read_calib, bool ask_update)
+bool TForm1::read_params(const QString &f, bool read_calib, bool ask_update, Station::StoreAfterLoad store)
 {
-    // A load waits for the sensor with the event loop running; a second
-    // load started meanwhile (a button, a dropped file, a scanned code's
-    // file) would interleave its values with this one's in the sensor.
-    if (params_loading_) {
-        param_message(QStringLiteral("A parameter file is being loaded; load this one when it has finished."),
-                      "param_file_busy_message");
+    // A second load started while one runs (a button, a dropped file, a
+    // scanned code's file) would interleave its values with the first
+    // one's in the sensor.
+    if (station_.param_load_running()) {
+        param_message(load_running_text(), "param_file_busy_message");
         return false;
     }
-    params_loading_ = true;
-    const auto loaded = qScopeGuard([this] { params_loading_ = false; });
     if (!timer2_enabled || link.sequence_running()) {
         param_message(Messages[86], "param_file_message");
         return false;
@@ -130,15 +113,21 @@ bool TForm1::read_params(const QString &f, bool read_calib, bool ask_update)
         param_message(Messages[16] + "\n" + error, "param_file_message");
         return false;
     }
-    LoadThroughStation target(*this, [this](const std::function<bool()> &done) { return wait_for_sensor(done); });
+    LoadThroughStation target(*this);
     const QString serial_label = [this] {
         const QLabel *serial = ui.xlb_serial;
         return serial ? serial->text() : QString();
     }();
-    // Every question comes before anything is cleared or changed.
+    // Every question comes before anything is cleared or changed. The
+    // questions' dialogs let the tick run: another load may have started
+    // or the link gone meanwhile.
     const ParamLoadPlan plan = plan_param_load(*file, calib_params, serial_label, read_calib, ask_update, target);
     if (!timer2_enabled) {
         param_message(Messages[85], "param_file_message");
+        return false;
+    }
+    if (station_.param_load_running()) {
+        param_message(load_running_text(), "param_file_busy_message");
         return false;
     }
 
@@ -158,17 +147,27 @@ bool TForm1::read_params(const QString &f, bool read_calib, bool ask_update)
                 edit->setText(**value);
     }
 
-    const ParamLoadReport report = load_param_values(*file, plan, params, calib_params, target);
-    refresh_values();
-    const bool all_sent =
-        report.completed && wait_for_sensor([this] { return !any_numeric_pending(params) && !any_numeric_pending(calib_params); });
-    if (!all_sent) {
-        param_message(Messages[85], "param_file_message");
-        return false;
-    }
-    if (!report.skipped.isEmpty())
-        param_message(Messages[87] + "\n" + report.skipped.join('\n'), "param_file_skipped_message");
-    return plan.load_params;
+    ParamLoadReport report = load_param_values(*file, plan, params, calib_params);
+    param_load_skipped_ = report.skipped;
+    // Declined questions load nothing: nothing is stored then either.
+    return station_.load_param_values(std::move(report.values),
+                                      plan.load_params ? store : Station::StoreAfterLoad::None);
+}
+
+void TForm1::param_load_ended(Station::ActionEnd end, Station::ActionFailure)
+{
+    // A scanned code's file is served; the scan goes on with its next step.
+    if (std::exchange(scanned_file_loading_, false))
+        read_params_request = false;
+    const QStringList skipped = std::exchange(param_load_skipped_, {});
+    // The end comes inside the tick: the pages and messages follow after it.
+    QTimer::singleShot(0, this, [this, end, skipped] {
+        refresh_values();
+        if (end == Station::ActionEnd::Failed)
+            param_message(Messages[85], "param_file_message");
+        else if (end == Station::ActionEnd::Done && !skipped.isEmpty())
+            param_message(Messages[87] + "\n" + skipped.join('\n'), "param_file_skipped_message");
+    });
 }
 
 void TForm1::btn_param_openClick(QObject *sender)
@@ -178,12 +177,8 @@ void TForm1::btn_param_openClick(QObject *sender)
         pick_existing_file(this, bc_parameter_path, QString::fromLatin1(param_file_filter), "param_file_open");
     if (f.isEmpty())
         return;
-    if (!read_params(f, calibration, true))
-        return;
-    if (calibration)
-        link.calib_param_save_request = true;
-    else
-        link.param_save_request = true;
+    read_params(f, calibration, true,
+                calibration ? Station::StoreAfterLoad::Calibration : Station::StoreAfterLoad::Parameters);
 }
 
 void TForm1::btn_param_saveClick()
@@ -199,14 +194,15 @@ void TForm1::btn_param_saveClick()
 void TForm1::Timer3Timer()
 {
     // A scanned code's file waits while another load runs.
-    if (!read_params_request || params_loading_)
+    if (!read_params_request || scanned_file_loading_ || station_.param_load_running())
         return;
     Timer3->stop();
     const QString f = read_params_request_filename;
     // The name comes from a scanned code: only a plain file name in the
-    // folder the requester chose is read.
-    if (is_plain_file_name(QFileInfo(f).fileName()))
-        read_params(f, false, true);
-    read_params_request = false;
+    // folder the requester chose is read. The request stays until the
+    // load has ended (param_load_ended).
+    scanned_file_loading_ = is_plain_file_name(QFileInfo(f).fileName()) && read_params(f, false, true);
+    if (!scanned_file_loading_)
+        read_params_request = false;
     Timer3->start();
 }

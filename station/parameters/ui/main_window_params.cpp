@@ -3,7 +3,6 @@
 #include "core/peripherals/peripheral_hooks.h"
 #include "core/ui/message_box.h"
 
-#include "core/platform/pumped_wait.h"
 #include "core/texts/message_texts.h"
 #include "parameters/param_editor.h"
 #include "parameters/param_types.h"
@@ -361,6 +360,8 @@ void TForm1::build_parameter_pages()
     connect(Timer3, &QTimer::timeout, this, &TForm1::Timer3Timer);
     Timer3->start();
 
+    connect(&station_, &Station::offset_finished, this, &TForm1::offset_ended);
+    connect(&station_, &Station::param_load_finished, this, &TForm1::param_load_ended);
     refresh_parameter_pages = [this] { refresh_values(); };
     peripheral_hooks.request_parameter_file = [this](const QString &file) {
         read_params_request_filename = file;
@@ -629,19 +630,36 @@ void TForm1::sb_DownClick(QObject *sender)
 
 void TForm1::button_MouseDown(QObject *sender)
 {
+    // One step at once, then one after each repeat wait while a mouse button
+    // is held; the waits run on a timer, so the tick and the window go on.
     const bool up = sender->objectName().startsWith(QLatin1String("bu"));
-    QPointer<QObject> button(sender);
-    auto held = [] { return (QApplication::mouseButtons() & (Qt::LeftButton | Qt::RightButton)) != 0; };
-    for (int step = 1; button; ++step) {
+    const auto step_once = [this, up](QObject *button) {
         if (up)
             sb_UpClick(button);
         else
             sb_DownClick(button);
-        const std::chrono::milliseconds wait{auto_repeat_wait_ms(step)};
-        // Ends at the first check that finds no button down.
-        if (pumped_wait({std::chrono::milliseconds(1), wait, false}, [&] { return !held(); }))
-            break;
-    }
+    };
+    step_once(sender);
+    auto *repeat = new QTimer(sender);
+    repeat->setSingleShot(true);
+    repeat->setProperty("step", 1);
+    connect(repeat, &QTimer::timeout, this, [repeat, step_once] {
+        const bool held = (QApplication::mouseButtons() & (Qt::LeftButton | Qt::RightButton)) != 0;
+        if (!held) {
+            repeat->deleteLater();
+            return;
+        }
+        const int step = repeat->property("step").toInt() + 1;
+        repeat->setProperty("step", step);
+        step_once(repeat->parent());
+        repeat->start(auto_repeat_wait_ms(step));
+    });
+    if (auto *button = qobject_cast<QAbstractButton *>(sender))
+        connect(button, &QAbstractButton::released, repeat, [repeat] {
+            repeat->stop();
+            repeat->deleteLater();
+        });
+    repeat->start(auto_repeat_wait_ms(1));
 }
 
 bool TForm1::FormMouseWheel(bool up)
@@ -685,51 +703,36 @@ void TForm1::sg_compensationEditingDone()
         grid->setCurrentCell(grid->currentRow() + 1, grid->currentColumn());
 }
 
-bool TForm1::wait_for_sensor(const std::function<bool()> &done)
-{
-    // The poll runs inside the wait; a link that goes down stops it at once.
-    bool lost = false;
-    const bool finished = pumped_wait({std::chrono::milliseconds(1), param_wait_limit, false}, [&] {
-        if (done())
-            return true;
-        lost = !timer2_enabled;
-        return lost;
-    });
-    return finished && !lost;
-}
-
 void TForm1::param_message(const QString &text, const char *name) { open_message_box(this, text, name); }
 
 void TForm1::btnsetoffsetClick()
 {
-    QPushButton *button = ui.btnsetoffset;
-    const std::optional<int32_t> deviation = max_offset_deviation(calib_params[calib_no::cal_pos].Value);
-    if (!deviation) {
+    switch (station_.start_offset()) {
+    case Station::OffsetStart::NoCalibration:
         param_message(Messages[84], "offset_message");
         return;
-    }
-    if (offset_running_)
+    case Station::OffsetStart::Running:
         return;
-    offset_running_ = true;
-    if (button)
-        button->setEnabled(false);
-    live.ad_calc_average_count = 0;
-    live.ad_calc_average_sum = 0;
-    live.ad_calc_average = true;
-    const bool averaged = wait_for_sensor([this] { return !live.ad_calc_average; });
-    live.ad_calc_average = false;
-    const std::optional<int32_t> offset = default_offset(live.ad_calc_average_sum, live.ad_calc_average_count);
-    if (averaged && offset) {
-        calib_params[calib_no::default_offset].Value = *offset;
-        calib_params[calib_no::max_offset_deviation].Value = *deviation;
-        if (!refresh_running)
-            refresh_values();
-    } else {
-        param_message(Messages[85], "offset_message");
+    case Station::OffsetStart::Started:
+        break;
     }
-    if (button)
-        button->setEnabled(true);
-    offset_running_ = false;
+    if (QPushButton *button = ui.btnsetoffset)
+        button->setEnabled(false);
+}
+
+void TForm1::offset_ended(Station::ActionEnd end, Station::ActionFailure)
+{
+    // The end comes inside the tick: the page and a message follow after it.
+    QTimer::singleShot(0, this, [this, end] {
+        if (QPushButton *button = ui.btnsetoffset)
+            button->setEnabled(true);
+        if (end == Station::ActionEnd::Done) {
+            if (!refresh_running)
+                refresh_values();
+        } else if (end == Station::ActionEnd::Failed) {
+            param_message(Messages[85], "offset_message");
+        }
+    });
 }
 
 void TForm1::btnParamSaveClick() { link.param_save_request = true; }

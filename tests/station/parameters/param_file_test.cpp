@@ -49,16 +49,12 @@ ParamFileContent golden_content(const Tables &t)
     return c;
 }
 
-// Answers and waits of a load as a script: the poll "sends" at once.
+// Answers of a load as a script.
 struct ScriptedLoad final : ParamLoadTarget {
     bool sensor_type_answer = true;
     bool overwrite_answer = true;
     bool other_sensor_answer = true;
     QStringList asked;
-    QStringList sent;
-    int link_drops_after = -1; // waits answered before the link "drops"
-    ParamTable *params = nullptr;
-    ParamTable *calib = nullptr;
 
     bool ask_other_sensor_type() override
     {
@@ -75,21 +71,35 @@ struct ScriptedLoad final : ParamLoadTarget {
         asked << "other sensor " + serial;
         return other_sensor_answer;
     }
-    bool wait_sent(ParamTableKind table, int number) override
-    {
-        if (link_drops_after == 0)
-            return false;
-        --link_drops_after;
-        ParamTable &t = table == ParamTableKind::params ? *params : *calib;
-        Param_t &e = t[size_t(number)];
-        if (upload_pending(t, number)) {
-            sent << QStringLiteral("%1%2").arg(table == ParamTableKind::params ? "PS" : "CS").arg(number, 2, 16, QChar('0'));
-            e.original_value = e.Value;
-            e.original_text = e.text;
-        }
-        return true;
-    }
 };
+
+// Hands the load's values to a scripted poll that queues the first pending
+// entry at once, as the link's poll does after each answer; the commands
+// it queued, in order.
+QStringList upload(const ParamLoadReport &report, Tables &sensor)
+{
+    ParamUpload run;
+    run.start(report.values, sensor.params, sensor.calib);
+    QStringList sent;
+    for (int polls = 0; polls < 1000; ++polls) {
+        bool queued = false;
+        for (int i = 0; i <= last_text_param && !queued; ++i)
+            for (auto [table, letter] : {std::pair{&sensor.params, "PS"}, std::pair{&sensor.calib, "CS"}}) {
+                Param_t &e = (*table)[size_t(i)];
+                if (upload_pending(*table, i)) {
+                    sent << QStringLiteral("%1%2").arg(letter).arg(i, 2, 16, QChar('0'));
+                    e.original_value = e.Value;
+                    e.original_text = e.text;
+                    queued = true;
+                    break;
+                }
+            }
+        if (run.step(sensor.params, sensor.calib) == ParamUpload::Step::Completed)
+            return sent;
+    }
+    ADD_FAILURE() << "the upload never completed";
+    return sent;
+}
 
 } // namespace
 
@@ -231,18 +241,14 @@ TEST(ParamLoad, ValuesGoOutInAscendingOrderAndASecondLoadSendsNothing)
         parse_param_file("[Device]\r\nSNR=SIM000000001\r\n[Param]\r\nP_0x0B=7\r\nP_0x01=3\r\n[Calib_Param]\r\n"
                          "P_0x05=50\r\nP_0x06=128\r\nP_0xF0=NEW NAME\r\n");
     ScriptedLoad target;
-    target.params = &sensor.params;
-    target.calib = &sensor.calib;
     const ParamLoadPlan plan = plan_param_load(file, sensor.calib, "SIM000000001", true, true, target);
     EXPECT_EQ(target.asked, QStringList({"overwrite"}));
-    const ParamLoadReport report = load_param_values(file, plan, sensor.params, sensor.calib, target);
-    EXPECT_TRUE(report.completed);
-    EXPECT_EQ(target.sent, QStringList({"PS01", "PS0b", "CSf0"}));
+    EXPECT_EQ(upload(load_param_values(file, plan, sensor.params, sensor.calib), sensor),
+              QStringList({"PS01", "PS0b", "CSf0"}));
     EXPECT_EQ(sensor.calib[0xF0].text, "NEW NAME        ");
 
-    target.sent.clear();
-    load_param_values(file, plan, sensor.params, sensor.calib, target);
-    EXPECT_TRUE(target.sent.isEmpty()) << target.sent.join(' ').toStdString();
+    const QStringList again = upload(load_param_values(file, plan, sensor.params, sensor.calib), sensor);
+    EXPECT_TRUE(again.isEmpty()) << again.join(' ').toStdString();
 }
 
 TEST(ParamLoad, QuestionsDecideWhatIsLoaded)
@@ -292,12 +298,10 @@ TEST(ParamLoad, ValuesThatCannotBeTakenAreListedNotZeroed)
     set(sensor.params, 0x07, 100, 0, 4000);
     const ParamFileContent file =
         parse_param_file("[Param]\r\nP_0x07=5000\r\nP_0x00=abc\r\nP_0x50=3\r\nP_0x03=-7\r\n");
-    ScriptedLoad target;
-    target.params = &sensor.params;
-    target.calib = &sensor.calib;
     ParamLoadPlan plan;
     plan.load_params = true;
-    const ParamLoadReport report = load_param_values(file, plan, sensor.params, sensor.calib, target);
+    const ParamLoadReport report = load_param_values(file, plan, sensor.params, sensor.calib);
+    upload(report, sensor);
     EXPECT_EQ(sensor.params[0x07].Value, 100);
     EXPECT_EQ(sensor.params[0x00].Value, 800);
     EXPECT_EQ(sensor.params[0x03].Value, -7);
@@ -307,19 +311,24 @@ TEST(ParamLoad, ValuesThatCannotBeTakenAreListedNotZeroed)
     EXPECT_TRUE(report.skipped[2].startsWith("Param P_0x50 = 3"));
 }
 
-TEST(ParamLoad, ALinkThatDropsEndsTheLoad)
+TEST(ParamLoad, EachValueIsSetOnlyOnceThePollHasQueuedTheOneBefore)
 {
     Tables sensor;
     set(sensor.params, 0x01, 0, 0, 100);
-    const ParamFileContent file = parse_param_file("[Param]\r\nP_0x00=1\r\nP_0x01=2\r\nP_0x03=3\r\n");
-    ScriptedLoad target;
-    target.params = &sensor.params;
-    target.calib = &sensor.calib;
-    target.link_drops_after = 1;
     ParamLoadPlan plan;
     plan.load_params = true;
-    const ParamLoadReport report = load_param_values(file, plan, sensor.params, sensor.calib, target);
-    EXPECT_FALSE(report.completed);
-    EXPECT_EQ(target.sent, QStringList({"PS00"}));
-    EXPECT_EQ(sensor.params[0x03].Value, -5); // never reached
+    const ParamFileContent file = parse_param_file("[Param]\r\nP_0x00=1\r\nP_0x01=0\r\nP_0x03=3\r\n");
+    ParamUpload run;
+    run.start(load_param_values(file, plan, sensor.params, sensor.calib).values, sensor.params, sensor.calib);
+    EXPECT_EQ(sensor.params[0x00].Value, 1);
+    EXPECT_EQ(sensor.params[0x03].Value, -5) << "set before the poll queued the first";
+    EXPECT_EQ(run.step(sensor.params, sensor.calib), ParamUpload::Step::Waiting);
+    sensor.params[0x00].original_value = 1; // the poll queues it
+    // 0x01 holds its value already: the next value that needs the poll is set at once.
+    EXPECT_EQ(run.step(sensor.params, sensor.calib), ParamUpload::Step::Advanced);
+    EXPECT_EQ(sensor.params[0x03].Value, 3);
+    EXPECT_EQ(run.sent(), 2);
+    sensor.params[0x03].original_value = 3;
+    EXPECT_EQ(run.step(sensor.params, sensor.calib), ParamUpload::Step::Completed);
+    EXPECT_EQ(run.sent(), 3);
 }

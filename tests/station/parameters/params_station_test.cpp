@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -214,13 +215,14 @@ TEST_F(ParamsWithSim, LoadingUploadsChangedValuesInAscendingOrderOnce)
                "P_0x00=900\r\nP_0x01=7\r\nP_0x07=99999\r\n[Calib_Param]\r\nP_0x05=50\r\nP_0x06=128\r\n");
     file.close();
     ASSERT_TRUE(window->read_params(f, false, true));
-    // read_params returns once the last value is queued; it goes out with the next send.
+    // The load ends once the last value is queued; it goes out with the next send.
+    ASSERT_TRUE(wait_until([&] { return !window->station().param_load_running(); }, 30000ms));
     wait_until([&] { return commands_received("PS").size() >= 3; }, 30000ms);
     EXPECT_EQ(commands_received("PS"), QStringList({"PS000000000384", "PS000100000007", "PS000B00000028"}));
     EXPECT_TRUE(wait_until([&] { return sim->model().params[0x0B].value == 40; }, 30000ms));
     EXPECT_EQ(sim->model().params[0x00].value, 900);
     EXPECT_EQ(sim->model().params[0x07].value, 1600); // beyond its maximum: listed, not taken
-    EXPECT_TRUE(message_shown("param_file_skipped_message"));
+    EXPECT_TRUE(wait_until([&] { return message_shown("param_file_skipped_message"); }, 30000ms));
     EXPECT_EQ(text("ed_result_partno"), "P7");
     EXPECT_TRUE(text("ed_result_batch").isEmpty()); // Param_Read_Batch is off
 
@@ -306,17 +308,14 @@ TEST_F(ParamsWithSim, ALoadStartedWhileAnotherLoadsIsRefused)
     const QString second = write("second.kqp", 5);
     // The second load comes while the first waits for the sensor (a button,
     // a dropped file or a scanned code's file at that moment).
-    bool second_ran = false;
-    bool second_loaded = true;
-    QTimer::singleShot(0, window.get(), [&] {
-        second_ran = true;
-        second_loaded = window->read_params(second, false, true);
-    });
+    QSignalSpy ends(&window->station(), &Station::param_load_finished);
     ASSERT_TRUE(window->read_params(first, false, true));
-    ASSERT_TRUE(second_ran) << "the first load did not wait";
-    EXPECT_FALSE(second_loaded);
+    ASSERT_TRUE(window->station().param_load_running()) << "the first load did not wait";
+    EXPECT_FALSE(window->read_params(second, false, true));
     EXPECT_TRUE(message_shown("param_file_busy_message"));
     ASSERT_TRUE(wait_until([&] { return sim->model().params[1].value == 9; }, 30000ms));
+    ASSERT_TRUE(wait_until([&] { return ends.size() == 1; }, 30000ms));
+    EXPECT_EQ(ends[0][0].value<Station::ActionEnd>(), Station::ActionEnd::Done);
     EXPECT_EQ(commands_received("PS0001"), QStringList{"PS000100000009"}) << "the two files' values were mixed";
 
     // Once the first has finished, a load goes through again.
@@ -397,11 +396,13 @@ TEST_F(ParamsWithSim, LinkDroppingEndsTheOffsetAndTheLoadWithAMessage)
     connect_sensor();
     ASSERT_TRUE(window->enter_password("3333", false));
     auto *offset = control<QPushButton>("btnsetoffset");
-    QTimer::singleShot(200, sim.get(), [&] { sim->drop_line(); });
     offset->click();
+    EXPECT_FALSE(offset->isEnabled()) << "the offset runs: a second click is not taken";
+    sim->drop_line();
+    ASSERT_TRUE(wait_until([&] { return message_shown("offset_message"); }, 30000ms));
     EXPECT_TRUE(offset->isEnabled());
-    EXPECT_TRUE(message_shown("offset_message"));
-    EXPECT_FALSE(window->live.ad_calc_average);
+    EXPECT_FALSE(window->station().offset_running());
+    EXPECT_FALSE(window->station().offset_average().ad_calc_average);
 
     // Reconnected, the sensor answers slowly and drops the line during a load.
     sim = std::make_unique<sensor_sim::SensorSim>(sensor_sim::SimOptions{});
@@ -416,9 +417,13 @@ TEST_F(ParamsWithSim, LinkDroppingEndsTheOffsetAndTheLoadWithAMessage)
     file.write("[Param]\r\nP_0x00=1\r\nP_0x01=2\r\nP_0x03=3\r\nP_0x04=4\r\nP_0x05=5\r\nP_0x06=6\r\n"
                "[Calib_Param]\r\nP_0x05=50\r\nP_0x06=128\r\n");
     file.close();
-    QTimer::singleShot(400, sim.get(), [&] { sim->drop_line(); });
-    EXPECT_FALSE(window->read_params(f, false, true));
-    EXPECT_TRUE(message_shown("param_file_message"));
+    ASSERT_TRUE(window->read_params(f, false, true));
+    // The line drops once the first value has gone out.
+    ASSERT_TRUE(wait_until([&] { return !commands_received("PS").isEmpty(); }, 30000ms));
+    sim->drop_line();
+    ASSERT_TRUE(wait_until([&] { return message_shown("param_file_message"); }, 30000ms));
+    EXPECT_FALSE(window->station().param_load_running());
+    EXPECT_EQ(window->station().last_param_load_end(), Station::ActionEnd::Failed);
     EXPECT_TRUE(control("btn_param_open")->isEnabled());
     // Not connected: a load is refused at once.
     EXPECT_FALSE(window->read_params(f, false, true));
@@ -434,6 +439,55 @@ TEST_F(ParamsWithSim, OffsetIsAveragedFromTheStatusRecords)
     EXPECT_EQ(window->calib_params[2].Value, 0x8000);
     window->calib_params[0].Value = 20000;
     control<QPushButton>("btnsetoffset")->click();
+    ASSERT_TRUE(wait_until([&] { return control("btnsetoffset")->isEnabled(); }, 60000ms));
     EXPECT_EQ(window->calib_params[3].Value, 20971);
-    EXPECT_TRUE(control("btnsetoffset")->isEnabled());
+}
+
+TEST_F(ParamsWithSim, ClosingDuringTheOffsetOrALoadEndsItFirstThenDisconnectsAndStoresTheSettingsOnce)
+{
+    const QString f = brisvane_test::test_home() + "/close.kqp";
+    QFile file(f);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Param]\r\nP_0x00=1\r\nP_0x01=2\r\nP_0x03=3\r\nP_0x04=4\r\n[Calib_Param]\r\nP_0x05=50\r\nP_0x06=128\r\n");
+    file.close();
+    struct Case {
+        const char *name;
+        bool offset;
+    };
+    for (const Case c : {Case{"offset", true}, Case{"load", false}}) {
+        SCOPED_TRACE(c.name);
+        if (c.offset) {
+            ASSERT_TRUE(window->enter_password("3333", false));
+        }
+        connect_sensor();
+        sim->options().answer_delay_ms = 100; // the action is still running at the close
+        // Whether the station was still connected and the settings unstored
+        // when the action ended.
+        QList<QPair<bool, int>> at_end;
+        const auto note_end = [&](Station::ActionEnd end) {
+            EXPECT_EQ(end, Station::ActionEnd::Aborted);
+            at_end << qMakePair(window->timer2_enabled, window->settings_stores());
+        };
+        if (c.offset) {
+            QObject::connect(&window->station(), &Station::offset_finished, window.get(), note_end);
+            control<QPushButton>("btnsetoffset")->click();
+            ASSERT_TRUE(window->station().offset_running());
+        } else {
+            QObject::connect(&window->station(), &Station::param_load_finished, window.get(), note_end);
+            ASSERT_TRUE(window->read_params(f, false, true));
+            ASSERT_TRUE(window->station().param_load_running());
+        }
+        const int stores_before = window->settings_stores();
+        window->close();
+        EXPECT_EQ(at_end, (QList<QPair<bool, int>>{{true, stores_before}}))
+            << "the action ends before the disconnect and the settings store";
+        EXPECT_FALSE(window->timer2_enabled);
+        EXPECT_EQ(window->settings_stores(), stores_before + 1);
+        QTest::qWait(50); // the window's part after the end runs: no message on a closing station
+        EXPECT_FALSE(message_shown("offset_message"));
+        EXPECT_FALSE(message_shown("param_file_message"));
+        close_station();
+        sim->options().answer_delay_ms = 0;
+        reopen_station();
+    }
 }

@@ -1,6 +1,7 @@
 #include "core/texts/message_texts.h"
 #include "core/values/live_status.h"
 #include "core/values/status_record.h"
+#include "core/values/offset_average.h"
 #include "core/values/temperature_log.h"
 #include "support/test_support.h"
 
@@ -211,13 +212,18 @@ TEST_F(StatusRecordFixture, AdAverageRampsUpOverTheFirstHundredRecords)
 
 TEST_F(StatusRecordFixture, CalibrationAverageSumsExactlyFiveHundredValues)
 {
-    live.ad_calc_average = true;
+    OffsetAverage average;
+    average.start();
     const QByteArray frame = StatusFrame(83).basics("1", "1", "1", "0", "0").at(55, 8, "00000002").bytes();
-    for (int i = 0; i < 501; ++i)
-        live.apply(decode_status_record(frame), ctx);
-    EXPECT_FALSE(live.ad_calc_average);
-    EXPECT_EQ(live.ad_calc_average_count, 500);
-    EXPECT_EQ(live.ad_calc_average_sum, 1000);
+    for (int i = 0; i < 500; ++i)
+        average.take(decode_status_record(frame).adc);
+    EXPECT_TRUE(average.ad_calc_average) << "the record that finds 500 ends the sum, not the 500th";
+    EXPECT_FALSE(average.finished());
+    average.take(decode_status_record(frame).adc);
+    EXPECT_FALSE(average.ad_calc_average);
+    EXPECT_TRUE(average.finished());
+    EXPECT_EQ(average.ad_calc_average_count, 500);
+    EXPECT_EQ(average.ad_calc_average_sum, 1000);
 }
 
 TEST(TemperatureLogFile, MatchesTheGoldenFile)
