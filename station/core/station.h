@@ -3,6 +3,7 @@
 #include "core/heartbeat.h"
 #include "core/link/sensor_link.h"
 #include "core/platform/clock.h"
+#include "core/results/result_handler.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -19,8 +20,10 @@ struct StationSettings;
 
 // The measuring station without its windows: the sensor link, the
 // transports under it (the serial port, the LAN command connection and the
-// two UDP streams), their receive buffers and the 10 ms heartbeat with its
-// tick. The settings belong to the owner and are read where they apply.
+// two UDP streams), their receive buffers, the 10 ms heartbeat with its
+// tick, and the handling of the results (grid rows, result files, the
+// results database). The settings belong to the owner and are read where
+// they apply.
 //
 // The tick reads and splits the input, runs the poll step and then the
 // transmitter step, each behind its own guard (a pumped wait inside one step
@@ -36,7 +39,12 @@ public:
 
     StationSettings &settings() { return settings_; }
     // Every time-out of the link is measured on this clock.
-    void set_clock(const Clock &clock) { link.set_clock(clock); }
+    void set_clock(const Clock &clock)
+    {
+        clock_ = &clock;
+        link.set_clock(clock);
+    }
+    const Clock &clock() const { return *clock_; }
 
     // ---- Link and transports ----
     SensorLink link;
@@ -82,6 +90,10 @@ public:
     // the transmitter stop and `link_lost` is emitted, once per connection.
     void report_link_lost();
 
+    // ---- Results ----
+    // Every result dataset from the sensor goes here (see ResultHandler).
+    ResultHandler result_handler;
+
     // ---- Tick ----
     Heartbeat &heartbeat() { return heartbeat_; }
     void tick();
@@ -126,6 +138,7 @@ protected:
 
 private:
     StationSettings &settings_;
+    const Clock *clock_ = &steady_clock();
     Heartbeat heartbeat_;
     quint64 ticks_ = 0;
     QString connect_failure_reason_;

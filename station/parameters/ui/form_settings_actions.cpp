@@ -3,7 +3,7 @@
 #include "core/platform/pumped_wait.h"
 #include "core/texts/message_texts.h"
 #include "core/ui/file_pickers.h"
-#include "exports/database/results_database.h"
+#include "core/database/results_database.h"
 #include "parameters/settings_lists.h"
 #include "parameters/ui/form_ip_sensors.h"
 #include "parameters/ui/form_settings.h"
