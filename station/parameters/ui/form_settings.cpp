@@ -216,6 +216,7 @@ Tform_settings::Tform_settings(StationSettings &settings, DeviceListing &usb_lis
     Button2 = ok_cancel.cancel;
     connect(Button1, &QPushButton::clicked, this, &Tform_settings::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &Tform_settings::Button2Click);
+    connect_actions();
     setFixedSize(1018, 601);
 }
 
@@ -570,4 +571,8 @@ bool Tform_settings::changed(QObject *control, const QVariant &state) const
 
 QMessageBox *Tform_settings::message_box() const { return qobject_cast<QMessageBox *>(message_box_.data()); }
 
-void Tform_settings::show_message(const QString &text) { message_box_ = open_message_box(this, text, "settings_message"); }
+void Tform_settings::show_message(const QString &text)
+{
+    // Modal to the dialog: Enter answers the box, never the dialog behind it.
+    message_box_ = open_message_box(this, text, "settings_message", Qt::WindowModal);
+}
