@@ -6,9 +6,9 @@
 // sending one INSERT statement each, every row its own transaction. The
 // figure is the client's time over the writer's (at least 1.0: the writer is
 // as fast as the client), in pairs run one after the other.
-#include "exports/database/database_queue_file.h"
-#include "exports/database/database_texts.h"
-#include "exports/database/results_database.h"
+#include "core/database/database_queue_file.h"
+#include "core/database/database_texts.h"
+#include "core/database/results_database.h"
 #include "support/mariadb_server.h"
 #include "support/ratio_summary.h"
 #include "support/test_support.h"

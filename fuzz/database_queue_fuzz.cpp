@@ -1,7 +1,7 @@
 // The results database's queue file as the station finds it at start-up (the
 // rows and the ".head" offset left by an earlier run), and one row's line form.
-#include "exports/database/database_queue_file.h"
-#include "exports/database/database_texts.h"
+#include "core/database/database_queue_file.h"
+#include "core/database/database_texts.h"
 #include "fuzz_input.h"
 
 #include <QFile>

@@ -18,8 +18,10 @@ constexpr int graph_receive_buffer = 3276800; // the curve stream bursts at high
 Station::Station(StationSettings &settings, QObject *parent)
     : QObject(parent), commfile(std::make_unique<SerialTransport>()),
       cmdsocket(std::make_unique<TcpCommandTransport>()), graphsocket(std::make_unique<UdpStream>()),
-      resultsocket(std::make_unique<UdpStream>()), settings_(settings), heartbeat_(this, WM_FIRE_TIMER)
+      resultsocket(std::make_unique<UdpStream>()), result_handler(settings), settings_(settings),
+      heartbeat_(this, WM_FIRE_TIMER)
 {
+    link.hooks.result_dataset = [this](QByteArrayView frame) { result_handler.dataset_received(frame); };
     // Socket input arrives as posted messages, in posting order with the
     // heartbeat's, so a tick sees every byte that came before it.
     cmdsocket->deliver_to(this, WM_CMD_RECEIVE);

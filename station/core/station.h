@@ -6,6 +6,7 @@
 #include "core/platform/clock.h"
 #include "core/transport/serial_connect.h"
 #include "core/values/offset_average.h"
+#include "core/results/result_handler.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -24,8 +25,10 @@ struct StationSettings;
 
 // The measuring station without its windows: the sensor link, the
 // transports under it (the serial port, the LAN command connection and the
-// two UDP streams), their receive buffers and the 10 ms heartbeat with its
-// tick. The settings belong to the owner and are read where they apply.
+// two UDP streams), their receive buffers, the 10 ms heartbeat with its
+// tick, and the handling of the results (grid rows, result files, the
+// results database). The settings belong to the owner and are read where
+// they apply.
 //
 // The tick reads and splits the input, takes the running connect's next
 // step, then runs the poll step and the transmitter step. Input, poll and
@@ -74,6 +77,7 @@ public:
         clock_ = &clock;
         link.set_clock(clock);
     }
+    const Clock &clock() const { return *clock_; }
 
     // ---- Link and transports ----
     SensorLink link;
@@ -159,6 +163,10 @@ public:
     // Ends a running load and offset at once, each with Aborted; the values
     // already set stay in the tables.
     void abort_actions();
+
+    // ---- Results ----
+    // Every result dataset from the sensor goes here (see ResultHandler).
+    ResultHandler result_handler;
 
     // ---- Tick ----
     Heartbeat &heartbeat() { return heartbeat_; }

@@ -180,20 +180,22 @@ public:
     void CreateMasterLanguageFile1Click();
 
     // ---- Results ----
-    // Result datasets, the results grid on the Results page and the result
-    // files (main_window_results.cpp). Decoding, rows and files live in
-    // core/results/; this section wires them to the page and the link.
-    ResultRecorder results;                 // results.table: the grid's rows and their times
-    bool &results_on = results.results_on;  // recording: a result adds a grid row
+    // The results grid on the Results page (main_window_results.cpp): the
+    // station's ResultHandler records every result from the sensor (rows,
+    // result files, database); this section paints what it recorded and
+    // runs the exports that follow a result.
+    ResultHandler &result_handler = station_.result_handler;
+    ResultRecorder &results = result_handler.recorder; // results.table: the grid's rows and their times
+    bool &results_on = results.results_on;              // recording: a result adds a grid row
     int result_count() const { return results.table.result_count(); }
     double results_date(int row) const { return results.table.results_date(row); } // 0-based data row
-    database_results_type database_results; // record of the last result from the sensor
+    database_results_type &database_results = result_handler.database_results; // the last result from the sensor
     double manual_date = 0;                 // time stamp of the result being handled
     double result_date = 0;                 // arrival time of the last result from the sensor
-    ResultTextFile result_text_file;
-    LongTermResultFile long_term_file{LongTermResultFile::machine_results_folder()};
-    // Clock of the result text file (date of writing, file of the day).
-    std::function<QDateTime()> results_now = [] { return QDateTime::currentDateTime(); };
+    ResultTextFile &result_text_file = result_handler.result_text_file;
+    LongTermResultFile &long_term_file = result_handler.long_term_file;
+    // Clock of the stamps and of the result text file (date of writing, file of the day).
+    std::function<QDateTime()> &results_now = result_handler.now;
     QTableView *StringGrid_results = nullptr;
     ResultsGridModel *results_model = nullptr;
 
@@ -205,15 +207,13 @@ public:
     void export_graph_after_result();
     bool export_results_cycle();
 
-    // A result dataset from the sensor (SO..SI): stamped now, handled after
-    // the receive step.
-    void result_dataset_received(QByteArrayView frame);
-    // The road of one result from the sensor, in order: grid row (while
-    // recording), result text file, database, graph export, export cycle,
-    // long-term result file.
-    void handle_sensor_result(const QByteArray &frame, double stamp);
-    // Results waiting for handle_sensor_result (a hand-off's dialog is open).
-    int pending_results() const { return int(pending_results_.size()); }
+    // Handles one result from the sensor at once (see ResultHandler::handle).
+    void handle_sensor_result(const QByteArray &frame, double stamp) { result_handler.handle(frame, stamp); }
+    // Results waiting to be handled (a hand-off's dialog is open).
+    int pending_results() const { return station_.result_handler.pending(); }
+    // Paints a recorded result and runs the hand-offs after it: graph
+    // export, export cycle.
+    void result_recorded(const ResultRecorder::Outcome &out);
 
     void set_stringgrid_header();
     void clear_results();
@@ -454,11 +454,8 @@ public:
     std::function<void()> refresh_parameter_pages = [] {};
 
     // ---- Results database and Q-DAS export (exports/ui/main_window_exports.cpp) ----
-    // The database writer queues each row and writes it off the tick.
-    Tform_database *database_writer = nullptr;
-    // A result from the sensor while results_database is set: the writer
-    // takes the settings, then the row.
-    void write_results_database(const database_results_type &record);
+    // The station's database writer queues each row and writes it off the tick.
+    Tform_database *const database_writer = &station_.result_handler.database_writer;
     // Start-up, once the settings are read: rows an earlier run left queued
     // go out as soon as the database answers, if it is switched on.
     void open_results_database();
@@ -710,21 +707,17 @@ private:
     int64_t recording_starts_at_ms_ = 0;
 
     // ---- Results (private) ----
-    struct PendingResult {
-        QByteArray frame;
-        double stamp = 0;
-    };
     void build_results_controls();
     ResultContext result_context();
     PartData part_data() const;
     void show_appended_row(bool follow_new_row);
     void show_result_count();
     void refuse_result_grid_full();
-    void handle_pending_results();
     QList<int> selected_result_rows() const;
-    std::deque<PendingResult> pending_results_;
-    bool handling_results_ = false;
-    bool results_handler_posted_ = false;
+    // Before a result is recorded: the handler's inputs from the page, and
+    // whether the grid follows its last row.
+    void result_arriving(double stamp);
+    bool last_row_followed_ = true;
     QPointer<QWidget> grid_full_box_;
     // ---- Exports (private) ----
     void setup_exports();

@@ -132,7 +132,15 @@ void TForm1::build_results_controls()
     }
     ed_result_partnoChange();
 
-    link.hooks.result_dataset = [this](QByteArrayView frame) { result_dataset_received(frame); };
+    // The station records each result; the page paints it and runs the
+    // exports that follow it.
+    connect(&result_handler, &ResultHandler::result_arriving, this, &TForm1::result_arriving);
+    connect(&result_handler, &ResultHandler::result_recorded, this, &TForm1::result_recorded);
+    connect(&result_handler, &ResultHandler::result_file_failed, this, [this](const QString &path) {
+        open_message_box(this, Messages[5] + "\n" + path, "result_file_message");
+    });
+    connect(&result_handler, &ResultHandler::long_term_store_failed, this,
+            &TForm1::show_status_note); // the result is on the grid; it does not come back with its code
     // The barcode scanner empties the grid for a new part and reloads its
     // long-term results; the tool controller writes into result rows.
     peripheral_hooks.clear_results = [this] { clear_results(); };
@@ -217,87 +225,43 @@ PartData TForm1::part_data() const
     return {text_of(edits[0]), text_of(edits[1]), text_of(edits[2]), text_of(edits[3])};
 }
 
-void TForm1::result_dataset_received(QByteArrayView frame)
-{
-    // Stamped on arrival: the time of the result, unique among all results.
-    const double now = to_date_time_value(results_now());
-    pending_results_.push_back({frame.toByteArray(), results.unique_stamp(now)});
-    // The road of a result may open dialogs (database error, export
-    // questions); it runs after the receive step, from a posted call, so the
-    // sensor link goes on while such a dialog is open.
-    if (!results_handler_posted_) {
-        results_handler_posted_ = true;
-        QMetaObject::invokeMethod(this, [this] { handle_pending_results(); }, Qt::QueuedConnection);
-    }
-}
-
-void TForm1::handle_pending_results()
-{
-    results_handler_posted_ = false;
-    // A dialog of one result's hand-offs lets later ticks run; results that
-    // arrive meanwhile wait here and follow in order once it is closed.
-    if (handling_results_)
-        return;
-    handling_results_ = true;
-    while (!pending_results_.empty()) {
-        PendingResult next = std::move(pending_results_.front());
-        pending_results_.pop_front();
-        handle_sensor_result(next.frame, next.stamp);
-    }
-    handling_results_ = false;
-}
-
-void TForm1::handle_sensor_result(const QByteArray &frame, double stamp)
+void TForm1::result_arriving(double stamp)
 {
     manual_date = stamp;
     result_date = stamp;
-    const bool last_row_followed = [this] {
+    // A selection the operator made elsewhere stays where it is (see
+    // show_appended_row); asked before the new row is there.
+    last_row_followed_ = [this] {
+        if (!StringGrid_results)
+            return true;
         const QItemSelection selection = StringGrid_results->selectionModel()->selection();
         const int last = results.table.row_count() - 1;
         return selection.isEmpty() || std::any_of(selection.begin(), selection.end(), [last](const auto &range) {
                    return range.top() <= last && last <= range.bottom();
                });
     }();
-    const ResultRecorder::Outcome out =
-        results.parse_result_dataset(frame, true, manual_date, result_context(), part_data());
-    if (!out.is_result)
-        return;
+    ResultHandler::Inputs &in = result_handler.inputs;
+    in.context = result_context();
+    in.part = part_data();
+    in.scan_code = text_of(ui.xlb_scancode);
+    in.serial = text_of(ui.xlb_serial);
+    in.unit_string = unit_string;
+    in.comment = text_of(ui.ed_result_comment());
+    in.long_term_code = cpk_scan_code;
+}
+
+void TForm1::result_recorded(const ResultRecorder::Outcome &out)
+{
     if (out.row_added)
-        show_appended_row(last_row_followed);
+        show_appended_row(last_row_followed_);
     else
         ivrel_pairing.result_without_row(); // its telegram has no row to go into
     if (out.grid_full)
         refuse_result_grid_full();
-
-    database_results = out.dataset.record;
-    if (auto_save_results > 0) {
-        const ResultTextFile::Settings file_settings{auto_save_results_path, start_result_with_scancode > 0};
-        const auto written = result_text_file.append(
-            file_settings, text_of(ui.xlb_scancode), text_of(ui.xlb_serial), results_now(), out.row,
-            unit_string, text_of(ui.ed_result_comment()));
-        // Told once per file; the next result tries again.
-        if (written == ResultTextFile::Outcome::failed) {
-            const auto name = ResultTextFile::file_name(file_settings, text_of(ui.xlb_scancode),
-                                                        text_of(ui.xlb_serial), results_now().date());
-            open_message_box(this, Messages[5] + "\n" + QDir(auto_save_results_path).filePath(name.value_or(QString())),
-                             "result_file_message");
-        }
-    }
-    const QDateTime when = from_date_time_value(manual_date);
-    database_results.date = when.toString(QStringLiteral("yyyy-MM-dd"));
-    database_results.time = when.toString(QStringLiteral("HH:mm:ss"));
-    if (results_database)
-        write_results_database(database_results);
     if (auto_export_graph)
         export_graph_after_result();
     if (export_cycles > 0 && result_count() >= export_cycles && export_results_cycle())
         clear_results();
-    // Last: the raw frame under the same stamp as its grid row.
-    QString error;
-    if (use_cpk && !cpk_scan_code.trimmed().isEmpty() &&
-        !long_term_file.store_result_dataset(cpk_scan_code, frame, manual_date, out.dataset.result_code_readable,
-                                             &error))
-        show_status_note(error); // the result is on the grid; it does not come back with its code
 }
 
 void TForm1::show_result_count()

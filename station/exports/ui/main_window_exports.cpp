@@ -3,7 +3,7 @@
 
 #include "core/texts/message_texts.h"
 #include "core/ui/message_box.h"
-#include "exports/database/results_database.h"
+#include "core/database/results_database.h"
 #include "exports/qdas/qdas_export.h"
 #include "parameters/edition_branding.h"
 #include "parameters/ui/form_about.h"
@@ -39,7 +39,6 @@ void TForm1::setup_exports()
         connect(qdas, &QPushButton::clicked, this, &TForm1::btnqdasClick);
     }
 
-    database_writer = new Tform_database(this);
     database_waiting_label_ = new QLabel(this);
     database_waiting_label_->setObjectName(QStringLiteral("database_waiting"));
     database_waiting_label_->hide();
@@ -80,27 +79,9 @@ void TForm1::show_database_waiting(int count)
     database_waiting_label_->setVisible(count > 0);
 }
 
-void TForm1::open_results_database()
-{
-    apply_results_database_settings();
-    database_writer->open_queue();
-}
+void TForm1::open_results_database() { result_handler.open_database(); }
 
-void TForm1::apply_results_database_settings()
-{
-    database_writer->init(results_database_type, results_database_server, results_database_port,
-                          results_database_name, results_database_username, results_database_password);
-    // Switched off, rows queued earlier wait without being tried, and are
-    // written once it is switched on again.
-    database_writer->set_writing(results_database);
-}
-
-void TForm1::write_results_database(const database_results_type &record)
-{
-    // The settings as they are now take effect with this row.
-    apply_results_database_settings();
-    database_writer->add_result(record);
-}
+void TForm1::apply_results_database_settings() { result_handler.apply_database_settings(); }
 
 QdasHeader TForm1::qdas_header()
 {

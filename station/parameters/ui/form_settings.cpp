@@ -225,6 +225,7 @@ Tform_settings::Tform_settings(StationSettings &settings, DeviceListing &usb_lis
     Button2 = ok_cancel.cancel;
     connect(Button1, &QPushButton::clicked, this, &Tform_settings::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &Tform_settings::Button2Click);
+    connect_actions();
     // Fits a 1024 x 600 screen with the window frame and a panel.
     resize(1000, 540);
 }
@@ -580,4 +581,8 @@ bool Tform_settings::changed(QObject *control, const QVariant &state) const
 
 QMessageBox *Tform_settings::message_box() const { return qobject_cast<QMessageBox *>(message_box_.data()); }
 
-void Tform_settings::show_message(const QString &text) { message_box_ = open_message_box(this, text, "settings_message"); }
+void Tform_settings::show_message(const QString &text)
+{
+    // Modal to the dialog: Enter answers the box, never the dialog behind it.
+    message_box_ = open_message_box(this, text, "settings_message", Qt::WindowModal);
+}

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/database/database_connection_check.h"
 #include "parameters/lan_discovery.h"
+#include "parameters/lan_discovery_run.h"
 #include "parameters/ui/form_settings_binding.h"
 #include "parameters/ui/station_dialog.h"
 
@@ -73,7 +75,12 @@ public:
     // The message box the dialog shows last (null once closed).
     QMessageBox *message_box() const;
     // True while the database test runs.
-    bool database_test_running() const { return database_test_running_; }
+    bool database_test_running() const { return database_test_.running(); }
+    // True while the LAN sensor search runs.
+    bool discovery_running() const { return discovery_run_.running(); }
+    // The search and the test; the station's tick moves the search on its clock.
+    LanDiscoveryRun &discovery_run() { return discovery_run_; }
+    DatabaseConnectionCheck &database_test() { return database_test_; }
 
 signals:
     // OK took the entries into the settings (before the dialog closes).
@@ -81,6 +88,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
 
 private:
     struct EntryFailure {
@@ -202,7 +210,13 @@ private:
     const QAbstractItemModel *results_grid_;
     QHash<QObject *, QVariant> shown_;
     QPointer<QWidget> message_box_;
-    bool database_test_running_ = false;
-    bool discovery_running_ = false;
+    // The search and the database test tell their outcome after the tick.
+    void connect_actions();
+    void discovery_finished(const LanDiscoveryRun::Outcome &outcome);
+    void database_test_finished(bool works, const QString &reason);
+    void end_discovery_busy();
+    LanDiscoveryRun discovery_run_;
+    DatabaseConnectionCheck database_test_;
+    QString search_caption_; // Button3's caption while it says the search runs
     std::optional<QStringList> midi_devices_; // the last listing, kept between showings
 };

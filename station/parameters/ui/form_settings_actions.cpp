@@ -1,9 +1,7 @@
 // The settings dialog's buttons that act at once: pickers, the database
 // connection test and the LAN sensor search.
-#include "core/platform/pumped_wait.h"
 #include "core/texts/message_texts.h"
 #include "core/ui/file_pickers.h"
-#include "exports/database/results_database.h"
 #include "parameters/settings_lists.h"
 #include "parameters/ui/form_ip_sensors.h"
 #include "parameters/ui/form_settings.h"
@@ -14,13 +12,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHideEvent>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPushButton>
-
-#include <memory>
-#include <optional>
-
-using namespace std::chrono_literals;
 
 bool Tform_settings::getDirectory(QString &folder)
 {
@@ -64,70 +59,95 @@ void Tform_settings::Button9Click(QLineEdit *label)
         label->setText(QFileInfo(chosen).absoluteFilePath());
 }
 
+void Tform_settings::connect_actions()
+{
+    // The search ends inside the station's tick: its outcome, which opens
+    // boxes and the sensor list, is told after it.
+    connect(&discovery_run_, &LanDiscoveryRun::finished, this, [this](const LanDiscoveryRun::Outcome &outcome) {
+        QMetaObject::invokeMethod(this, [this, outcome] { discovery_finished(outcome); }, Qt::QueuedConnection);
+    });
+    connect(&database_test_, &DatabaseConnectionCheck::finished, this, &Tform_settings::database_test_finished);
+}
+
 void Tform_settings::Button14Click()
 {
-    if (database_test_running_)
+    // The page's entries as they stand, the port read leniently; the test
+    // has a writer of its own, so the station's results keep going where OK
+    // last said.
+    const DatabaseConnectionCheck::Target target{
+        cb_results_database_type->currentIndex(), ed_results_database_server->text(),
+        lenient_whole_number(ed_results_database_port->text()), ed_results_database_name->text(),
+        ed_results_database_user->text(), ed_results_database_password->text()};
+    if (!database_test_.start(target))
         return;
-    // The page's entries as they stand, the port read leniently; a writer of
-    // its own, so the station's results keep going where OK last said.
-    Tform_database tester;
-    tester.init(cb_results_database_type->currentIndex(), ed_results_database_server->text(),
-                lenient_whole_number(ed_results_database_port->text()), ed_results_database_name->text(),
-                ed_results_database_user->text(), ed_results_database_password->text());
-
-    // A connection attempt can take seconds: it runs beside the dialog,
-    // whose event loop goes on; OK and Cancel wait for its answer.
-    database_test_running_ = true;
+    // The login runs beside the dialog, whose event loop goes on; OK and
+    // Cancel wait for its answer (at most the login time-out).
     for (QPushButton *b : {Button14, Button1, Button2})
         b->setEnabled(false);
-    // The answer outlives this call should the server never answer.
-    auto works = std::make_shared<std::optional<bool>>();
-    tester.test_connection_later(this, [works](bool ok) { *works = ok; });
-    const std::chrono::seconds patience(tester.login_timeout_seconds + tester.query_timeout_seconds + 2);
-    pumped_wait({.step = 5ms, .limit = patience}, [&works] { return works->has_value(); });
+}
+
+void Tform_settings::database_test_finished(bool works, const QString &reason)
+{
     for (QPushButton *b : {Button14, Button1, Button2})
         b->setEnabled(true);
-    database_test_running_ = false;
-    show_message(Messages[works->value_or(false) ? 513 : 514]);
+    // A failure names the driver's reason: a wrong password reads very
+    // differently from a server that is not there.
+    show_message(works ? Messages[513] : Messages[514] + "\n" + reason);
 }
 
 void Tform_settings::Button3Click()
 {
-    if (discovery_running_)
+    if (!discovery_run_.start(discovery_endpoints, discovery_wait_ms))
         return;
-    discovery_running_ = true;
+    // The dialog waits for the search; the button says that it runs.
     setEnabled(false);
-    Button3->setEnabled(false);
+    search_caption_ = Button3->text();
+    Button3->setText(QStringLiteral("Searching for sensors..."));
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restore = [this] {
-        QApplication::restoreOverrideCursor();
-        Button3->setEnabled(true);
-        setEnabled(true);
-        discovery_running_ = false;
-    };
+}
 
-    LanDiscovery discovery;
-    QString error, warning;
-    if (!discovery.open(discovery_endpoints, &error, &warning)) {
-        restore();
-        show_message(error);
+void Tform_settings::end_discovery_busy()
+{
+    QApplication::restoreOverrideCursor();
+    Button3->setText(search_caption_);
+    setEnabled(true);
+}
+
+void Tform_settings::discovery_finished(const LanDiscoveryRun::Outcome &outcome)
+{
+    end_discovery_busy();
+    // The dialog went away while the outcome was on its way: nothing to say.
+    if (!isVisible())
+        return;
+    if (!outcome.error.isEmpty()) {
+        show_message(outcome.error);
         return;
     }
-    for (const QString &address : discovery.station_addresses()) {
-        discovery.send_request(address);
-        pumped_wait({.step = 1ms, .limit = 100ms}, [] { return false; });
-        discovery.send_request(address);
-    }
-    pumped_wait({.step = 1ms, .limit = std::chrono::milliseconds(discovery_wait_ms)}, [] { return false; });
-    discovery.OnUDPReceive();
-    sensor_list = sorted_unique_sensors(discovery.found_sensors());
-    discovery.close();
-    restore();
-
-    if (!warning.isEmpty())
-        show_message(warning);
+    sensor_list = outcome.sensors;
+    if (!outcome.warning.isEmpty())
+        show_message(outcome.warning);
     if (sensor_list.empty())
         show_message(Messages[95]);
     else if (form_ip_sensors())
         form_ip_sensors()->open();
+}
+
+void Tform_settings::hideEvent(QHideEvent *e)
+{
+    // What the dialog started or said ends with it (a hide by the window
+    // system, such as a minimised main window, is none of that).
+    if (!e->spontaneous()) {
+        if (discovery_run_.running()) {
+            discovery_run_.cancel();
+            end_discovery_busy();
+        }
+        if (database_test_.running()) {
+            database_test_.abandon();
+            for (QPushButton *b : {Button14, Button1, Button2})
+                b->setEnabled(true);
+        }
+        for (QMessageBox *box : findChildren<QMessageBox *>(Qt::FindDirectChildrenOnly))
+            box->close();
+    }
+    StationDialog::hideEvent(e);
 }

@@ -177,6 +177,10 @@ Tform_settings *form_settings()
         TForm1 *window = owner;
         auto *dialog = new Tform_settings(*window, window->usb_listing,
                                           window->StringGrid_results ? window->StringGrid_results->model() : nullptr);
+        // The LAN sensor search moves with the station's tick, on its clock.
+        dialog->discovery_run().set_clock(window->station().clock());
+        QObject::connect(&window->station(), &Station::tick_finished, &dialog->discovery_run(),
+                         &LanDiscoveryRun::advance);
         QObject::connect(dialog, &Tform_settings::settings_stored, window, [window] {
             window->loadlanguage(window->program_language);
             window->apply_results_database_settings();

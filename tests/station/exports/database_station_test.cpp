@@ -1,5 +1,5 @@
 #include "core/ui/main_window.h"
-#include "exports/database/results_database.h"
+#include "core/database/results_database.h"
 
 #include "parameters/ui/form_settings.h"
 #include "parameters/ui/station_windows.h"

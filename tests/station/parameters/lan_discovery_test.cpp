@@ -8,9 +8,11 @@
 #include "sensor_sim.h"
 #include "support/test_support.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QNetworkDatagram>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QUdpSocket>
@@ -113,6 +115,20 @@ protected:
         dialog->discovery_endpoints = e;
     }
     QString message_text() const { return dialog->message_box() ? dialog->message_box()->text() : QString(); }
+    // Presses the search button: the dialog shows it searches, the station's
+    // tick runs on, and the outcome comes once the wait is over.
+    void search()
+    {
+        const QString caption = dialog->Button3->text();
+        const quint64 ticks_before = window->ticks();
+        dialog->Button3->click();
+        EXPECT_TRUE(dialog->discovery_running());
+        EXPECT_FALSE(dialog->isEnabled());
+        EXPECT_NE(dialog->Button3->text(), caption) << "the button says that it searches";
+        ASSERT_TRUE(brisvane_test::wait_until([&] { return dialog->isEnabled(); }, std::chrono::seconds(10)));
+        EXPECT_GT(window->ticks(), ticks_before + 10) << "the tick went on during the search";
+        EXPECT_EQ(dialog->Button3->text(), caption);
+    }
 
     std::unique_ptr<TForm1> window;
     Tform_settings *dialog = nullptr;
@@ -129,7 +145,7 @@ TEST_F(LanSearch, SimulatedSensorIsListedAndFillsTheLanFields)
     ASSERT_TRUE(sim.start());
     aim_at(sim.discovery_port());
 
-    dialog->Button3->click();
+    search();
     EXPECT_EQ(sim.discovery_requests(), 2); // two copies of the request per station address
     EXPECT_TRUE(dialog->isEnabled());
     ASSERT_TRUE(form_ip_sensors()->isVisible());
@@ -172,7 +188,7 @@ TEST_F(LanSearch, MalformedAndSpoofedRepliesAreDropped)
         }
     });
     aim_at(peer.localPort());
-    dialog->Button3->click();
+    search();
     EXPECT_EQ(answered, 2);
     ASSERT_TRUE(form_ip_sensors()->isVisible());
     ASSERT_EQ(form_ip_sensors()->StringGrid1->rowCount(), 1);
@@ -186,7 +202,7 @@ TEST_F(LanSearch, NoAnswerSaysNoSensorWasFound)
     QUdpSocket silent;
     ASSERT_TRUE(silent.bind(loopback, 0));
     aim_at(silent.localPort());
-    dialog->Button3->click();
+    search();
     EXPECT_EQ(message_text(), Messages[95]);
     EXPECT_FALSE(form_ip_sensors()->isVisible());
     EXPECT_TRUE(dialog->Button3->isEnabled());
@@ -201,8 +217,53 @@ TEST_F(LanSearch, ReplyPortInUseIsReportedNotTakenForNoSensor)
     e.reply_port = taken.localPort();
     dialog->discovery_endpoints = e;
     dialog->Button3->click();
+    ASSERT_TRUE(brisvane_test::wait_until([&] { return dialog->isEnabled(); }, std::chrono::seconds(10)));
     EXPECT_TRUE(message_text().startsWith("Socket error ")) << message_text().toStdString();
     EXPECT_NE(message_text(), Messages[95]);
+    EXPECT_TRUE(dialog->isEnabled());
+}
+
+// The box of a search belongs to the dialog: modal to it, so Enter answers
+// the box, and gone with the dialog's Cancel.
+TEST_F(LanSearch, NoSensorBoxIsModalToTheDialogAndClosesWithIt)
+{
+    QUdpSocket silent;
+    ASSERT_TRUE(silent.bind(loopback, 0));
+    aim_at(silent.localPort());
+    search();
+    QPointer<QMessageBox> box = dialog->message_box();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), Messages[95]);
+    EXPECT_EQ(box->parentWidget(), dialog);
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    dialog->Button2->click(); // Cancel
+    ASSERT_TRUE(brisvane_test::wait_until([&] { return box.isNull(); }, std::chrono::seconds(5)));
+    EXPECT_FALSE(dialog->isVisible());
+
+    // Open again, the next search's box is the only one.
+    dialog->show();
+    dialog->rg_connection->set_item_index(1);
+    dialog->rg_connectionClick();
+    search();
+    EXPECT_EQ(dialog->findChildren<QMessageBox *>().size(), 1);
+}
+
+// Cancel (or the close) while the search runs ends it: no box comes after
+// the dialog has gone, and the station's cursor is its own again.
+TEST_F(LanSearch, SearchEndsWithTheDialog)
+{
+    QUdpSocket silent;
+    ASSERT_TRUE(silent.bind(loopback, 0));
+    aim_at(silent.localPort());
+    dialog->Button3->click();
+    ASSERT_TRUE(dialog->discovery_running());
+    dialog->reject();
+    EXPECT_FALSE(dialog->discovery_running());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    brisvane_test::wait_until([] { return false; }, std::chrono::milliseconds(dialog->discovery_wait_ms + 300));
+    EXPECT_EQ(dialog->message_box(), nullptr);
+    EXPECT_TRUE(dialog->findChildren<QMessageBox *>().isEmpty());
+    dialog->show();
     EXPECT_TRUE(dialog->isEnabled());
 }
 

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -58,6 +59,12 @@ protected:
         dialog->ed_results_database_password->setText(server->password());
     }
     QString message_text() const { return dialog->message_box() ? dialog->message_box()->text() : QString(); }
+    // Presses Test Connection and waits for its answer.
+    void test_connection()
+    {
+        dialog->Button14->click();
+        ASSERT_TRUE(brisvane_test::wait_until([&] { return !dialog->database_test_running(); }, std::chrono::seconds(30)));
+    }
 
     static MariaDbServer *server;
     std::unique_ptr<TForm1> window;
@@ -69,7 +76,7 @@ TEST_F(SettingsDatabaseTest, EntriesOfARunningServerConnect)
 {
     // The port text is read as the test reads it: leading digits count.
     enter(QString::number(server->port()) + "x");
-    dialog->Button14->click();
+    test_connection();
     EXPECT_EQ(message_text(), Messages[513]);
     // The stored settings do not change.
     EXPECT_EQ(window->results_database_port, 3306);
@@ -83,8 +90,34 @@ TEST_F(SettingsDatabaseTest, ClosedPortFails)
     const quint16 closed = probe.serverPort();
     probe.close();
     enter(QString::number(closed));
-    dialog->Button14->click();
-    EXPECT_EQ(message_text(), Messages[514]);
+    test_connection();
+    // The driver's reason follows: a server that is not there.
+    EXPECT_TRUE(message_text().startsWith(Messages[514] + "\n")) << message_text().toStdString();
+    EXPECT_GT(message_text().size(), Messages[514].size() + 1);
+}
+
+TEST_F(SettingsDatabaseTest, WrongPasswordNamesTheDriversReason)
+{
+    enter(QString::number(server->port()));
+    dialog->ed_results_database_password->setText("wrong");
+    test_connection();
+    EXPECT_TRUE(message_text().startsWith(Messages[514] + "\n")) << message_text().toStdString();
+    EXPECT_TRUE(message_text().contains("Access denied")) << message_text().toStdString();
+}
+
+// The box of the test belongs to the dialog: modal to it (Enter answers the
+// box, not the dialog), and closed with it.
+TEST_F(SettingsDatabaseTest, FailureBoxIsModalToTheDialogAndClosesWithIt)
+{
+    enter(QString::number(server->port()));
+    dialog->ed_results_database_password->setText("wrong");
+    test_connection();
+    QPointer<QMessageBox> box = dialog->message_box();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->parentWidget(), dialog);
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    dialog->Button2->click();
+    ASSERT_TRUE(brisvane_test::wait_until([&] { return box.isNull(); }, std::chrono::seconds(5)));
 }
 
 TEST_F(SettingsDatabaseTest, DialogKeepsRunningWhileAServerDoesNotAnswer)
@@ -109,12 +142,30 @@ TEST_F(SettingsDatabaseTest, DialogKeepsRunningWhileAServerDoesNotAnswer)
         }
     });
     ticker.start(10);
-    dialog->Button14->click();
+    test_connection();
     // A blocked dialog sees no tick at all and waits for its own time-out.
     EXPECT_GE(ticks_while_testing, 20);
     EXPECT_TRUE(buttons_locked);
-    EXPECT_EQ(message_text(), Messages[514]);
+    EXPECT_TRUE(message_text().startsWith(Messages[514])) << message_text().toStdString();
     EXPECT_TRUE(dialog->Button1->isEnabled());
+}
+
+// The dialog goes while its test waits for a host that never answers: the
+// test's answer opens no box later, and the buttons work at the next opening.
+TEST_F(SettingsDatabaseTest, TestEndsWithTheDialog)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    enter(QString::number(silent.serverPort()));
+    dialog->Button14->click();
+    ASSERT_TRUE(dialog->database_test_running());
+    dialog->reject();
+    EXPECT_FALSE(dialog->database_test_running());
+    EXPECT_TRUE(dialog->Button1->isEnabled());
+    EXPECT_TRUE(dialog->Button14->isEnabled());
+    // Longer than the login time-out: the late answer says nothing.
+    brisvane_test::wait_until([] { return false; }, std::chrono::seconds(4));
+    EXPECT_TRUE(dialog->findChildren<QMessageBox *>().isEmpty());
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "core/comport/com_port.h"
 #include "core/peripherals/station_peripherals.h"
 #include "core/ui/results_grid_model.h"
-#include "exports/database/results_database.h"
+#include "core/database/results_database.h"
 #include "exports/ui/form_graph_export.h"
 #include "parameters/ui/station_windows.h"
 #include "sim_peripherals.h"

@@ -1,4 +1,4 @@
-#include "exports/database/database_queue_file.h"
+#include "core/database/database_queue_file.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "exports/database/odbc_statement.h"
+#include "core/database/odbc_statement.h"
 
 #include <QSqlDriver>
 #include <QVariant>

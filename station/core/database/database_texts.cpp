@@ -1,4 +1,4 @@
-#include "exports/database/database_texts.h"
+#include "core/database/database_texts.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
-#include "exports/database/results_database.h"
+#include "core/database/results_database.h"
 
-#include "exports/database/database_queue_file.h"
-#include "exports/database/database_texts.h"
-#include "exports/database/odbc_statement.h"
+#include "core/database/database_queue_file.h"
+#include "core/database/database_texts.h"
+#include "core/database/odbc_statement.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,20 +104,46 @@ QString Tform_database::opening_string(int read_write_seconds) const
     return connection_string_ + database_time_limits(type_, login_timeout_seconds, read_write_seconds);
 }
 
-bool Tform_database::test_connection()
+namespace {
+
+// Opens, asks "select 1;" and closes; the driver's reason when any of it fails.
+bool try_connection(const QString &opening, const QString &options, QString *reason)
 {
-    // "select 1;" answers at once: no read waits longer than the login.
-    const QString text = opening_string(login_timeout_seconds);
-    if (text.isEmpty())
+    if (opening.isEmpty()) {
+        if (reason)
+            *reason = QStringLiteral("no database of this type");
         return false;
-    ScopedConnection connection(text, connect_options());
-    if (!connection.open())
+    }
+    ScopedConnection connection(opening, options);
+    if (!connection.open()) {
+        if (reason)
+            *reason = error_text(connection.db().lastError());
         return false;
+    }
     QSqlQuery query(connection.db());
-    return query.exec(QStringLiteral("select 1;"));
+    if (!query.exec(QStringLiteral("select 1;"))) {
+        if (reason)
+            *reason = error_text(query.lastError());
+        return false;
+    }
+    return true;
 }
 
-void Tform_database::test_connection_later(QObject *context, std::function<void(bool)> done)
+} // namespace
+
+bool Tform_database::test_connection(QString *reason)
+{
+    // "select 1;" answers at once: no read waits longer than the login.
+    return try_connection(opening_string(login_timeout_seconds), connect_options(), reason);
+}
+
+void Tform_database::test_connection_later(QObject *context, std::function<void(bool works)> done)
+{
+    test_connection_later(context, [done = std::move(done)](bool works, const QString &) { done(works); });
+}
+
+void Tform_database::test_connection_later(QObject *context,
+                                           std::function<void(bool works, const QString &reason)> done)
 {
     join_connection_test(); // one test at a time
     const QString text = opening_string(login_timeout_seconds);
@@ -127,19 +153,13 @@ void Tform_database::test_connection_later(QObject *context, std::function<void(
     // The thread is joined before this object goes, so the answer never
     // outlives the object it is posted to.
     connection_test_ = QThread::create([this, text, options, context = QPointer<QObject>(context), done] {
-        bool ok = false;
-        if (!text.isEmpty()) {
-            ScopedConnection connection(text, options);
-            if (connection.open()) {
-                QSqlQuery query(connection.db());
-                ok = query.exec(QStringLiteral("select 1;"));
-            }
-        }
+        QString reason;
+        const bool ok = try_connection(text, options, &reason);
         QMetaObject::invokeMethod(
             this,
-            [context, done, ok] {
+            [context, done, ok, reason] {
                 if (context)
-                    done(ok);
+                    done(ok, reason);
             },
             Qt::QueuedConnection);
     });

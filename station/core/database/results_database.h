@@ -43,12 +43,14 @@ public:
     QString password;
 
     // Opens a connection, runs "select 1;", closes it: true when all of it
-    // worked. Blocks for at most the login time-out.
-    bool test_connection();
+    // worked, else false and the driver's reason in `reason`. Blocks for at
+    // most the login time-out.
+    bool test_connection(QString *reason = nullptr);
     // The same on a thread of its own; `done` runs on this object's thread
     // while `context` lives. The thread is joined by the next test and by
     // the destructor (at most the login time-out).
-    void test_connection_later(QObject *context, std::function<void(bool)> done);
+    void test_connection_later(QObject *context, std::function<void(bool works, const QString &reason)> done);
+    void test_connection_later(QObject *context, std::function<void(bool works)> done);
 
     // Queues the row of one result and wakes the worker. The queue file is
     // opened on first use (queue_path, else default_queue_path()).
