@@ -36,21 +36,15 @@ protected:
         // The handshake's answer comes in through the heartbeat's tick; once
         // connected, the test ticks on its own.
         station.heartbeat().start();
-        station.link_connecting();
-        ASSERT_TRUE(station.open_serial_link(sim->pty_path(), {}));
+        station.start_connect(sim->pty_path());
+        ASSERT_TRUE(brisvane_test::wait_until(
+            [&] { return station.connect_step() != Station::ConnectStep::serial_handshake; }, std::chrono::seconds(30)));
         station.heartbeat().stop();
-        station.enable_transmitter();
-        station.link_connected();
-        station.enable_poll();
         ASSERT_TRUE(tick_until([&] { return !station.link.sequence_running(); })) << "not identified";
         ASSERT_TRUE(station.timer2_enabled);
     }
 
-    void TearDown() override
-    {
-        station.close_transports();
-        station.link_disconnected();
-    }
+    void TearDown() override { station.disconnect_sensor(); }
 
     // One tick after the simulator has had its turn.
     void tick()

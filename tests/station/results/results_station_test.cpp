@@ -73,11 +73,7 @@ protected:
 
         station.set_clock(clock);
         station.heartbeat().start();
-        station.link_connecting();
-        ASSERT_TRUE(station.open_serial_link(sim->pty_path(), {}));
-        station.enable_transmitter();
-        station.link_connected();
-        station.enable_poll();
+        station.start_connect(sim->pty_path());
         ASSERT_TRUE(wait_until([&] { return station.timer2_enabled && !station.link.sequence_running(); }, 30s));
         results.inputs.serial = station.link.serial_number; // the serial number label
     }
@@ -85,8 +81,7 @@ protected:
     void TearDown() override
     {
         station.heartbeat().stop();
-        station.close_transports();
-        station.link_disconnected();
+        station.disconnect_sensor();
     }
 
     static sensor_sim::Result result(double peak, int code)
