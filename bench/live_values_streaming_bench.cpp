@@ -117,11 +117,7 @@ void BM_StationCpuShareStreaming2000SamplesPerSecond(benchmark::State &state)
     } else {
         window->btnplayClick(); // record and draw
         int samples = 0;
-        window->curves_pass_on = [&samples, pass_on = window->curves_pass_on](const SampleRecord &r) {
-            ++samples;
-            if (pass_on)
-                pass_on(r);
-        };
+        QObject::connect(&window->recorder, &CurveRecorder::sample_passed_on, [&samples] { ++samples; });
         for (auto _ : state) {
             // Several rounds, each polling alone and then streaming one
             // tightening; the medians stand against the machine's other load.

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "core/curves/automatic_save.h"
+#include "core/curves/chart_series.h"
+#include "core/curves/curve_recorder.h"
 #include "core/heartbeat.h"
 #include "core/link/sensor_link.h"
 #include "core/platform/clock.h"
+#include "core/values/live_status.h"
+#include "core/values/units.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -28,6 +33,10 @@ struct StationSettings;
 // the parts the station does not hold yet runs at fixed points of the tick
 // through the signals below, connected directly, so the order of a tick is
 // the same with or without a window.
+//
+// A curve sample goes from the transport through the link's split to the
+// recorder, which draws it into the chart data and signals the sample, the
+// curve's end and its save; the automatic saver writes a copy off the tick.
 class Station : public QObject {
     Q_OBJECT
 public:
@@ -35,8 +44,13 @@ public:
     ~Station() override;
 
     StationSettings &settings() { return settings_; }
-    // Every time-out of the link is measured on this clock.
-    void set_clock(const Clock &clock) { link.set_clock(clock); }
+    // Every time-out of the link and the start of a recording are measured
+    // on this clock.
+    void set_clock(const Clock &clock)
+    {
+        link.set_clock(clock);
+        recorder.set_clock(clock);
+    }
 
     // ---- Link and transports ----
     SensorLink link;
@@ -81,6 +95,19 @@ public:
     // The transmitter or the transport found the sensor gone: the poll and
     // the transmitter stop and `link_lost` is emitted, once per connection.
     void report_link_lost();
+
+    // ---- Live values and curves ----
+    // Kind of the connected sensor: 0 torque, 1 force.
+    int unit_type = unit_type_torque;
+    TorqueScale torque_scale; // selected unit and the sensor's range
+    LiveStatus live;          // values, all_values, A/D ring, external channel
+    // The curve model (twenty series, base units) and its recorder.
+    CurveChart curve_chart;
+    CurveRecorder recorder;
+    AutomaticGraphSaver automatic_save;
+    // The part number shown as the scan code; it leads the automatic graph
+    // file's name when the settings ask for it.
+    QString scan_code_label;
 
     // ---- Tick ----
     Heartbeat &heartbeat() { return heartbeat_; }
@@ -129,4 +156,7 @@ private:
     Heartbeat heartbeat_;
     quint64 ticks_ = 0;
     QString connect_failure_reason_;
+    // Samples were lost to gaps: the command input and the ring are dropped
+    // at the transmitter's point of the tick (not inside the split).
+    bool input_drop_due_ = false;
 };

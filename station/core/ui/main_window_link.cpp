@@ -129,6 +129,16 @@ void TForm1::actions_after_connecting()
         btnresultsplayClick();
     check_password(password);
     refresh_values();
+    // The rest reads the language file and writes the sensor snapshot: it
+    // runs after the tick, whose poll step finished the sequence.
+    QMetaObject::invokeMethod(this, &TForm1::actions_after_connecting_files, Qt::QueuedConnection);
+}
+
+void TForm1::actions_after_connecting_files()
+{
+    // The link went down before this ran: nothing of that sensor to show.
+    if (!sensor_connected())
+        return;
     // The language file may carry texts for this kind of sensor only.
     loadlanguage(program_language);
     btngraphtimeClick();
