@@ -22,7 +22,7 @@ void CurveRecorder::handle_frame(QByteArrayView frame)
     const bool start_settling = graph_on && !recording_started();
     if (start_settling)
         graph_on = false;
-    handle_sample(decode_sample_frame(frame.toByteArray()));
+    handle_sample(decode_sample_frame(frame));
     if (start_settling)
         graph_on = true;
 }

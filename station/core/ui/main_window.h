@@ -285,8 +285,9 @@ public:
     // level, texts, firmware check, value items, parameter snapshot.
     void actions_after_connecting();
     // Its part with file work (the language file, the sensor snapshot),
-    // queued to run after the tick.
+    // queued to run after the tick; pending until it ran.
     void actions_after_connecting_files();
+    bool after_connecting_pending() const { return after_connecting_pending_; }
     // Tells the operator when the sensor's firmware is not the expected one.
     void firmware_check();
     // The progress dialog of the connect sequence's reads.
@@ -768,6 +769,7 @@ private:
     QPointer<QWidget> last_active_popup_;
     QPointer<QWidget> link_lost_box_;
     int link_lost_messages_ = 0;
+    bool after_connecting_pending_ = false; // the queued part of actions_after_connecting
     // A note in status panel 0 for a few seconds (dropped receive bytes, a
     // file that could not be written), before the sensor's error text returns.
     void show_status_note(const QString &text);
