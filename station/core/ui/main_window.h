@@ -77,9 +77,10 @@ class SoundPlayer;
 
 // The station's main window. It holds the settings fields and, in
 // `station()`, the headless station: the sensor link, its transports, the
-// receive buffers and the 10 ms tick. The window keeps the rest of the
-// station's state for the run (live records, curves, results) and does its
-// own part of each tick when the station signals the step.
+// receive buffers, the 10 ms tick, the live status and the curves with their
+// recorder and automatic saver. The window keeps the rest of the station's
+// state for the run (results, peripherals) and does its own part of each
+// tick when the station signals the step; it is the curves' view.
 // The logic lives in headless classes; this window wires them to controls.
 class TForm1 : public QMainWindow, public StationSettings {
     Q_OBJECT
@@ -488,12 +489,10 @@ public:
         int global_digits = 255;   // decimals of the torque display, 255 unknown
         // (the external channel is live.ext)
     } curve_units;
-    // Settings and sensor facts the curves use, copied from the settings,
-    // the parameter tables and the unit state by sync_curve_inputs().
+    // Settings and sensor facts the graph view uses, copied from the
+    // settings, the parameter tables and the unit state by sync_curve_inputs()
+    // (the recorder and the saver read the settings themselves).
     struct CurveSettings {
-        int auto_save_graph = 0;
-        QString auto_save_graph_path;
-        int start_graph_with_scancode = 0;
         bool sensor_measures_angle = false; // calibration parameter 4 > 0
         bool external_angle = false;
         int trigger_mode = 0;               // parameter 2
@@ -510,8 +509,8 @@ public:
     void curves_open_graph_export(bool multiple); // exports/ui/main_window_spreadsheet_exports.cpp
 
     void build_curve_controls();
-    // Copies the settings, parameters and unit state the curves read into
-    // curve_settings and curve_units.
+    // Copies the settings, parameters and unit state the graph view reads
+    // into curve_settings and curve_units.
     void sync_curve_inputs();
     void curves_form_show();          // start-up: export set count, time view
     // One ACK..BS frame as the splitter hands it to the station's recorder.

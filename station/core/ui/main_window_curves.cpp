@@ -248,9 +248,6 @@ bool TForm1::curves_ask_reference()
 void TForm1::sync_curve_inputs()
 {
     CurveSettings &c = curve_settings;
-    c.auto_save_graph = auto_save_graph;
-    c.auto_save_graph_path = auto_save_graph_path;
-    c.start_graph_with_scancode = start_graph_with_scancode;
     c.external_angle = external_angle;
     c.sensor_measures_angle = calib_params[4].Value > 0;
     const auto value = [this](int n) { return params[n].implemented ? params[n].Value : 0; };
