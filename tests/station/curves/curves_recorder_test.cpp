@@ -305,12 +305,15 @@ TEST(CurvesRecorder, ExternalEncoderSuppliesTheAngleWhenTheSensorHasNone)
 }
 
 // Ten minutes of samples at the highest rate with the trigger held: the
-// curve stops growing there and is ended once.
+// curve stops growing there and is ended and saved once, also when the
+// trigger drops at last.
 TEST(CurveRecorderLimit, ACurveStopsGrowingAtTenMinutesOfSamples)
 {
     RecorderInputs inputs;
+    inputs.settings.auto_save_graph = 1;
     CurveChart chart;
     CurveRecorder recorder{chart, inputs.sources()};
+    QSignalSpy saves(&recorder, &CurveRecorder::save_due);
     recorder.set_clock(inputs.clock);
     recorder.start_recording();
     inputs.clock.advance(CurveRecorder::start_delay_ms);
@@ -332,5 +335,14 @@ TEST(CurveRecorderLimit, ACurveStopsGrowingAtTenMinutesOfSamples)
     EXPECT_EQ(chart.series(actual_numbers.torque_angle).count(), size_t(limit));
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(cut, limit);
+    EXPECT_EQ(saves.count(), 1);
+
+    SampleFrame idle;
+    idle.kind = SampleKind::idle;
+    idle.sequence = (limit + 5000) & 0xFFFF;
+    recorder.handle_sample(idle); // the real drop
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(saves.count(), 1);
+    EXPECT_TRUE(recorder.graph_on) << "the next curve is recorded";
 }
 
