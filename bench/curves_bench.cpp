@@ -2,6 +2,9 @@
 // Goal: a 240,000-point curve redraws within one 60 Hz frame (<= 16 ms).
 
 #include "core/curves/curve_recorder.h"
+#include "core/platform/clock.h"
+#include "core/settings/station_settings.h"
+#include "core/values/units.h"
 #include "core/curves/graph_file.h"
 #include "core/ui/graph_view.h"
 #include "support/ratio_summary.h"
@@ -144,10 +147,16 @@ void BM_Record240kSamples(benchmark::State &state)
     frames.push_back("\x06 IDLE            0.000       0.00000    0000\x08");
     for (int i = 0; i < long_curve; ++i)
         frames.push_back(sample_frame_text(i, long_curve));
+    StationSettings settings;
+    ParamTable params{};
+    TorqueScale scale;
+    ManualClock clock;
     const auto record = [&] {
         CurveChart chart;
-        CurveRecorder recorder(chart);
-        recorder.graph_on = true;
+        CurveRecorder recorder(chart, {settings, params, params, scale});
+        recorder.set_clock(clock);
+        recorder.start_recording();
+        clock.advance(CurveRecorder::start_delay_ms);
         for (const QByteArray &f : frames)
             recorder.handle_frame(f);
         benchmark::DoNotOptimize(chart.series(2).count());

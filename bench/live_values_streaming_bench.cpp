@@ -67,11 +67,7 @@ public:
         }
         TForm1 *window = &station->window();
         window->btnplayClick(); // record and draw
-        window->curves_pass_on = [this, pass_on = window->curves_pass_on](const SampleRecord &r) {
-            ++samples;
-            if (pass_on)
-                pass_on(r);
-        };
+        QObject::connect(&window->recorder, &CurveRecorder::sample_passed_on, [this] { ++samples; });
         return true;
     }
     // A tightening at 2,000 samples a second (0.5 ms a sample).

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ctx.scale = &scale;
     SensorLink link;
     link.hooks.status_record = [](QByteArrayView frame) { decode_status_record(frame.toByteArray()); };
-    link.hooks.graph_sample = [](QByteArrayView frame) { decode_sample_frame(frame.toByteArray()); };
+    QObject::connect(&link.events, &LinkEvents::graph_sample,
+                     [](QByteArrayView frame) { decode_sample_frame(frame.toByteArray()); });
     link.hooks.result_dataset = [&](QByteArrayView frame) { parse_result_frame(frame.toByteArray(), ctx); };
 
     QByteArray buffer;

@@ -18,8 +18,9 @@ constexpr int graph_receive_buffer = 3276800; // the curve stream bursts at high
 Station::Station(StationSettings &settings, QObject *parent)
     : QObject(parent), commfile(std::make_unique<SerialTransport>()),
       cmdsocket(std::make_unique<TcpCommandTransport>()), graphsocket(std::make_unique<UdpStream>()),
-      resultsocket(std::make_unique<UdpStream>()), result_handler(settings), settings_(settings),
-      heartbeat_(this, WM_FIRE_TIMER)
+      resultsocket(std::make_unique<UdpStream>()),
+      recorder(curve_chart, RecorderSources{settings, link.params, link.calib_params, torque_scale}),
+      automatic_save(settings), result_handler(settings), settings_(settings), heartbeat_(this, WM_FIRE_TIMER)
 {
     link.hooks.result_dataset = [this](QByteArrayView frame) { result_handler.dataset_received(frame); };
     // Socket input arrives as posted messages, in posting order with the
@@ -31,6 +32,14 @@ Station::Station(StationSettings &settings, QObject *parent)
     // transmitter would otherwise find it after 6 s).
     connect(commfile.get(), &SerialTransport::lost, this, &Station::report_link_lost);
     link.hooks.status_record = [this](QByteArrayView frame) { take_status_record(frame); };
+
+    // A sample's road: link -> recorder -> its listeners (view, saver,
+    // other programs), each subscribed to the recorder.
+    connect(&link.events, &LinkEvents::graph_sample, &recorder, &CurveRecorder::handle_frame);
+    connect(&recorder, &CurveRecorder::save_due, this, [this] {
+        automatic_save.save(curve_chart, {unit_type, live.ext.kind, scan_code_label, link.serial_number});
+    });
+    connect(&recorder, &CurveRecorder::lost_samples, this, [this] { input_drop_due_ = true; });
 }
 
 Station::~Station() { heartbeat_.stop(); }
@@ -139,6 +148,12 @@ void Station::poll_step()
 
 void Station::transmit_step()
 {
+    if (input_drop_due_) {
+        // What arrived around the lost samples is stale.
+        input_drop_due_ = false;
+        inbuffer.clear();
+        link.flushcomm();
+    }
     if (!timer1_enabled)
         return;
     emit transmit_due();

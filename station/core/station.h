@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/curves/automatic_save.h"
+#include "core/curves/chart_series.h"
+#include "core/curves/curve_recorder.h"
 #include "core/heartbeat.h"
 #include "core/link/param_upload.h"
 #include "core/link/sensor_link.h"
@@ -7,6 +10,8 @@
 #include "core/transport/serial_connect.h"
 #include "core/values/offset_average.h"
 #include "core/results/result_handler.h"
+#include "core/values/live_status.h"
+#include "core/values/units.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -42,6 +47,10 @@ struct StationSettings;
 // that the tick moves on (before its poll step and after its transmitter
 // step): a start returns at once, the end comes as a signal (see
 // ActionEnd), never inside a nested event loop.
+//
+// A curve sample goes from the transport through the link's split to the
+// recorder, which draws it into the chart data and signals the sample, the
+// curve's end and its save; the automatic saver writes a copy off the tick.
 class Station : public QObject {
     Q_OBJECT
 public:
@@ -70,12 +79,13 @@ public:
     ~Station() override;
 
     StationSettings &settings() { return settings_; }
-    // Every time-out of the link, the connect and the station's actions is
-    // measured on this clock.
+    // Every time-out of the link, the connect and the station's actions, and
+    // the start of a recording, are measured on this clock.
     void set_clock(const Clock &clock)
     {
         clock_ = &clock;
         link.set_clock(clock);
+        recorder.set_clock(clock);
     }
     const Clock &clock() const { return *clock_; }
 
@@ -142,6 +152,19 @@ public:
     // The transmitter or the transport found the sensor gone: the poll and
     // the transmitter stop and `link_lost` is emitted, once per connection.
     void report_link_lost();
+
+    // ---- Live values and curves ----
+    // Kind of the connected sensor: 0 torque, 1 force.
+    int unit_type = unit_type_torque;
+    TorqueScale torque_scale; // selected unit and the sensor's range
+    LiveStatus live;          // values, all_values, A/D ring, external channel
+    // The curve model (twenty series, base units) and its recorder.
+    CurveChart curve_chart;
+    CurveRecorder recorder;
+    AutomaticGraphSaver automatic_save;
+    // The part number shown as the scan code; it leads the automatic graph
+    // file's name when the settings ask for it.
+    QString scan_code_label;
 
     // ---- Parameter-file load and offset average ----
     // Longest wait of the offset average and of each value of a load.
@@ -270,4 +293,7 @@ private:
     int32_t offset_deviation_ = 0;
     int64_t offset_since_ = 0;
     int offset_records_shown_ = 0;
+    // Samples were lost to gaps: the command input and the ring are dropped
+    // at the transmitter's point of the tick (not inside the split).
+    bool input_drop_due_ = false;
 };

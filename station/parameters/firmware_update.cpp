@@ -131,8 +131,8 @@ void FirmwareUpdate::start()
         }
     }
     // Without the saved file the sensor's values would be lost with the old
-    // firmware: no update then.
-    if (!station_.save_params(parameter_file())) {
+    // firmware: no update then. The folder is made if it is not there yet.
+    if (!QDir().mkpath(documents_) || !station_.save_params(parameter_file())) {
         finish(Outcome::ParametersNotSaved);
         return;
     }

@@ -108,7 +108,12 @@ protected:
         ASSERT_TRUE(wait_until([&] { return identified(); }, std::chrono::milliseconds(60000)));
     }
     void click_connect() { window->findChild<QPushButton *>(QStringLiteral("BtnConnect"))->click(); }
-    bool identified() const { return window->timer2_enabled && !window->link.sequence_running(); }
+    // The sequence finished and the actions after it (some run after the
+    // tick) are done.
+    bool identified() const
+    {
+        return window->timer2_enabled && !window->link.sequence_running() && !window->after_connecting_pending();
+    }
 
     void TearDown() override
     {

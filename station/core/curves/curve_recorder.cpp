@@ -1,6 +1,38 @@
 #include "core/curves/curve_recorder.h"
 
-void CurveRecorder::handle_frame(const QByteArray &frame) { handle_sample(decode_sample_frame(frame)); }
+#include "core/settings/station_settings.h"
+#include "core/values/units.h"
+
+RecorderSettings CurveRecorder::settings() const
+{
+    RecorderSettings r;
+    r.auto_save_graph = sources_.settings.auto_save_graph > 0;
+    r.sensor_measures_angle = sources_.calib_params[4].Value > 0;
+    r.external_angle = sources_.settings.external_angle;
+    const Param_t &trigger = sources_.params[7];
+    if (trigger.implemented && trigger.Value > 0)
+        r.angle_trigger_torque = sources_.scale.get_torque(trigger.Value);
+    return r;
+}
+
+void CurveRecorder::handle_frame(QByteArrayView frame)
+{
+    // Samples of the first 100 ms after a start are not recorded: recording
+    // is on, but the start counts only from its time stamp.
+    const bool start_settling = graph_on && !recording_started();
+    if (start_settling)
+        graph_on = false;
+    handle_sample(decode_sample_frame(frame));
+    if (start_settling)
+        graph_on = true;
+}
+
+void CurveRecorder::start_recording()
+{
+    prepare_start();
+    records_from_ms_ = clock_->now_ms() + start_delay_ms;
+    graph_on = true;
+}
 
 void CurveRecorder::count_gap_in_sequence(int sequence)
 {
@@ -10,6 +42,7 @@ void CurveRecorder::count_gap_in_sequence(int sequence)
 
 void CurveRecorder::handle_sample(const SampleFrame &s)
 {
+    const RecorderSettings in = settings();
     last_triggered = triggered;
     double angle = s.angle;
     double torque = s.torque;
@@ -62,17 +95,22 @@ void CurveRecorder::handle_sample(const SampleFrame &s)
         if (triggered && measuring) {
             if (!last_triggered)
                 start_curve();
-            if (!settings.sensor_measures_angle && settings.external_angle)
+            if (!in.sensor_measures_angle && in.external_angle)
                 angle = external_angle_value;
             if (err_count <= max_drawn_gaps && !cut_short_) {
-                draw(s, angle, torque);
+                draw(s, angle, torque, in);
                 if (++drawn_samples_ >= curve_sample_limit)
-                    cut_curve_short();
+                    cut_curve_short(in);
             }
-        } else if (!triggered && last_triggered && settings.auto_save_graph && !cut_short_) {
-            graph_on = false;
-            save_graph_required = true;
+        } else if (!triggered && last_triggered && in.auto_save_graph && !cut_short_) {
+            emit save_due();
         }
+    }
+    if (err_count >= alarm_gaps && graph_on && !datadrop_shown) {
+        // The rest of the curve is lost to the gaps: recording stops here.
+        datadrop_shown = true;
+        graph_on = false;
+        emit lost_samples();
     }
     if (!graph_on)
         err_count = 0;
@@ -91,16 +129,14 @@ void CurveRecorder::handle_sample(const SampleFrame &s)
     emit sample_passed_on(r);
 }
 
-void CurveRecorder::cut_curve_short()
+void CurveRecorder::cut_curve_short(const RecorderSettings &in)
 {
     // What the drop of the trigger would do: the evaluation, and the
     // automatic save.
     cut_short_ = true;
     emit curve_ended();
-    if (settings.auto_save_graph) {
-        graph_on = false;
-        save_graph_required = true;
-    }
+    if (in.auto_save_graph)
+        emit save_due();
     emit curve_cut_short(drawn_samples_);
 }
 
@@ -117,7 +153,7 @@ void CurveRecorder::start_curve()
     tim1 = 0;
 }
 
-void CurveRecorder::draw(const SampleFrame &s, double angle, double torque)
+void CurveRecorder::draw(const SampleFrame &s, double angle, double torque, const RecorderSettings &in)
 {
     if (s.flags & 0x40)
         emit show_border();
@@ -136,7 +172,7 @@ void CurveRecorder::draw(const SampleFrame &s, double angle, double torque)
         chart_.series(n.power_time).add(time, power);
         chart_.series(n.power_angle).add(angle, power);
     }
-    if (!angle_triggered && settings.angle_trigger_torque && torque >= *settings.angle_trigger_torque) {
+    if (!angle_triggered && in.angle_trigger_torque && torque >= *in.angle_trigger_torque) {
         angle_triggered = true;
         angle_trigger_value = angle;
     }
@@ -150,13 +186,4 @@ void CurveRecorder::prepare_start()
     err_count = 0;
     drawn_samples_ = 0;
     datadrop_shown = false;
-}
-
-bool CurveRecorder::take_lost_sample_alarm()
-{
-    if (err_count >= alarm_gaps && graph_on && !datadrop_shown) {
-        datadrop_shown = true;
-        return true;
-    }
-    return false;
 }

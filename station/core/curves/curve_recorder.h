@@ -2,14 +2,27 @@
 
 #include "core/curves/chart_series.h"
 #include "core/curves/sample_frame.h"
+#include "core/platform/clock.h"
+#include "parameters/param_tables.h"
 
 #include <QObject>
 #include <QString>
 #include <cstdint>
 #include <optional>
 
-// What the recorder needs to know about the sensor and the settings; the
-// main window fills it from its fields before samples are handed over.
+struct StationSettings;
+class TorqueScale;
+
+// Where the recorder reads the settings and the sensor's facts, by
+// reference, at every sample: nothing has to copy them in first.
+struct RecorderSources {
+    const StationSettings &settings; // auto_save_graph, external_angle
+    const ParamTable &params;        // 7: the angle window's trigger torque
+    const ParamTable &calib_params;  // 4: the sensor's own encoder resolution
+    const TorqueScale &scale;        // parameter 7 as a torque
+};
+
+// What the recorder makes of its sources for one sample.
 struct RecorderSettings {
     bool auto_save_graph = false;       // save every finished curve
     bool sensor_measures_angle = false; // encoder resolution (calibration parameter 4) > 0
@@ -35,27 +48,37 @@ struct SampleRecord {
 // IDLE, gap counting over the sequence numbers, and the request for an
 // automatic save. Field names follow the station's own names.
 //
-// What the window does at these moments it connects to the signals; they are
+// Whoever acts at these moments connects to the signals; they are
 // emitted while a sample is handled, so every listener runs before the next
 // step of the decoding. The listeners of one signal do not depend on each
 // other's order.
 class CurveRecorder : public QObject {
     Q_OBJECT
 public:
-    explicit CurveRecorder(CurveChart &chart, QObject *parent = nullptr) : QObject(parent), chart_(chart) {}
+    CurveRecorder(CurveChart &chart, const RecorderSources &sources, QObject *parent = nullptr)
+        : QObject(parent), chart_(chart), sources_(sources)
+    {
+    }
 
-    RecorderSettings settings;
+    // The settings as they stand now.
+    RecorderSettings settings() const;
+    // The start's settling time is measured on this clock.
+    void set_clock(const Clock &clock) { clock_ = &clock; }
 
-    // One frame from the input splitter, ACK through BS.
-    void handle_frame(const QByteArray &frame);
+    // One frame from the input splitter, ACK through BS. Samples of the
+    // first 100 ms after a start are decoded but not recorded.
+    void handle_frame(QByteArrayView frame);
     void handle_sample(const SampleFrame &sample);
 
-    // btnplayClick before its wait: a fresh start; graph_on is set by the
-    // caller after the wait.
+    // Start: a fresh curve; samples are recorded from start_delay_ms on
+    // (checked per sample, so nothing waits and a stop right after holds).
+    static constexpr int64_t start_delay_ms = 100;
+    void start_recording();
+    void stop_recording() { graph_on = false; }
+    // Recording is on and past its first 100 ms.
+    bool recording_started() const { return graph_on && clock_->now_ms() >= records_from_ms_; }
+    // A fresh start without the recording switched on.
     void prepare_start();
-    // The lost-sample alarm: due once per graph start when ten gaps were
-    // counted while recording. Marks it shown when due.
-    bool take_lost_sample_alarm();
 
     // Decoding state.
     bool triggered = false;
@@ -64,7 +87,6 @@ public:
     int err_count = 0;
     int tim1 = 0; // 0.5 ms units since the curve start
     bool graph_on = false;
-    bool save_graph_required = false;
     bool datadrop_shown = false;
     QString trqtest_errorstring;
     double rot_speed = 0;
@@ -102,17 +124,27 @@ signals:
     void curve_ended();
     // The curve reached curve_sample_limit and was ended (after curve_ended).
     void curve_cut_short(int samples);
-    // Every decoded sample, recording or not (for a registered program).
+    // Every decoded sample, recording or not (for a registered program and
+    // the graph view).
     void sample_passed_on(const SampleRecord &record);
+    // A curve ended while the automatic save is on: the actual set holds it
+    // now, until the next curve starts (listeners take their copy at once).
+    void save_due();
+    // Ten gaps were counted while recording, once per start: recording
+    // stopped.
+    void lost_samples();
 
 private:
     void count_gap_in_sequence(int sequence);
-    void draw(const SampleFrame &s, double angle, double torque);
+    void draw(const SampleFrame &s, double angle, double torque, const RecorderSettings &in);
     void start_curve();
 
-    void cut_curve_short();
+    void cut_curve_short(const RecorderSettings &in);
 
     CurveChart &chart_;
+    RecorderSources sources_;
+    const Clock *clock_ = &steady_clock();
+    int64_t records_from_ms_ = 0;
     int drawn_samples_ = 0;
     // The curve was ended at its limit while the trigger still holds.
     bool cut_short_ = false;

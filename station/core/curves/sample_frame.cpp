@@ -22,7 +22,7 @@ constexpr Field speed_field{45, 10};
 constexpr Field power_field{55, 11};
 
 // The text of a field; columns beyond the frame read as empty text.
-std::string_view field_text(const QByteArray &frame, Field f)
+std::string_view field_text(QByteArrayView frame, Field f)
 {
     const qsizetype start = f.first - 1;
     if (start >= frame.size())
@@ -31,7 +31,7 @@ std::string_view field_text(const QByteArray &frame, Field f)
     return std::string_view(frame.constData() + start, size_t(len));
 }
 
-int hex_field(const QByteArray &frame, Field f)
+int hex_field(QByteArrayView frame, Field f)
 {
     const std::string_view text = field_text(frame, f);
     if (text.empty())
@@ -47,7 +47,7 @@ int interval_code_of(char digit)
     return value < 0 ? 0 : value;
 }
 
-SampleFrame decode_sample_frame(const QByteArray &frame)
+SampleFrame decode_sample_frame(QByteArrayView frame)
 {
     SampleFrame s;
     s.angle = str2float(field_text(frame, angle_field));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -46,7 +47,7 @@ struct SampleFrame {
 
 // Decodes one frame (its first byte the ACK, its last the BS). Never fails:
 // a field that is not a number reads 0.
-SampleFrame decode_sample_frame(const QByteArray &frame);
+SampleFrame decode_sample_frame(QByteArrayView frame);
 
 // Time step of an interval code digit; a digit that is not hexadecimal is code 0.
 int interval_code_of(char digit);

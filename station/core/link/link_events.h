@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QObject>
 
 // Link events that more than one part of the station listens to. Each part
@@ -10,4 +11,11 @@ class LinkEvents : public QObject {
 signals:
     // The sensor acknowledged a reset: min/max/average cleared.
     void reset_acknowledged();
+    // A curve sample's end byte (BS) was cut from a buffer, whether or not
+    // its frame is whole: the external angle encoder is read up to here
+    // before the sample is decoded.
+    void graph_sample_end();
+    // One curve sample frame, ACK through BS; the view is valid only while
+    // the signal runs.
+    void graph_sample(QByteArrayView frame);
 };

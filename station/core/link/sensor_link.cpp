@@ -72,17 +72,9 @@ void SensorLink::answer_frame(QByteArrayView frame)
 
 void SensorLink::display_frame(QByteArrayView frame) { parse_disp_dataset(frame); }
 
-void SensorLink::graph_sample_end()
-{
-    if (hooks.graph_sample_end)
-        hooks.graph_sample_end();
-}
+void SensorLink::graph_sample_end() { emit events.graph_sample_end(); }
 
-void SensorLink::graph_sample_frame(QByteArrayView frame)
-{
-    if (hooks.graph_sample)
-        hooks.graph_sample(frame);
-}
+void SensorLink::graph_sample_frame(QByteArrayView frame) { emit events.graph_sample(frame); }
 
 void SensorLink::result_frame(QByteArrayView frame)
 {

@@ -27,8 +27,6 @@ struct LinkHooks {
     std::function<void()> close_message_box;                 // ENQ "C"
     std::function<void(const QString &)> scanned_code;       // ENQ "S" text, CR/LF trimmed
     // Frame kinds other parsers own.
-    std::function<void()> graph_sample_end;                  // at every BS byte
-    std::function<void(QByteArrayView)> graph_sample;        // ACK .. BS
     std::function<void(QByteArrayView)> result_dataset;      // SO .. SI
     // Connect sequence.
     std::function<void()> sequence_started;                   // show the progress dialog

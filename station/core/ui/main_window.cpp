@@ -262,10 +262,7 @@ void TForm1::connect_station_ticks()
         forced_scans();
         show_link_state();
     });
-    connect(&station_, &Station::transmit_due, this, [this] {
-        serve_data_exchange();
-        curves_timer_step();
-    });
+    connect(&station_, &Station::transmit_due, this, &TForm1::serve_data_exchange);
     connect(&station_, &Station::transmitted, this, &TForm1::show_link_state);
     connect(&station_, &Station::tick_finished, this, &TForm1::scan_wait_step);
     connect(&station_, &Station::link_lost, this, &TForm1::on_link_lost);

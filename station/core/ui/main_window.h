@@ -78,9 +78,10 @@ class SoundPlayer;
 
 // The station's main window. It holds the settings fields and, in
 // `station()`, the headless station: the sensor link, its transports, the
-// receive buffers and the 10 ms tick. The window keeps the rest of the
-// station's state for the run (live records, curves, results) and does its
-// own part of each tick when the station signals the step.
+// receive buffers, the 10 ms tick, the live status and the curves with their
+// recorder and automatic saver. The window keeps the rest of the station's
+// state for the run (results, peripherals) and does its own part of each
+// tick when the station signals the step; it is the curves' view.
 // The logic lives in headless classes; this window wires them to controls.
 class TForm1 : public QMainWindow, public StationSettings {
     Q_OBJECT
@@ -169,7 +170,7 @@ public:
     // ---- Message texts and language files (main_window_language.cpp) ----
     // Kind of the connected sensor: 0 torque, 1 force. Language-file lines
     // marked "T" or "F" apply only to that kind.
-    int unit_type = unit_type_torque;
+    int &unit_type = station_.unit_type;
     // Reads "<language>.lan" and applies it to every window and to Messages;
     // reports its own failures; then refreshes the texts built from Messages.
     void loadlanguage(const QString &language);
@@ -256,7 +257,7 @@ public:
     int supervisor = 0; // access level 0..3
     // Error text of the last error sample of the curve stream (written by the
     // curve decoding), shown in status panel 0 after every split.
-    QString trqtest_errorstring;
+    QString &trqtest_errorstring = station_.recorder.trqtest_errorstring;
     // Registered by the scanner / part-data code: a part code the sensor
     // forwarded in a display frame.
     std::function<void(const QString &)> on_sensor_part_code;
@@ -289,6 +290,10 @@ public:
     // The last step of the connect sequence: views, recording, access
     // level, texts, firmware check, value items, parameter snapshot.
     void actions_after_connecting();
+    // Its part with file work (the language file, the sensor snapshot),
+    // queued to run after the tick; pending until it ran.
+    void actions_after_connecting_files();
+    bool after_connecting_pending() const { return after_connecting_pending_; }
     // Tells the operator when the sensor's firmware is not the expected one.
     void firmware_check();
     // The progress dialog of the connect sequence's reads.
@@ -409,8 +414,8 @@ public:
     int connect_failed_messages_shown() const { return connect_failed_messages_; }
 
     // ---- Live values, units, sensor feedback, other programs (main_window_values.cpp) ----
-    TorqueScale torque_scale;       // selected unit and the sensor's range
-    LiveStatus live;                // values, all_values, A/D ring, external channel
+    TorqueScale &torque_scale = station_.torque_scale; // selected unit and the sensor's range
+    LiveStatus &live = station_.live; // values, all_values, A/D ring, external channel
     value_type &values = live.values;
     all_values_type &all_values = live.all_values;
     ResultSounds result_sounds;
@@ -472,9 +477,10 @@ signals:
 public:
 
     // ---- Curves and graph view (main_window_curves.cpp) ----
-    // The curve model (twenty series, base units) and its view Chart1.
-    CurveChart curve_chart;
-    CurveRecorder recorder{curve_chart};
+    // The curve model (twenty series, base units), its recorder and the
+    // automatic saver are the station's; Chart1 is their view.
+    CurveChart &curve_chart = station_.curve_chart;
+    CurveRecorder &recorder = station_.recorder;
     SnugEditor snug{curve_chart};
     GraphView *Chart1 = nullptr;
     int export_num = 0;
@@ -488,12 +494,10 @@ public:
         int global_digits = 255;   // decimals of the torque display, 255 unknown
         // (the external channel is live.ext)
     } curve_units;
-    // Settings and sensor facts the curves use, copied from the settings,
-    // the parameter tables and the unit state by sync_curve_inputs().
+    // Settings and sensor facts the graph view uses, copied from the
+    // settings, the parameter tables and the unit state by sync_curve_inputs()
+    // (the recorder and the saver read the settings themselves).
     struct CurveSettings {
-        int auto_save_graph = 0;
-        QString auto_save_graph_path;
-        int start_graph_with_scancode = 0;
         bool sensor_measures_angle = false; // calibration parameter 4 > 0
         bool external_angle = false;
         int trigger_mode = 0;               // parameter 2
@@ -502,23 +506,25 @@ public:
         double angle_trigger_level = 0;     // parameter 7 as torque (get_torque), N·m or N
         double angle_min = 0, angle_max = 0; // parameters 8, 9 in tenths of a degree
     } curve_settings;
-    // Replaceable for tests and by the dialogs' owners.
-    std::function<void(const QString &)> curves_message_box; // modal box with an empty caption
-    std::function<void(const QString &)> curves_data_drop_banner; // non-modal blue banner
-    std::function<bool()> curves_ask_reference;   // true: load as reference curve
+    // The curves' messages: a box with an empty caption ("curves_message")
+    // and the blue banner; neither is modal, the tick may be running.
+    void curves_message_box(const QString &text);
+    void curves_data_drop_banner(const QString &text);
+    bool curves_ask_reference(); // true: load as reference curve
     void curves_open_graph_export(bool multiple); // exports/ui/main_window_spreadsheet_exports.cpp
-    std::function<void(const SampleRecord &)> curves_pass_on; // sendgraphmessage
-    // get_torque_string_value of the units code (value in base units -> text
-    // in the selected unit with the sensor's decimals), used while connected.
-    std::function<QString(double)> curves_torque_text;
 
     void build_curve_controls();
-    // Copies the settings, parameters and unit state the curves read into
-    // curve_settings and curve_units.
+    // Copies the settings, parameters and unit state the graph view reads
+    // into curve_settings and curve_units.
     void sync_curve_inputs();
     void curves_form_show();          // start-up: export set count, time view
-    void graph_sample_received(const QByteArray &frame); // one ACK..BS frame from the splitter
-    void curves_timer_step();         // transmitter tick: automatic save, lost-sample alarm
+    // One ACK..BS frame as the splitter hands it to the station's recorder.
+    void graph_sample_received(const QByteArray &frame) { recorder.handle_frame(frame); }
+    // The automatic save's progress and outcome, from the station's saver.
+    void automatic_save_started(int samples);
+    void automatic_save_finished(const QString &path, bool written);
+    // Recording stopped for lost samples: the banner, the buttons.
+    void lost_samples_shown();
     bool sensor_connected() const;
     void btngraphtimeClick();
     void btngraphangleClick();
@@ -534,10 +540,10 @@ public:
     void btnresetClick();
     void curves_reset_acknowledged(); // the sensor acknowledged a reset
     // A start records from 100 ms after the click on, by this clock.
-    static constexpr int64_t recording_start_delay_ms = 100;
-    void set_curves_clock(const Clock &clock) { curves_clock_ = &clock; }
+    static constexpr int64_t recording_start_delay_ms = CurveRecorder::start_delay_ms;
+    void set_curves_clock(const Clock &clock) { recorder.set_clock(clock); }
     // Recording is on and past its first 100 ms: samples are drawn.
-    bool recording_started() const { return recorder.graph_on && curves_clock_->now_ms() >= recording_starts_at_ms_; }
+    bool recording_started() const { return recorder.recording_started(); }
     void auswertung();
     void bt_br_editClick();
     void bt_br_downClick();
@@ -551,7 +557,7 @@ public:
     void btnsaveExcelClick();
     void repaint_chart();
     void update_chart_decorations(); // titles and bands before each repaint
-    QString chart_left_label(double value) const;
+    QString chart_left_label(double value);
     // Largest and smallest y of the torque series on the chart (the
     // decimals of torque texts while the sensor's range is unknown).
     std::pair<double, double> chart_torque_extremes() const;
@@ -703,8 +709,6 @@ private:
     bool closed_ = false;
     bool close_after_update_ = false; // a stop request came while the firmware update ran
 
-    const Clock *curves_clock_ = &steady_clock();
-    int64_t recording_starts_at_ms_ = 0;
 
     // ---- Results (private) ----
     void build_results_controls();
@@ -773,6 +777,7 @@ private:
     QPointer<QWidget> last_active_popup_;
     QPointer<QWidget> link_lost_box_;
     int link_lost_messages_ = 0;
+    bool after_connecting_pending_ = false; // the queued part of actions_after_connecting
     // A note in status panel 0 for a few seconds (dropped receive bytes, a
     // file that could not be written), before the sensor's error text returns.
     void show_status_note(const QString &text);

@@ -173,9 +173,6 @@ void TForm1::build_curve_controls()
 
     Chart1->left_label = [this](double v) { return chart_left_label(v); };
     Chart1->before_refresh = [this] { update_chart_decorations(); };
-    curves_torque_text = [this](double v) {
-        return torque_scale.get_torque_string_value(v, [this] { return chart_torque_extremes(); });
-    };
     Chart1->right_label = [this](double v) -> QString {
         if (!Chart1->series_visible(13) && !Chart1->series_visible(14))
             return QString::number(v, 'g', 10);
@@ -193,55 +190,64 @@ void TForm1::build_curve_controls()
     connect(&recorder, &CurveRecorder::show_border, this, [this] { Chart1->set_border_visible(true); });
     connect(&recorder, &CurveRecorder::curve_ended, this, &TForm1::auswertung);
     connect(&recorder, &CurveRecorder::curve_cut_short, this, [this](int samples) {
-        if (curves_data_drop_banner)
-            curves_data_drop_banner(
-                QStringLiteral("The curve was ended after %1 samples, the longest curve kept: the torque stayed above "
-                               "the trigger. Recording goes on once it drops.")
-                    .arg(samples));
+        curves_data_drop_banner(
+            QStringLiteral("The curve was ended after %1 samples, the longest curve kept: the torque stayed above "
+                           "the trigger. Recording goes on once it drops.")
+                .arg(samples));
     });
-    connect(&recorder, &CurveRecorder::sample_passed_on, this, [this](const SampleRecord &r) {
-        if (curves_pass_on)
-            curves_pass_on(r);
+    connect(&recorder, &CurveRecorder::sample_passed_on, this, [this] {
+        if (recorder.graph_on || !recorder.triggered)
+            Chart1->schedule_refresh();
     });
-    link.hooks.graph_sample = [this](QByteArrayView frame) { graph_sample_received(frame.toByteArray()); };
+    connect(&recorder, &CurveRecorder::lost_samples, this, &TForm1::lost_samples_shown);
+    connect(&station_.automatic_save, &AutomaticGraphSaver::save_started, this, &TForm1::automatic_save_started);
+    connect(&station_.automatic_save, &AutomaticGraphSaver::save_finished, this, &TForm1::automatic_save_finished);
+    // A code that would name a file elsewhere is no file name: the curve is
+    // not saved, and the operator hears why.
+    connect(&station_.automatic_save, &AutomaticGraphSaver::save_refused, this,
+            [this] { curves_message_box(Messages[5]); });
     connect(&link.events, &LinkEvents::reset_acknowledged, this, &TForm1::curves_reset_acknowledged);
+}
 
+void TForm1::curves_message_box(const QString &text)
+{
     // Not modal: the automatic save and the foot switch reach it from the
     // tick, which must go on reading the sensor while the box is open.
-    curves_message_box = [this](const QString &text) { open_message_box(this, text, "curves_message"); };
-    curves_data_drop_banner = [this](const QString &text) {
-        if (form_error) {
-            form_error->error_text = text;
-            form_error->error_color = Qt::blue;
-            form_error->font_color = Qt::white;
-            form_error->show_clear = false;
-            form_error->form_type = 0;
-            form_error->setModal(false);
-            form_error->show();
-            return;
-        }
-        auto *box = new QMessageBox(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, this);
-        box->setObjectName("form_error_data_drop");
-        box->setStyleSheet("QMessageBox { background-color: blue; } QLabel { color: white; }");
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setModal(false);
-        box->show();
-    };
-    curves_ask_reference = [this] {
-        QMessageBox box(QMessageBox::Question, QString(), Messages[25], QMessageBox::NoButton, this);
-        QPushButton *reference = box.addButton(Messages[26].isEmpty() ? "Reference" : Messages[26], QMessageBox::YesRole);
-        box.addButton(Messages[27].isEmpty() ? "Actual" : Messages[27], QMessageBox::NoRole);
-        exec_modal(box);
-        return box.clickedButton() == reference;
-    };
+    open_message_box(this, text, "curves_message");
+}
+
+void TForm1::curves_data_drop_banner(const QString &text)
+{
+    if (form_error) {
+        form_error->error_text = text;
+        form_error->error_color = Qt::blue;
+        form_error->font_color = Qt::white;
+        form_error->show_clear = false;
+        form_error->form_type = 0;
+        form_error->setModal(false);
+        form_error->show();
+        return;
+    }
+    auto *box = new QMessageBox(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, this);
+    box->setObjectName("form_error_data_drop");
+    box->setStyleSheet("QMessageBox { background-color: blue; } QLabel { color: white; }");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
+bool TForm1::curves_ask_reference()
+{
+    QMessageBox box(QMessageBox::Question, QString(), Messages[25], QMessageBox::NoButton, this);
+    QPushButton *reference = box.addButton(Messages[26].isEmpty() ? "Reference" : Messages[26], QMessageBox::YesRole);
+    box.addButton(Messages[27].isEmpty() ? "Actual" : Messages[27], QMessageBox::NoRole);
+    exec_modal(box);
+    return box.clickedButton() == reference;
 }
 
 void TForm1::sync_curve_inputs()
 {
     CurveSettings &c = curve_settings;
-    c.auto_save_graph = auto_save_graph;
-    c.auto_save_graph_path = auto_save_graph_path;
-    c.start_graph_with_scancode = start_graph_with_scancode;
     c.external_angle = external_angle;
     c.sensor_measures_angle = calib_params[4].Value > 0;
     const auto value = [this](int n) { return params[n].implemented ? params[n].Value : 0; };
@@ -283,14 +289,12 @@ bool TForm1::sensor_connected() const
     return timer1_enabled;
 }
 
-QString TForm1::chart_left_label(double value) const
+QString TForm1::chart_left_label(double value)
 {
     // Connected: the sensor's decimals once known; otherwise (and for loaded
     // curves) the loaded-curve form.
-    if (sensor_connected() && curves_torque_text)
-        return curves_torque_text(value);
-    if (sensor_connected() && curve_units.global_digits < 200)
-        return QString::number(value * curve_units.unit_factor, 'f', curve_units.global_digits);
+    if (sensor_connected())
+        return torque_scale.get_torque_string_value(value, [this] { return chart_torque_extremes(); });
     return loaded_value_text(value, curve_units.unit_factor);
 }
 
@@ -322,60 +326,33 @@ void TForm1::curves_form_show()
     move_snug_controls_into_value_boxes(this);
     export_num = curve_export_set::count_at_start_up();
     ui.btnseries->setText(QString::number(export_num));
-    recorder.graph_on = false;
+    recorder.stop_recording();
     btngraphtimeClick();
     Chart1->set_title(Messages[80]);
 }
 
-void TForm1::graph_sample_received(const QByteArray &frame)
+void TForm1::automatic_save_started(int samples)
 {
-    sync_curve_inputs();
-    recorder.settings.auto_save_graph = curve_settings.auto_save_graph > 0;
-    recorder.settings.sensor_measures_angle = curve_settings.sensor_measures_angle;
-    recorder.settings.external_angle = curve_settings.external_angle;
-    recorder.settings.angle_trigger_torque =
-        curve_settings.angle_trigger_on ? std::optional<double>(curve_settings.angle_trigger_level)
-                                        : std::nullopt;
-    // Samples of the first 100 ms after a start are not recorded: recording
-    // is on, but the start counts only from its time stamp.
-    const bool start_settling = recorder.graph_on && !recording_started();
-    if (start_settling)
-        recorder.graph_on = false;
-    recorder.handle_frame(frame);
-    if (start_settling)
-        recorder.graph_on = true;
-    trqtest_errorstring = recorder.trqtest_errorstring;
-    if (recorder.graph_on || !recorder.triggered)
-        Chart1->schedule_refresh();
+    // The save runs on the saver's worker; the bar shows until it reports.
+    if (form_progress) {
+        form_progress->Progressbar1->setRange(0, samples);
+        form_progress->Progressbar1->setValue(0);
+        form_progress->show();
+    }
 }
 
-void TForm1::curves_timer_step()
+void TForm1::automatic_save_finished(const QString &, bool written)
 {
-    sync_curve_inputs();
-    if (recorder.save_graph_required) {
-        recorder.save_graph_required = false;
-        const QLabel *scan = ui.xlb_scancode;
-        const QLabel *serial = ui.xlb_serial;
-        const AutomaticSaveName name = automatic_graph_file_name(
-            curve_settings.auto_save_graph_path, curve_settings.start_graph_with_scancode > 0,
-            scan ? scan->text() : QString(), serial ? serial->text() : QString(), QDateTime::currentDateTime(), {});
-        if (name.refused) {
-            // A code that would name a file elsewhere is no file name: the
-            // curve is not saved, and the operator hears why.
-            if (curves_message_box)
-                curves_message_box(Messages[5]);
-        } else {
-            save_graphics(name.path);
-        }
-        recorder.graph_on = true;
-    }
-    if (recorder.take_lost_sample_alarm()) {
-        if (curves_data_drop_banner)
-            curves_data_drop_banner(Messages[13]);
-        BtnStopClick();
-        inbuffer.clear();
-        flushcomm();
-    }
+    if (station_.automatic_save.pending() == 0)
+        close_progress();
+    if (!written)
+        curves_message_box(Messages[5]);
+}
+
+void TForm1::lost_samples_shown()
+{
+    curves_data_drop_banner(Messages[13]);
+    BtnStopClick();
 }
 
 void TForm1::repaint_chart()
@@ -540,21 +517,18 @@ void TForm1::btnplayClick()
     set_controls_enabled({ui.bt_br_edit, ui.bt_br_down, ui.bt_br_up}, false);
     snug.reset();
     Chart1->set_border_visible(false);
-    recorder.prepare_start();
     ui.btnplay->setEnabled(false);
     ui.BtnStop->setEnabled(true);
     ui.btnCursor->setEnabled(false);
     close_cursor_window();
     repaint_chart();
-    // Samples arriving in the next 100 ms are not recorded (checked per
-    // sample, so nothing waits here and a Stop right after the start holds).
-    recording_starts_at_ms_ = curves_clock_->now_ms() + recording_start_delay_ms;
-    recorder.graph_on = true;
+    // Samples arriving in the next 100 ms are not recorded.
+    recorder.start_recording();
 }
 
 void TForm1::BtnStopClick()
 {
-    recorder.graph_on = false;
+    recorder.stop_recording();
     ui.btnplay->setEnabled(true);
     ui.BtnStop->setEnabled(false);
     ui.btnCursor->setEnabled(true);
@@ -660,7 +634,7 @@ bool TForm1::save_graphics(const QString &path)
     const QByteArray text = build_graph_file(curve_chart, unit_type, live.ext.kind);
     const bool written = !path.isEmpty() && write_graph_file(path, text);
     close_progress();
-    if (!written && curves_message_box)
+    if (!written)
         curves_message_box(Messages[5]);
     return written;
 }
@@ -672,7 +646,7 @@ bool TForm1::open_graph_file_into(const QString &path, SeriesSet target)
     const GraphFileRead read = read_graph_file(path);
     const GraphOpenOutcome o = open_graph_file(curve_chart, target, read,
                                                {sensor_connected(), unit_type, live.ext.kind});
-    if (o.message >= 0 && curves_message_box)
+    if (o.message >= 0)
         curves_message_box(Messages[o.message]);
     if (o.loaded) {
         unit_type = o.unit_type;
@@ -707,7 +681,7 @@ void TForm1::BtnOpenClick(QObject *sender)
         if (path.isEmpty())
             return;
     }
-    const bool reference = curves_ask_reference ? curves_ask_reference() : false;
+    const bool reference = curves_ask_reference();
     open_graph_file_into(path, reference ? SeriesSet::reference : SeriesSet::actual);
 }
 
@@ -731,10 +705,10 @@ void TForm1::btnseriesMouseDown(Qt::MouseButton button)
                 const QString path = curve_export_set::file_path(export_num);
                 ++export_num;
                 save_graphics(path);
-            } else if (curves_message_box) {
+            } else {
                 curves_message_box(Messages[6]);
             }
-        } else if (curves_message_box) {
+        } else {
             curves_message_box(Messages[39]);
         }
     } else if (button == Qt::RightButton) {
@@ -748,8 +722,7 @@ void TForm1::btnsaveExcelClick()
 {
     if (export_num == 0) {
         if (curve_chart.series(1).empty()) {
-            if (curves_message_box)
-                curves_message_box(Messages[6]);
+            curves_message_box(Messages[6]);
             return;
         }
         curves_open_graph_export(false);

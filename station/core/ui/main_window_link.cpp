@@ -1,5 +1,6 @@
 #include "core/ui/main_window.h"
 #include "parameters/param_pages.h"
+#include "core/ui/graph_view.h"
 #include "core/ui/message_box.h"
 
 #include "core/link/byte_transport.h"
@@ -15,6 +16,7 @@
 #include <QKeyEvent>
 #include <QWindow>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 // How long the note about dropped receive bytes stays in status panel 0.
@@ -129,8 +131,6 @@ void TForm1::actions_after_connecting()
         btnresultsplayClick();
     check_password(password);
     refresh_values();
-    // The language file may carry texts for this kind of sensor only.
-    loadlanguage(program_language);
     btngraphtimeClick();
     const bool angle_source = calib_params[4].Value > 0 || external_angle;
     if (angle_source && last_angle_selected > 0)
@@ -139,6 +139,27 @@ void TForm1::actions_after_connecting()
     refresh_values();
     close_progress();
     firmware_check();
+    show_unit_items();
+    show_value_items();
+    show_values_window_items();
+    // The language file and the sensor snapshot are file work: they run
+    // after the tick, whose poll step finished the sequence.
+    after_connecting_pending_ = true;
+    QMetaObject::invokeMethod(this, &TForm1::actions_after_connecting_files, Qt::QueuedConnection);
+}
+
+void TForm1::actions_after_connecting_files()
+{
+    after_connecting_pending_ = false;
+    // The link went down before this ran: nothing of that sensor to show.
+    if (!sensor_connected())
+        return;
+    // The language file may carry texts for this kind of sensor only; the
+    // texts built from Messages are built again from the reloaded ones.
+    loadlanguage(program_language);
+    if (Chart1)
+        Chart1->set_title(Messages[ui.btngraphtime && !ui.btngraphtime->isEnabled() ? 80 : 81]);
+    refresh_values();
     show_unit_items();
     show_value_items();
     show_values_window_items();

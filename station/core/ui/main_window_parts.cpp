@@ -7,9 +7,19 @@ void TForm1::connect_station_parts()
     setup_exports();
 
     // Every decoded curve sample goes to a registered program, recording or not.
-    curves_pass_on = [this](const SampleRecord &r) {
+    connect(&recorder, &CurveRecorder::sample_passed_on, this, [this](const SampleRecord &r) {
         sendgraphmessage(graph_value_type{r.trq1, r.trq2, r.ang1, r.tim1, r.spd, r.pwr, r.inword});
-    };
+    });
+
+    // The external angle encoder's stream is read up to each curve sample's
+    // end byte, before that sample is decoded, so the sample carries the
+    // angle of its own moment.
+    connect(&link.events, &LinkEvents::graph_sample_end, this, [this] {
+        if (!external_angle)
+            return;
+        angle_encoder.decode(recorder.triggered);
+        sync_external_angle();
+    });
 
     // The external angle encoder counts from zero for every tightening: it
     // takes its zero at each idle sample and at the start of a curve.

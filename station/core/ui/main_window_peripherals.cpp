@@ -384,11 +384,8 @@ void TForm1::forced_scans()
 
 void TForm1::comport_angleReceiveCallBack(const QByteArray &Data)
 {
+    // Decoded at the next curve sample's end byte (connect_station_parts).
     angle_encoder.receive(Data);
-    // Decoded as it arrives so the buffer stays small while no curve runs;
-    // the angle follows only during a tightening.
-    angle_encoder.decode(peripheral_hooks.curve_triggered && peripheral_hooks.curve_triggered());
-    sync_external_angle();
 }
 
 void TForm1::ComPort_ivrelReceiveCallBack(const QByteArray &Data) { handle_ivrel_bytes(Data); }

@@ -418,8 +418,10 @@ void TForm1::ed_result_partnoChange()
     const bool empty = partno.isEmpty() && text_of(ui.ed_result_comment()).isEmpty();
     if (QLabel *caption = ui.xlb_result_comment)
         caption->setVisible(!empty);
+    // The automatic graph save names its files after it too.
+    station_.scan_code_label = empty ? QString() : partno;
     if (QLabel *scan_label = ui.xlb_scancode)
-        scan_label->setText(empty ? QString() : partno);
+        scan_label->setText(station_.scan_code_label);
 }
 
 void TForm1::results_row_changed(int row)

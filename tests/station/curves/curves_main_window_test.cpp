@@ -9,6 +9,9 @@
 #include "support/test_support.h"
 
 #include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -18,14 +21,14 @@
 
 using namespace curves_test;
 using brisvane_test::data_path;
+using brisvane_test::wait_until;
+using namespace std::chrono_literals;
 
 namespace {
 
 struct CurvesWindow : ::testing::Test {
     ManualClock clock;
     TForm1 form;
-    QStringList messages;
-    int banners = 0;
     int sequence = 0;
 
     void SetUp() override
@@ -35,13 +38,25 @@ struct CurvesWindow : ::testing::Test {
         // The snug value boxes shown, so the evaluation draws its markers.
         form.visible_values_main |= (1 << 18) | (1 << 19);
         form.show_value_items();
-        form.curves_message_box = [this](const QString &t) { messages << t; };
-        form.curves_data_drop_banner = [this](const QString &) { ++banners; };
         Messages.set(5, "Cannot save file!");
         Messages.set(6, "No data to export!");
         Messages.set(39, "Up to 20 Curves can be exported!");
     }
     QPushButton *button(const char *name) { return form.findChild<QPushButton *>(name); }
+    // The texts of the open boxes of one kind: "curves_message" or the
+    // blue data-drop banner "form_error_data_drop".
+    QStringList open_boxes(const char *name) const
+    {
+        QStringList texts;
+        for (const QMessageBox *box : form.findChildren<QMessageBox *>(name))
+            if (box->isVisible())
+                texts << box->text();
+        return texts;
+    }
+    QStringList messages() const { return open_boxes("curves_message"); }
+    QStringList banners() const { return open_boxes("form_error_data_drop"); }
+    // The automatic saves handed to the worker have reported back.
+    bool saves_done() { return wait_until([&] { return form.station().automatic_save.pending() == 0; }, 30s); }
     // Start, then past the first 100 ms in which samples are not recorded.
     void start_recording()
     {
@@ -86,11 +101,10 @@ TEST_F(CurvesWindow, SimulatedTighteningIsSavedAutomaticallyUnderItsName)
     for (int i = 0; i < 50; ++i)
         sample(i < 40 ? i * 0.1 : 4 - (i - 40) * 0.1, i);
     idle_sample();
-    EXPECT_FALSE(form.recorder.graph_on);
+    EXPECT_TRUE(form.recorder.graph_on); // recording goes on
     EXPECT_EQ(form.snug.max_point(), 40);
     EXPECT_TRUE(button("bt_br_edit")->isEnabled());
-    form.curves_timer_step();
-    EXPECT_TRUE(form.recorder.graph_on); // recording resumes
+    ASSERT_TRUE(saves_done());
     const QStringList files = QDir(dir.path()).entryList({"*.kqg"});
     ASSERT_EQ(files.size(), 1) << files.join(",").toStdString();
     EXPECT_TRUE(QRegularExpression("^_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.kqg$").match(files[0]).hasMatch())
@@ -99,7 +113,11 @@ TEST_F(CurvesWindow, SimulatedTighteningIsSavedAutomaticallyUnderItsName)
     ASSERT_EQ(back.file.samples.size(), 50u);
     EXPECT_EQ(back.file.samples[40].marker, 'P');
     EXPECT_DOUBLE_EQ(back.file.samples[49].time, 50 * 0.001);
-    EXPECT_TRUE(messages.isEmpty());
+    // The worker wrote what the save button writes, byte for byte.
+    QFile written(dir.filePath(files[0]));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), build_graph_file(form.curve_chart, form.unit_type, form.live.ext.kind));
+    EXPECT_TRUE(messages().isEmpty());
 }
 
 TEST_F(CurvesWindow, StartRecordsFrom100MsOnAndAStopRightAfterItHolds)
@@ -135,58 +153,58 @@ TEST_F(CurvesWindow, TenGapsShowTheBannerOnceAndStopRecording)
         sequence += 3;
         sample(1, 1);
     }
-    form.inbuffer = "pending";
-    form.curves_timer_step();
-    form.curves_timer_step();
-    EXPECT_EQ(banners, 1);
+    EXPECT_EQ(banners(), QStringList{Messages[13]});
     EXPECT_FALSE(form.recorder.graph_on);
     EXPECT_TRUE(button("btnplay")->isEnabled());
+    // The command input around the lost samples is dropped at the
+    // transmitter's point of the next tick.
+    form.inbuffer = "pending";
+    form.station().tick();
     EXPECT_TRUE(form.inbuffer.isEmpty());
-    form.recorder.graph_on = true; // further gaps before the next start: no banner
-    for (int gap = 0; gap < 12; ++gap) {
+    for (int gap = 0; gap < 12; ++gap) { // further gaps before the next start: no banner
         sequence += 3;
         sample(1, 1);
     }
-    form.curves_timer_step();
-    EXPECT_EQ(banners, 1);
+    form.station().tick();
+    EXPECT_EQ(banners().size(), 1);
 }
 
 // A trigger that never drops (a tool left loaded, a sensor stuck above its
-// trigger): the curve ends at its limit as at a drop (evaluated, saved once),
-// the banner says why, nothing more is kept until the drop, and the next
-// tightening records again. A small limit stands for the ten minutes.
+// trigger): the curve ends at its limit of ten minutes at the highest rate
+// as at a drop (evaluated), the banner says why, nothing more is kept until
+// the drop, and the next tightening records again. (The automatic save at
+// the limit is the recorder's own test.)
 TEST_F(CurvesWindow, ACurveWhoseTriggerNeverDropsEndsAtItsLimit)
 {
-    QTemporaryDir dir;
-    form.auto_save_graph = 1;
-    form.auto_save_graph_path = dir.path();
-    form.recorder.curve_sample_limit = 100;
-    QStringList banner_texts;
-    form.curves_data_drop_banner = [&](const QString &text) { banner_texts << text; };
+    const int limit = CurveRecorder::default_curve_sample_limit;
     start_recording();
     idle_sample();
-    for (int i = 0; i < 250; ++i) {
-        sample(1 + i * 0.01, i);
-        form.curves_timer_step();
+    // The samples go in as the splitter's frames decode to, without the text
+    // round trip: ten minutes of frames would take long to parse.
+    SampleFrame s;
+    s.kind = SampleKind::measuring;
+    s.time_step = 1;
+    for (int i = 0; i < limit + 150; ++i) {
+        s.sequence = sequence++ & 0xFFFF;
+        s.torque = 1 + i * 1e-6;
+        s.angle = i;
+        form.recorder.handle_sample(s);
     }
-    EXPECT_EQ(form.curve_chart.series(2).count(), 100u);
-    EXPECT_EQ(form.snug.max_point(), 99) << "the curve was evaluated where it ended";
+    EXPECT_EQ(form.curve_chart.series(2).count(), size_t(limit));
+    EXPECT_EQ(form.snug.max_point(), limit - 1) << "the curve was evaluated where it ended";
+    const QStringList banner_texts = banners();
     ASSERT_EQ(banner_texts.size(), 1);
-    EXPECT_TRUE(banner_texts[0].contains("ended after 100 samples")) << banner_texts[0].toStdString();
-    const QStringList saved = QDir(dir.path()).entryList({"*.kqg"});
-    ASSERT_EQ(saved.size(), 1);
-    EXPECT_EQ(read_graph_file(dir.filePath(saved[0])).file.samples.size(), 100u);
+    EXPECT_TRUE(banner_texts[0].contains(QStringLiteral("ended after %1 samples").arg(limit)))
+        << banner_texts[0].toStdString();
     EXPECT_TRUE(form.recorder.graph_on) << "recording goes on";
 
-    idle_sample(); // the real drop: no second evaluation or save
-    form.curves_timer_step();
-    EXPECT_EQ(QDir(dir.path()).entryList({"*.kqg"}).size(), 1);
-    EXPECT_EQ(form.curve_chart.series(2).count(), 100u);
+    idle_sample(); // the real drop: no second evaluation
+    EXPECT_EQ(form.curve_chart.series(2).count(), size_t(limit));
 
     for (int i = 0; i < 20; ++i)
         sample(2, i);
     EXPECT_EQ(form.curve_chart.series(2).count(), 20u) << "the next curve is recorded";
-    EXPECT_EQ(banner_texts.size(), 1);
+    EXPECT_EQ(banners().size(), 1);
 }
 
 TEST_F(CurvesWindow, BadFileLeavesTheCurveAndForceFileWhileDisconnectedStaysForce)
@@ -196,7 +214,7 @@ TEST_F(CurvesWindow, BadFileLeavesTheCurveAndForceFileWhileDisconnectedStaysForc
     EXPECT_EQ(form.snug.max_point(), 2);
     EXPECT_FALSE(form.open_graph_file_into(data_path("graph_files/unknown_version.kqg"), SeriesSet::actual));
     EXPECT_EQ(form.curve_chart.series(2).count(), 3u);
-    ASSERT_EQ(messages.size(), 1);
+    ASSERT_EQ(messages().size(), 1);
 
     ASSERT_TRUE(form.open_graph_file_into(data_path("graph_files/v12.kqg"), SeriesSet::actual));
     EXPECT_EQ(form.unit_type, 1);
@@ -209,14 +227,14 @@ TEST_F(CurvesWindow, ExportSetTakesTwentyCurvesAndRightClickDeletesThem)
     curve_export_set::delete_all();
     form.btnseriesMouseDown(Qt::RightButton);
     form.btnseriesMouseDown(Qt::LeftButton);
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0], Messages[6]);
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(messages()[0], Messages[6]);
     form.curve_chart.series(1).add(1, 1);
     form.curve_chart.series(2).add(0.001, 1);
     for (int i = 0; i < 21; ++i)
         form.btnseriesMouseDown(Qt::LeftButton);
     EXPECT_EQ(form.export_num, 20);
-    EXPECT_EQ(messages.last(), Messages[39]);
+    EXPECT_EQ(messages().last(), Messages[39]);
     EXPECT_EQ(button("btnseries")->text(), "20");
     EXPECT_EQ(curve_export_set::count_at_start_up(), 20);
     form.btnseriesMouseDown(Qt::RightButton);
@@ -227,9 +245,10 @@ TEST_F(CurvesWindow, ExportSetTakesTwentyCurvesAndRightClickDeletesThem)
 TEST_F(CurvesWindow, ScanCodeThatIsNoFileNameSkipsTheAutomaticSave)
 {
     QTemporaryDir dir;
-    auto *scan = form.findChild<QLabel *>("xlb_scancode");
-    ASSERT_NE(scan, nullptr);
-    scan->setText("../../x");
+    // The operator types a part number that would lead out of the folder.
+    ASSERT_NE(form.ui.ed_result_partno(), nullptr);
+    form.ui.ed_result_partno()->setText("../../x");
+    EXPECT_EQ(form.findChild<QLabel *>("xlb_scancode")->text(), "../../x");
     form.auto_save_graph = 1;
     form.start_graph_with_scancode = 1;
     form.auto_save_graph_path = dir.path();
@@ -237,9 +256,9 @@ TEST_F(CurvesWindow, ScanCodeThatIsNoFileNameSkipsTheAutomaticSave)
     idle_sample();
     sample(1, 1);
     idle_sample();
-    form.curves_timer_step();
+    ASSERT_TRUE(saves_done());
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
-    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages(), QStringList{Messages[5]});
     EXPECT_TRUE(form.recorder.graph_on);
 }
 
@@ -411,7 +430,8 @@ TEST_F(CurvesWindow, ACurveStartTurnsOffTheSnugButtonsAndTheBorderAndZeroesTheEn
     form.Chart1->set_border_visible(true);
     button("bt_br_edit")->setEnabled(true);
     std::vector<SampleRecord> passed;
-    form.curves_pass_on = [&](const SampleRecord &r) { passed.push_back(r); };
+    QObject::connect(&form.recorder, &CurveRecorder::sample_passed_on,
+                     [&](const SampleRecord &r) { passed.push_back(r); });
 
     start_recording();
     idle_sample();

@@ -1,7 +1,11 @@
 #include "core/curves/curve_recorder.h"
 #include "core/curves/snug_torque.h"
+#include "core/platform/clock.h"
+#include "core/settings/station_settings.h"
+#include "core/values/units.h"
 #include "sample_frames.h"
 
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -10,21 +14,33 @@ using namespace curves_test;
 
 namespace {
 
-// A recorder on its own curve model, recording, with the snug evaluation at
+// The settings and sensor tables a recorder reads, as the station holds them.
+struct RecorderInputs {
+    StationSettings settings;
+    ParamTable params{};
+    ParamTable calib_params{};
+    TorqueScale scale;
+    ManualClock clock;
+    RecorderSources sources() { return {settings, params, calib_params, scale}; }
+};
+
+// A recorder on its own curve model, recording (started as the station
+// starts it, past the start's settling time), with the snug evaluation at
 // each curve end as the main window wires it.
-struct Station {
+struct Station : RecorderInputs {
     CurveChart chart;
     SnugEditor snug{chart};
     int curve_ends = 0;
     int curve_starts = 0;
     int borders = 0;
     std::vector<SampleRecord> passed;
-    CurveRecorder recorder{chart};
+    CurveRecorder recorder{chart, sources()};
     int sequence = 0;
 
     Station()
     {
-        recorder.graph_on = true;
+        recorder.set_clock(clock);
+        start();
         QObject::connect(&recorder, &CurveRecorder::curve_started, [this] {
             ++curve_starts;
             snug.reset();
@@ -38,6 +54,11 @@ struct Station {
                          [this](const SampleRecord &r) { passed.push_back(r); });
     }
 
+    void start()
+    {
+        recorder.start_recording();
+        clock.advance(CurveRecorder::start_delay_ms);
+    }
     void feed(const QByteArray &f) { recorder.handle_frame(f); }
     void feed_idle(bool with_speed = false) { feed(idle(sequence++, with_speed)); }
     void feed_sample(double torque, double angle, char code = '2', std::optional<double> speed = {},
@@ -103,31 +124,43 @@ TEST(CurvesRecorder, SimulatedTighteningDrawsOnePointPerSampleAtMultiplesOfTheSt
     EXPECT_EQ(st.recorder.err_count, 0);
 }
 
-TEST(CurvesRecorder, CurveEndWithAutomaticSavingRequestsTheSaveAndPausesRecording)
+// The save is due while the curve is whole in the actual set, after its
+// evaluation; recording goes on for the next curve.
+TEST(CurvesRecorder, CurveEndWithAutomaticSavingSignalsTheSaveWithTheCurveWhole)
 {
     Station st;
-    st.recorder.settings.auto_save_graph = true;
+    st.settings.auto_save_graph = 1;
+    std::vector<size_t> saved_samples;
+    int ends_at_save = -1;
+    QObject::connect(&st.recorder, &CurveRecorder::save_due, [&] {
+        saved_samples.push_back(st.s(2).count());
+        ends_at_save = st.curve_ends;
+    });
     st.feed_idle();
     st.feed_sample(1, 1);
-    EXPECT_TRUE(st.recorder.graph_on);
+    st.feed_sample(2, 2);
+    EXPECT_TRUE(saved_samples.empty());
     st.feed_idle();
-    EXPECT_FALSE(st.recorder.graph_on);
-    EXPECT_TRUE(st.recorder.save_graph_required);
-    EXPECT_EQ(st.s(2).count(), 1u);
+    EXPECT_EQ(saved_samples, std::vector<size_t>{2u});
+    EXPECT_EQ(ends_at_save, 1) << "the save follows the evaluation";
+    EXPECT_TRUE(st.recorder.graph_on);
+    st.feed_sample(3, 3);
+    EXPECT_EQ(st.s(2).count(), 1u) << "the next curve is recorded";
 }
 
 TEST(CurvesRecorder, WithRecordingOffNothingIsDrawnButTheSnugEvaluationRuns)
 {
     Station st;
-    st.recorder.graph_on = false;
-    st.recorder.settings.auto_save_graph = true;
+    st.recorder.stop_recording();
+    st.settings.auto_save_graph = 1;
+    QSignalSpy saves(&st.recorder, &CurveRecorder::save_due);
     st.feed_idle();
     st.sequence += 5; // a gap that must not count
     st.feed_sample(1, 1);
     st.feed_idle();
     EXPECT_TRUE(st.chart.set_empty(SeriesSet::actual));
     EXPECT_EQ(st.curve_ends, 1);
-    EXPECT_FALSE(st.recorder.save_graph_required);
+    EXPECT_EQ(saves.count(), 0);
     EXPECT_EQ(st.recorder.err_count, 0);
 }
 
@@ -195,26 +228,36 @@ TEST(CurvesRecorder, ErrorSampleCountsTheGapOnlyInsideACurve)
     EXPECT_EQ(st.recorder.err_count, 1); // between curves: not counted
 }
 
-TEST(CurvesRecorder, TenGapsRaiseTheAlarmOnceAndElevenStopDrawing)
+TEST(CurvesRecorder, TenGapsRaiseTheAlarmOnceAndStopRecording)
 {
     Station st;
+    QSignalSpy alarms(&st.recorder, &CurveRecorder::lost_samples);
     st.feed_idle();
     st.feed_sample(1, 0);
-    for (int gap = 1; gap <= 10; ++gap) {
+    for (int gap = 1; gap <= 9; ++gap) {
         st.sequence += 2;
         st.feed_sample(1, 0);
     }
-    EXPECT_EQ(st.recorder.err_count, 10);
-    EXPECT_EQ(st.s(2).count(), 11u);
-    EXPECT_TRUE(st.recorder.take_lost_sample_alarm());
-    EXPECT_FALSE(st.recorder.take_lost_sample_alarm());
+    EXPECT_EQ(st.recorder.err_count, 9);
+    EXPECT_EQ(alarms.count(), 0);
     st.sequence += 2;
     st.feed_sample(1, 0);
-    EXPECT_EQ(st.s(2).count(), 11u); // eleventh gap: the rest is not drawn
-    st.recorder.graph_on = false;
-    st.recorder.prepare_start();
-    st.recorder.graph_on = true;
-    EXPECT_FALSE(st.recorder.take_lost_sample_alarm()); // counter reset by the start
+    EXPECT_EQ(alarms.count(), 1);
+    EXPECT_EQ(st.s(2).count(), 11u); // the tenth gap's sample is drawn
+    EXPECT_FALSE(st.recorder.graph_on);
+    st.sequence += 2;
+    st.feed_sample(1, 0);
+    EXPECT_EQ(st.s(2).count(), 11u); // nothing more: recording stopped
+    EXPECT_EQ(alarms.count(), 1);
+
+    // A new start counts afresh: one gap is no alarm.
+    st.start();
+    st.feed_idle();
+    st.feed_sample(1, 0);
+    st.sequence += 2;
+    st.feed_sample(1, 0);
+    EXPECT_EQ(st.recorder.err_count, 1);
+    EXPECT_EQ(alarms.count(), 1);
 }
 
 TEST(CurvesRecorder, CurveStartClearsTheActualSetAndSpeedComesOnlyWithItsFrame)
@@ -235,7 +278,11 @@ TEST(CurvesRecorder, CurveStartClearsTheActualSetAndSpeedComesOnlyWithItsFrame)
 TEST(CurvesRecorder, FlagBit6ShowsTheBorderAndTheAngleTriggerIsSetOnce)
 {
     Station st;
-    st.recorder.settings.angle_trigger_torque = 2.0;
+    // Parameter 7 names the trigger torque in counts of the sensor's range:
+    // 3200 of 32000 counts of a 20 N·m sensor (2E1) are 2 N·m.
+    st.params[7].implemented = true;
+    st.params[7].Value = 3200;
+    st.scale.set_range(2, 0x80 + 1);
     st.feed_idle();
     st.feed_sample(1.0, 5);
     st.feed_sample(2.0, 7, '0', std::nullopt, 0x40);
@@ -248,7 +295,7 @@ TEST(CurvesRecorder, FlagBit6ShowsTheBorderAndTheAngleTriggerIsSetOnce)
 TEST(CurvesRecorder, ExternalEncoderSuppliesTheAngleWhenTheSensorHasNone)
 {
     Station st;
-    st.recorder.settings.external_angle = true;
+    st.settings.external_angle = true;
     st.feed_idle();
     st.feed_sample(1.0, 5);
     st.recorder.external_angle_value = 33.0;
@@ -258,12 +305,18 @@ TEST(CurvesRecorder, ExternalEncoderSuppliesTheAngleWhenTheSensorHasNone)
 }
 
 // Ten minutes of samples at the highest rate with the trigger held: the
-// curve stops growing there and is ended once.
+// curve stops growing there and is ended and saved once, also when the
+// trigger drops at last.
 TEST(CurveRecorderLimit, ACurveStopsGrowingAtTenMinutesOfSamples)
 {
+    RecorderInputs inputs;
+    inputs.settings.auto_save_graph = 1;
     CurveChart chart;
-    CurveRecorder recorder{chart};
-    recorder.graph_on = true;
+    CurveRecorder recorder{chart, inputs.sources()};
+    QSignalSpy saves(&recorder, &CurveRecorder::save_due);
+    recorder.set_clock(inputs.clock);
+    recorder.start_recording();
+    inputs.clock.advance(CurveRecorder::start_delay_ms);
     int ends = 0;
     int cut = 0;
     QObject::connect(&recorder, &CurveRecorder::curve_ended, [&] { ++ends; });
@@ -282,5 +335,14 @@ TEST(CurveRecorderLimit, ACurveStopsGrowingAtTenMinutesOfSamples)
     EXPECT_EQ(chart.series(actual_numbers.torque_angle).count(), size_t(limit));
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(cut, limit);
+    EXPECT_EQ(saves.count(), 1);
+
+    SampleFrame idle;
+    idle.kind = SampleKind::idle;
+    idle.sequence = (limit + 5000) & 0xFFFF;
+    recorder.handle_sample(idle); // the real drop
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(saves.count(), 1);
+    EXPECT_TRUE(recorder.graph_on) << "the next curve is recorded";
 }
 

@@ -66,7 +66,6 @@ struct CursorWindow : ::testing::Test {
         form.set_curves_clock(clock);
         Form1 = &form;
         create_station_windows();
-        form.curves_message_box = [](const QString &) {};
         form.show();
     }
     void TearDown() override

@@ -48,7 +48,6 @@ public:
     void SetUp() override
     {
         StationWithExports::SetUp();
-        window->curves_message_box = [this](const QString &text) { curve_messages << text; };
         window->btnseriesMouseDown(Qt::RightButton); // an empty export set
         Form_graph_export()->templates_folder = folder + "/graph_templates";
         QDir().mkpath(Form_graph_export()->templates_folder);
@@ -74,7 +73,15 @@ public:
             *texts = script.texts;
         return done;
     }
-    QStringList curve_messages;
+    // The texts of the open "curves_message" boxes.
+    QStringList curve_messages() const
+    {
+        QStringList texts;
+        for (const QMessageBox *box : window->findChildren<QMessageBox *>(QStringLiteral("curves_message")))
+            if (box->isVisible())
+                texts << box->text();
+        return texts;
+    }
 };
 
 } // namespace
@@ -115,7 +122,7 @@ TEST_F(GraphExport, TwentyCurvesOfTheExportSetWithThePdf)
     }
     ASSERT_EQ(window->export_num, 20);
     window->btnseriesMouseDown(Qt::LeftButton);
-    EXPECT_EQ(curve_messages, QStringList{Messages[39]}) << "a 21st curve is refused";
+    EXPECT_EQ(curve_messages(), QStringList{Messages[39]}) << "a 21st curve is refused";
     window->pdf_create = 1;
     const QString out = folder + "/twenty.xlsx";
     ModalScript script;

@@ -145,7 +145,8 @@ TEST_F(ParamsWithSim, PagesShowTheSensorsTablesAndTheSnapshotLivesWhileConnected
     // A group the sensor does not implement is hidden.
     EXPECT_TRUE(control("gb_cp_10")->isHidden());
 
-    ASSERT_TRUE(QFile::exists(snapshot));
+    // Written after the tick that finished the connect sequence.
+    ASSERT_TRUE(wait_until([&] { return QFile::exists(snapshot); }, 30s));
     const std::optional<ParamFileContent> saved = read_param_file(snapshot);
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->snr, "SIM000000001");

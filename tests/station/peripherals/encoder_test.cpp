@@ -1,12 +1,15 @@
 // The external angle encoder: set-up frames byte for byte, decoding with
-// turn counting, frames split across chunks, and the main window's start at
-// connect over a pseudo terminal.
+// turn counting, frames split across chunks, the main window's start at
+// connect over a pseudo terminal, and the stream read at each curve sample's
+// end byte.
+#include "core/platform/clock.h"
 #include "core/platform/com_port_aliases.h"
 #include "core/peripherals/angle_encoder.h"
 #include "core/ui/main_window.h"
 #include "core/comport/com_port.h"
 #include "core/peripherals/station_peripherals.h"
 #include "sim_peripherals.h"
+#include "station/curves/sample_frames.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -137,7 +140,7 @@ TEST(EncoderDecode, FramesAreFoundByHeaderNotByCrLfInsideTheirBytes)
 struct EncoderAtConnect : ::testing::Test {
     SimAngleEncoder encoder;
     TForm1 window;
-    bool triggered = true;
+    int sequence = 0;
 
     void SetUp() override
     {
@@ -145,10 +148,19 @@ struct EncoderAtConnect : ::testing::Test {
         ComPortAliases::station().assign(7, encoder.pty.slave_path());
         window.external_angle = true;
         window.angle_port = 7;
-        window.peripheral_hooks.curve_triggered = [this] { return triggered; };
         // The link is up and its connect sequence has finished.
         window.timer1_enabled = true;
         window.link.get_params_request = false;
+    }
+    // A curve sample from the sensor through the station's input split.
+    void sample_end(const QByteArray &frame) { EXPECT_TRUE(window.parse_string(frame).isEmpty()); }
+    QByteArray measuring_sample(double torque = 1.0)
+    {
+        curves_test::FrameFields f;
+        f.torque = std::to_string(torque).substr(0, 8);
+        f.code = '1';
+        f.sequence = sequence++;
+        return curves_test::frame(f);
     }
 };
 
@@ -161,18 +173,25 @@ TEST_F(EncoderAtConnect, SendsTheSetUpFramesThenTurnsFramesIntoTheAngle)
     ASSERT_TRUE(wait_until([&] { return encoder.pty.received().size() >= expected.size(); }, 30s));
     EXPECT_EQ(encoder.pty.received().toHex(' '), expected.toHex(' '));
 
-    // The first count after connect is the zero; then a forward wrap, the
-    // stream cut into chunks of 10 bytes written one by one.
-    window.angle_encoder.zero_idle();
+    // The first count after connect is the zero, taken at an idle curve
+    // sample; then a forward wrap during a tightening, the stream cut into
+    // chunks of 10 bytes written one by one. The stream is read at each curve
+    // sample's end byte, not as its chunks arrive.
     const QByteArray stream = SimAngleEncoder::frames_for({5700, 5750, 20, 80, 90});
     encoder.pty.write(stream.left(56));
-    ASSERT_TRUE(wait_until([&] { return window.angle_encoder.frames_decoded == 1; }, 30s));
-    window.angle_encoder.zero_idle();
+    ASSERT_TRUE(wait_until([&] { return window.angle_encoder.angle_inbuffer.size() == 56; }, 30s));
+    EXPECT_EQ(window.angle_encoder.frames_decoded, 0);
+    sample_end(curves_test::idle(sequence++));
+    EXPECT_EQ(window.angle_encoder.frames_decoded, 1);
+    sample_end(measuring_sample()); // the tightening starts
     for (qsizetype at = 56; at < stream.size(); at += 10) {
         encoder.pty.write(stream.mid(at, 10));
         wait_until([] { return false; }, 2ms);
     }
-    ASSERT_TRUE(wait_until([&] { return window.angle_encoder.frames_decoded == 5; }, 30s));
+    ASSERT_TRUE(wait_until([&] { return window.angle_encoder.angle_inbuffer.size() == stream.size() - 56; }, 30s));
+    EXPECT_EQ(window.angle_encoder.frames_decoded, 1);
+    sample_end(measuring_sample());
+    EXPECT_EQ(window.angle_encoder.frames_decoded, 5);
     EXPECT_DOUBLE_EQ(window.external_angle_value, (5760 + 90 - 5700) / 16.0);
 
     window.peripherals_disconnect();
@@ -205,3 +224,35 @@ TEST_F(EncoderAtConnect, PortMissingShowsTheMessageAndTheConnectGoesOn)
 }
 
 } // namespace
+
+// While a curve is recorded, each sample carries the encoder's angle read up
+// to that sample's end byte: the encoder frames that arrived before it count,
+// and nothing is decoded while no sample comes.
+TEST_F(EncoderAtConnect, EachCurveSampleCarriesTheAngleReadUpToItsEndByte)
+{
+    window.calib_params[4].Value = 0;
+    window.peripherals_link_up();
+    ASSERT_TRUE(window.comport_angle->IsOpen());
+    ManualClock clock;
+    window.set_curves_clock(clock);
+    window.btnplayClick();
+    clock.advance(TForm1::recording_start_delay_ms);
+
+    sample_end(curves_test::idle(sequence++));
+    sample_end(measuring_sample(1.0)); // the curve starts at angle 0
+    encoder.pty.write(SimAngleEncoder::frames_for({160}));
+    ASSERT_TRUE(wait_until([&] { return window.angle_encoder.angle_inbuffer.size() == 56; }, 30s));
+    EXPECT_EQ(window.angle_encoder.frames_decoded, 0) << "decoded per chunk";
+    EXPECT_DOUBLE_EQ(window.external_angle_value, 0.0);
+    sample_end(measuring_sample(2.0));
+    encoder.pty.write(SimAngleEncoder::frames_for({320}));
+    ASSERT_TRUE(wait_until([&] { return window.angle_encoder.angle_inbuffer.size() == 56; }, 30s));
+    sample_end(measuring_sample(3.0));
+
+    const ChartSeries &over_angle = window.curve_chart.series(1);
+    ASSERT_EQ(over_angle.count(), 3u);
+    EXPECT_DOUBLE_EQ(over_angle.x(0), 0.0);
+    EXPECT_DOUBLE_EQ(over_angle.x(1), 160 / 16.0);
+    EXPECT_DOUBLE_EQ(over_angle.x(2), 320 / 16.0);
+    window.peripherals_disconnect();
+}
