@@ -292,6 +292,52 @@ TEST_F(SettingsDialog, ChangedControlsAreStoredInTheirFieldsForms)
     EXPECT_EQ(window->supervisor, 1);
 }
 
+TEST_F(SettingsDialog, PasswordEntryStartsEmptyAndOnlyATypedOrRemovedPasswordReplacesTheStoredOne)
+{
+    struct Case {
+        const char *what;
+        const char *typed;
+        bool remove;
+        const char *opens; // the password that opens the level afterwards; empty: none is set
+    };
+    const Case cases[] = {
+        {"untouched", nullptr, false, "old"},
+        {"emptied, nothing typed", "", false, "old"},
+        {"blanks only", "   ", false, "old"},
+        {"a new one typed", " new ", false, "new"},
+        {"removed", nullptr, true, ""},
+        {"removed after typing", "new", true, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        start("[Program]\r\nversion=31100\r\n[options]\r\nenable_set_password=1\r\n");
+        run_settings_command([&] {
+            dialog->ed_password->setText("old");
+            dialog->Button1->click();
+        });
+        ASSERT_TRUE(access_code_matches(window->param_password, "old"));
+        QString shown = "?";
+        run_settings_command([&] {
+            shown = dialog->ed_password->text();
+            if (c.typed) {
+                dialog->ed_password->clear();
+                dialog->ed_password->setText(c.typed);
+            }
+            if (c.remove)
+                control<QCheckBox>("cb_clear_password")->setChecked(true);
+            dialog->Button1->click();
+        });
+        EXPECT_EQ(shown, ""); // never the stored hash
+        if (*c.opens) {
+            EXPECT_TRUE(access_code_matches(window->param_password, c.opens));
+            EXPECT_TRUE(window->enter_password(c.opens, false));
+        } else {
+            EXPECT_TRUE(window->param_password.isEmpty());
+        }
+        TearDown();
+    }
+}
+
 TEST_F(SettingsDialog, TheAttachedSensorIsListedAndChosenBySerial)
 {
     QFile node(brisvane_test::test_home() + "/sensor_node");
