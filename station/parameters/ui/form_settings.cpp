@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -223,7 +224,10 @@ Tform_settings::~Tform_settings() = default;
 
 void Tform_settings::showEvent(QShowEvent *e)
 {
-    FormShow();
+    // Filled once per opening: restoring the minimised dialog shows it again
+    // (a spontaneous show) and must not put back what the operator changed.
+    if (!e->spontaneous())
+        FormShow();
     StationDialog::showEvent(e);
 }
 

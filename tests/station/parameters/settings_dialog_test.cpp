@@ -338,6 +338,32 @@ TEST_F(SettingsDialog, PasswordEntryStartsEmptyAndOnlyATypedOrRemovedPasswordRep
     }
 }
 
+TEST_F(SettingsDialog, RestoringTheMinimisedDialogKeepsWhatTheOperatorChanged)
+{
+    start("[Program]\r\nversion=31100\r\n");
+    run_settings_command([&] {
+        control<QCheckBox>("cb_auto_graph")->setChecked(true);
+        dialog->ed_results_database_name->setText("typed");
+        dialog->setWindowState(Qt::WindowMinimized);
+        dialog->setWindowState(Qt::WindowNoState);
+        EXPECT_TRUE(control<QCheckBox>("cb_auto_graph")->isChecked());
+        EXPECT_EQ(dialog->ed_results_database_name->text(), "typed");
+        dialog->Button1->click();
+    });
+    EXPECT_EQ(window->auto_graph, 1);
+    EXPECT_EQ(window->results_database_name, "typed");
+    // The next opening shows the fields again.
+    run_settings_command([&] {
+        EXPECT_TRUE(control<QCheckBox>("cb_auto_graph")->isChecked());
+        control<QCheckBox>("cb_auto_graph")->setChecked(false);
+        dialog->Button2->click();
+    });
+    run_settings_command([&] {
+        EXPECT_TRUE(control<QCheckBox>("cb_auto_graph")->isChecked());
+        dialog->Button2->click();
+    });
+}
+
 TEST_F(SettingsDialog, TheAttachedSensorIsListedAndChosenBySerial)
 {
     QFile node(brisvane_test::test_home() + "/sensor_node");
