@@ -439,7 +439,9 @@ void Tform_settings::refuse_entry(const EntryFailure &failure)
     failure.control->setFocus(Qt::OtherFocusReason);
     if (auto *edit = qobject_cast<QLineEdit *>(failure.control))
         edit->selectAll();
-    show_message(failure.text);
+    // The table's message leads, in the operator's language; the detail
+    // names the entry.
+    show_message(Messages[10] + QLatin1Char('\n') + failure.text);
 }
 
 void Tform_settings::store_time_format()

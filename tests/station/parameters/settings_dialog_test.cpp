@@ -187,7 +187,8 @@ TEST_F(SettingsDialog, BadEntryNamesItsFieldFocusesItAndCommitsNothing)
         dialog->Button1->click();
 
         EXPECT_TRUE(dialog->isVisible());
-        EXPECT_TRUE(message_text().startsWith(c.message_part)) << message_text().toStdString();
+        // The table's message leads (it follows the language), the detail after it.
+        EXPECT_TRUE(message_text().startsWith(Messages[10] + "\n" + c.message_part)) << message_text().toStdString();
         EXPECT_TRUE(dialog->AdvPageControl1->currentWidget()->isAncestorOf(bad));
         EXPECT_EQ(dialog->focusWidget(), bad);
         EXPECT_EQ(window->auto_graph, 0);
@@ -362,6 +363,75 @@ TEST_F(SettingsDialog, RestoringTheMinimisedDialogKeepsWhatTheOperatorChanged)
         EXPECT_TRUE(control<QCheckBox>("cb_auto_graph")->isChecked());
         dialog->Button2->click();
     });
+}
+
+TEST_F(SettingsDialog, GreyedOutIvrelPortIsNotCheckedWithUsbChosen)
+{
+    start("[Program]\r\nversion=31100\r\n[ivrel]\r\nconnection=0\r\nUDPPort=9004\r\n");
+    run_settings_command([&] {
+        // Typed while Ethernet was chosen, then USB chosen again.
+        dialog->rg_ivrel_connection->items()[1]->click();
+        ASSERT_TRUE(dialog->ed_ivrel_in_port->isEnabled());
+        dialog->ed_ivrel_in_port->setText("abc");
+        dialog->rg_ivrel_connection->items()[0]->click();
+        ASSERT_FALSE(dialog->ed_ivrel_in_port->isEnabled());
+        dialog->Button1->click();
+        EXPECT_EQ(message_text(), "");
+        if (dialog->isVisible())
+            dialog->Button2->click();
+    });
+    EXPECT_EQ(window->ivrel_connection, 0);
+    EXPECT_EQ(window->ivrel_in_port, 9004);
+    // With Ethernet chosen the same entry is refused.
+    run_settings_command([&] {
+        dialog->rg_ivrel_connection->items()[1]->click();
+        dialog->ed_ivrel_in_port->setText("abc");
+        dialog->Button1->click();
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_TRUE(message_text().contains("Ivrel Mode UDP port")) << message_text().toStdString();
+        dialog->message_box()->close();
+        dialog->Button2->click();
+    });
+}
+
+TEST_F(SettingsDialog, KeptValuesNoListItemStandsForShowAsNotPresentAndOkKeepsThem)
+{
+    start("[Program]\r\nversion=31100\r\n[options]\r\nfootswitch_kb_item=40\r\n[barcode]\r\nport=150\r\n"
+          "export_cycles=300\r\n[ivrel]\r\nwait=80\r\n");
+    struct Shown {
+        const char *list;
+        QString current;
+        int count;
+    };
+    const auto shown_lists = [&] {
+        std::vector<Shown> out;
+        for (const char *name : {"cb_barcode_comport", "cb_export_cycles", "cb_ivrel_wait", "cb_kb_output"}) {
+            const QComboBox *box = control<QComboBox>(name);
+            out.push_back({name, box->currentText(), box->count()});
+        }
+        return out;
+    };
+    std::vector<Shown> first, second;
+    run_settings_command([&] {
+        first = shown_lists();
+        dialog->Button1->click();
+    });
+    run_settings_command([&] {
+        second = shown_lists();
+        dialog->Button1->click();
+    });
+    const QString expected[] = {"COM150 (not present)", "300 (not present)", "80 (not present)", "40 (not present)"};
+    ASSERT_EQ(first.size(), 4u);
+    for (size_t i = 0; i < first.size(); ++i) {
+        SCOPED_TRACE(first[i].list);
+        EXPECT_EQ(first[i].current, expected[i]);
+        EXPECT_EQ(second[i].current, expected[i]);
+        EXPECT_EQ(second[i].count, first[i].count); // offered once, not once more each showing
+    }
+    EXPECT_EQ(window->barcode_port, 150);
+    EXPECT_EQ(window->export_cycles, 300);
+    EXPECT_EQ(window->ivrel_wait, 80);
+    EXPECT_EQ(window->footswitch_kb_item, 40);
 }
 
 TEST_F(SettingsDialog, TheAttachedSensorIsListedAndChosenBySerial)
