@@ -202,6 +202,7 @@ void TForm_graph_export::Button2Click()
     }
     if (Form1->pdf_create < 1) {
         close_banner();
+        export_dialog::tell_template_warnings(this, report1->warnings());
         if (export_dialog::ask(this, Messages[11]))
             export_dialog::open_file(this, out);
         return;
@@ -218,6 +219,7 @@ void TForm_graph_export::Button2Click()
     });
     pumped_wait(PumpedWait{std::chrono::milliseconds(10), std::nullopt, true}, [&] { return finished; });
     close_banner();
+    export_dialog::tell_template_warnings(this, report1->warnings());
     if (!ok) {
         export_dialog::message(this, Messages[9] + QLatin1Char('\n') + error);
         return;
@@ -234,6 +236,7 @@ bool TForm_graph_export::export_unattended()
     const QString out = automatic_output_path();
     QString error;
     const bool written = !out.isEmpty() && run_report(fix_template, out, error);
+    const QStringList warnings = written ? report1->warnings() : QStringList();
     FormClose();
     if (out.isEmpty()) {
         export_dialog::notice(Messages[9] + QLatin1Char('\n') +
@@ -244,6 +247,7 @@ bool TForm_graph_export::export_unattended()
         export_dialog::notice(Messages[9] + QLatin1Char('\n') + error);
         return false;
     }
+    export_dialog::tell_template_warnings(nullptr, warnings);
     if (Form1->pdf_create >= 1) {
         station_pdf_queue().add(out, [](bool ok, const QString &, const QString &why) {
             if (!ok)
