@@ -142,6 +142,25 @@ TEST_F(GraphExport, TwentyCurvesOfTheExportSetWithThePdf)
     EXPECT_TRUE(chart.contains("$EE$4:$EE$123")) << "Angle20 over every row: " << chart.toStdString();
 }
 
+TEST_F(GraphExport, ExternalUnitOfTheSetIsTheUnitItsCellsAreIn)
+{
+    window->extern_unit_t_selected = 0; // mNm
+    window->extern_unit_f_selected = 0; // mN
+    for (int c = 1; c <= 2; ++c) {
+        ASSERT_TRUE(window->open_graph_file_into(graph_file(folder + QStringLiteral("/t%1.kqg").arg(c), "TT", 10, c),
+                                                 SeriesSet::actual));
+        window->btnseriesMouseDown(Qt::LeftButton);
+    }
+    // A curve with a force channel on the chart afterwards: the live channel
+    // is force now, the set's curves are still torque.
+    ASSERT_TRUE(window->open_graph_file_into(graph_file(folder + "/f.kqg", "TF", 10, 1), SeriesSet::actual));
+    const QString out = folder + "/set.xlsx";
+    ASSERT_TRUE(export_to(out));
+    const auto csv = csv_of({out})["set.xlsx"];
+    EXPECT_EQ(at(csv, 4, 6), "250") << "0.25 N·m in mNm";
+    EXPECT_EQ(at(csv, 1, 4), "mNm");
+}
+
 TEST_F(GraphExport, ATagThatNamesNothingIsToldWithItsCell)
 {
     // "SensorType" misspelled in the template's first row (column E).
