@@ -128,7 +128,7 @@ void TComPort::Open()
     serial->setParity(qt_parity(Parity));
     serial->setStopBits(qt_stop_bits(StopBits));
     serial->setFlowControl(QSerialPort::NoFlowControl);
-    serial->setReadBufferSize(0);
+    serial->setReadBufferSize(WinQSizeIn == 0 ? 0 : qint64(WinQSizeIn));
     serial->clear();
     // DTR and RTS stay low until the owner raises them.
     serial->setDataTerminalReady(false);

@@ -49,8 +49,10 @@ public:
     uint8_t DataBits = 8;
     TParity Parity = ptNONE;
     TStopBit StopBits = sbONE;
-    // Driver queue sizes; kept for the owner's layout, the platform's driver
-    // sizes its own queues.
+    // Queue sizes in bytes, taken at Open. The receive queue bounds what one
+    // delivery holds (the rest waits in the system's buffer for the next);
+    // the send queue has no setting on this platform (the system's tty
+    // buffer takes every byte Send writes).
     uint32_t WinQSizeIn = 8192;
     uint32_t WinQSizeOut = 8192;
     TReceiveMode ReceiveMode = rmTERM;

@@ -1,5 +1,7 @@
 #include "core/results/result_recorder.h"
 
+#include "core/results/grid_time_text.h"
+
 ResultRecorder::Outcome ResultRecorder::parse_result_dataset(const QByteArray &frame, bool set_valid,
                                                              double manual_date, const ResultContext &ctx,
                                                              const PartData &part, Source source)
@@ -14,7 +16,7 @@ ResultRecorder::Outcome ResultRecorder::parse_result_dataset(const QByteArray &f
     ResultRow &row = out.row;
     const QDateTime when = from_date_time_value(out.date_time);
     row[1] = when.toString(QStringLiteral("yyyy-MM-dd"));
-    row[2] = when.toString(QStringLiteral("HH:mm:ss"));
+    row[2] = grid_time_text(when.time());
     for (size_t i = 0; i < out.dataset.value_texts.size(); ++i)
         row[3 + i] = out.dataset.value_texts[i];
     row[21] = part.partno;

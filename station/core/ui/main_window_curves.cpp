@@ -648,6 +648,7 @@ bool TForm1::open_graph_file_into(const QString &path, SeriesSet target)
                                                {sensor_connected(), unit_type, live.ext.kind});
     if (o.message >= 0)
         curves_message_box(Messages[o.message]);
+    const bool type_changed = o.loaded && o.unit_type != unit_type;
     if (o.loaded) {
         unit_type = o.unit_type;
         if (o.ext_from_file && live.ext.take_kind(o.ext_tf, extern_unit_t_selected, extern_unit_f_selected)) {
@@ -666,6 +667,12 @@ bool TForm1::open_graph_file_into(const QString &path, SeriesSet target)
         (Chart1->series_visible(2) || Chart1->series_visible(4) ? ui.btngraphtime : ui.btngraphangle)
             ->setEnabled(false);
     }
+    // The view buttons follow the curves now on the chart (a reference
+    // curve over angle shows them also without a sensor), the units and the
+    // unit buttons the file's sensor type.
+    refresh_values();
+    if (type_changed)
+        show_unit_items();
     repaint_chart();
     return o.loaded;
 }

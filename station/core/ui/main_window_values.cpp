@@ -102,8 +102,15 @@ void TForm1::SelectUnit(int button_number)
     power_unit_string = axis.power;
     angle_unit_string = axis.angle;
     if (unit_selected != before) {
-        if (button_number != 0)
+        if (button_number != 0) {
+            // The parameter edits, their unit labels and the tolerance
+            // targets are texts in the unit: left in the old one, a value
+            // typed next would be read in the new unit and reach the sensor
+            // wrong.
+            if (!refresh_running)
+                refresh_values();
             emit unit_changed();
+        }
         repaint_chart();
     }
 }

@@ -3,19 +3,32 @@
 #include "core/curves/chart_series.h"
 #include "core/values/units.h"
 
-namespace {
+#include <algorithm>
 
-// The value at i of series n, or `fallback` when the series is shorter.
-double y_at(const CurveChart &chart, int n, int i, double fallback = 0)
-{
-    const ChartSeries &s = chart.series(n);
-    return i >= 0 && size_t(i) < s.count() ? s.y(size_t(i)) : fallback;
-}
+namespace {
 
 double x_at(const CurveChart &chart, int n, int i, double fallback = 0)
 {
     const ChartSeries &s = chart.series(n);
     return i >= 0 && size_t(i) < s.count() ? s.x(size_t(i)) : fallback;
+}
+
+// The value of series n at time `time`, or 0 when the series has no point
+// then. Speed and power are added only for samples that carry speed, each
+// with its torque sample's time, so the torque sample at `index` has its
+// speed at `index` or earlier, never later.
+double y_at_time(const CurveChart &chart, int n, int index, double time)
+{
+    const ChartSeries &s = chart.series(n);
+    if (s.empty() || index < 0)
+        return 0;
+    for (size_t i = std::min(size_t(index), s.count() - 1) + 1; i-- > 0;) {
+        if (s.x(i) == time)
+            return s.y(i);
+        if (s.x(i) < time)
+            break;
+    }
+    return 0;
 }
 
 // The last point of series n whose X is at most `x`, searched from the end; 0 when none.
@@ -51,8 +64,8 @@ bool CurveCursor::get_values(const CurveChart &chart, const CursorView &view)
     x_angle = x_at(chart, torque_angle_series(), index);
     x = xtime ? x_time : x_angle;
     y = over_time.y(size_t(index));
-    speed = y_at(chart, speed_series(), index);
-    power = y_at(chart, power_series(), index);
+    speed = y_at_time(chart, speed_series(), index, x_time);
+    power = y_at_time(chart, power_series(), index, x_time);
     return true;
 }
 

@@ -93,6 +93,9 @@ ExportSetRows graph_rows_from_export_set(const QStringList &paths, const ExportS
     }
     const double factor = unit_factor_of(out.unit_type, units.unit_selected);
     out.unit_string = unit_text(out.unit_type, units.unit_selected);
+    // Every curve of the set has the first one's external channel type.
+    const bool ext_force = !files.empty() && files.front().external_letter.value_or('T') == 'F';
+    out.ext_unit_string = ext_force ? units.ext_force_unit : units.ext_torque_unit;
 
     out.rows.resize(longest);
     for (size_t i = 0; i < files.size(); ++i) {

@@ -40,6 +40,8 @@ struct ExportSetUnits {
     int unit_selected = 3; // unit button 1..8; the same button in the force table for force curves
     double ext_torque_factor = 1;
     double ext_force_factor = 1;
+    QString ext_torque_unit; // the units those factors convert into
+    QString ext_force_unit;
 };
 
 struct ExportSetRows {
@@ -48,6 +50,7 @@ struct ExportSetRows {
     QString unreadable_path;
     int unit_type = unit_type_torque; // the type every file of the set has
     QString unit_string; // the unit the torque cells are in
+    QString ext_unit_string; // the unit the external cells are in
     std::vector<GraphExportRow> rows;
     bool ok() const { return failure == Failure::none; }
 };

@@ -52,10 +52,11 @@ std::string attributes_except(pugi::xml_node n, std::initializer_list<std::strin
 
 } // namespace
 
-void TagWarnings::unknown(const std::string &tag)
+void TagWarnings::unknown(const std::string &tag, const std::string &where)
 {
     if (seen_.insert(tag).second)
-        list_ << QStringLiteral("The template tag \"<#%1>\" names no value; it was left empty.").arg(QString::fromStdString(tag));
+        list_ << QStringLiteral("The template tag \"<#%1>\" in %2 names no value; it was left empty.")
+                     .arg(QString::fromStdString(tag), QString::fromStdString(where));
 }
 
 // A piece of a template cell's text, resolved against the report's data.
@@ -306,7 +307,7 @@ SheetFiller::Cell SheetFiller::compile_cell(pugi::xml_node c, int column)
                 }
             }
             if (piece.kind == Piece::Kind::unknown)
-                warnings_.unknown(p.text);
+                warnings_.unknown(p.text, name_ + "!" + c.attribute("r").value());
             cell.pieces.push_back(std::move(piece));
         }
         return cell;
@@ -559,7 +560,7 @@ void SheetFiller::move_sheet_elements(const WorkbookLayouts &layouts)
                     }
                     const auto it = inputs_.values.find(fold(p.text));
                     if (it == inputs_.values.end())
-                        warnings_.unknown(p.text);
+                        warnings_.unknown(p.text, name_ + " (" + std::string(name) + ")");
                     else
                         filled += it->second.display_text().replace(QLatin1Char('&'), QLatin1String("&&")).toStdString();
                 }

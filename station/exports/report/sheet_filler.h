@@ -33,7 +33,9 @@ struct FillInputs {
 // Tags that name nothing; each is reported once per report.
 class TagWarnings {
 public:
-    void unknown(const std::string &tag);
+    // `where` names the place the tag stands, e.g. "Sheet1!B3"; a tag is
+    // reported once, at the first place it stands.
+    void unknown(const std::string &tag, const std::string &where);
     const QStringList &list() const { return list_; }
 
 private:

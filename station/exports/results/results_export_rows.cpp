@@ -1,6 +1,7 @@
 #include "exports/results/results_export_rows.h"
 
 #include "core/number_conversions.h"
+#include "core/results/grid_time_text.h"
 #include "core/results/results_table.h"
 
 #include <optional>
@@ -8,7 +9,7 @@
 namespace {
 
 // Numbers, dates and times are read with the forms the grid writes them in
-// (date "yyyy-MM-dd", time "HH:mm:ss", "." as decimal point); an empty cell
+// (date "yyyy-MM-dd", the grid's time format, "." as decimal point); an empty cell
 // is no value.
 std::optional<double> number_of(const QString &cell)
 {
@@ -86,7 +87,7 @@ ResultsExportRows build_results_export_rows(const ResultsTable &table, bool expo
         const QDate date = QDate::fromString(cell(1).trimmed(), QStringLiteral("yyyy-MM-dd"));
         if (!date.isValid())
             return fail(1), out;
-        const QTime time = QTime::fromString(cell(2).trimmed(), QStringLiteral("HH:mm:ss"));
+        const QTime time = grid_time_from_text(cell(2));
         if (!time.isValid())
             return fail(2), out;
         v[1] = report::Value::date(date);

@@ -108,6 +108,17 @@ void notice(const QString &text)
 
 QWidget *open_notice() { return notice_box; }
 
+void tell_template_warnings(QWidget *owner, const QStringList &warnings)
+{
+    if (warnings.isEmpty())
+        return;
+    const QString text = warnings.join(QLatin1Char('\n'));
+    if (owner)
+        message(owner, text);
+    else
+        notice(text);
+}
+
 void open_file(QWidget *owner, const QString &path)
 {
     if (!open_with_system || !open_with_system(path))

@@ -45,6 +45,11 @@ bool ask(QWidget *owner, const QString &text);
 void notice(const QString &text);
 QWidget *open_notice();
 
+// The report engine's warnings after a written export (template tags that
+// named nothing and were left empty): in a box over `owner`, or with no
+// owner as the notice of an unattended export. Nothing when there are none.
+void tell_template_warnings(QWidget *owner, const QStringList &warnings);
+
 // Opens a written file with the system's "open" action; Messages[8] when
 // that fails. Tests replace the action.
 extern std::function<bool(const QString &path)> open_with_system;

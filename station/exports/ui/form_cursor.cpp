@@ -152,7 +152,13 @@ void Tform_cursor::refresh()
 
 void Tform_cursor::switch_to_live()
 {
-    if (isVisible() && cursor.stored)
+    if (!isVisible() || !cursor.stored)
+        return;
+    // Without a live curve there is nothing left to follow: the window and
+    // its cross go with the stored curve.
+    if (!source_.chart || source_.chart->series(2).empty())
+        close();
+    else
         cb_stored->setChecked(false);
 }
 

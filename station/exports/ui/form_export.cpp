@@ -151,9 +151,10 @@ void Tform_export::barcode_mode_export()
     SaveDialogExcel->selectFile(scan + QLatin1Char('_') + date + suffix);
     if (exec_modal(*SaveDialogExcel) == QDialog::Accepted && !SaveDialogExcel->selectedFiles().isEmpty()) {
         const QString out = SaveDialogExcel->selectedFiles().first();
-        if (CreateList() && PrepareValues() && fill_into(chosen_template, out))
+        if (CreateList() && PrepareValues() && fill_into(chosen_template, out)) {
+            export_dialog::tell_template_warnings(this, report1->warnings());
             AskForFiles(out);
-        else
+        } else
             export_dialog::message(this, with_reason(Messages[list_failure_message_], error_));
     }
     QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
@@ -176,6 +177,7 @@ void Tform_export::Button2Click()
         export_dialog::message(this, with_reason(Messages[list_failure_message_], error_));
         return;
     }
+    export_dialog::tell_template_warnings(this, report1->warnings());
     AskForFiles(out);
 }
 
@@ -316,6 +318,7 @@ bool Tform_export::export_automatically()
         export_dialog::notice(with_reason(Messages[list_failure_message_], error_));
         return false;
     }
+    export_dialog::tell_template_warnings(nullptr, report1->warnings());
     if (Form1->pdf_create > 0 && !plan.macro_output) {
         station_pdf_queue().add(plan.output_path, [](bool ok, const QString &, const QString &error) {
             if (!ok)

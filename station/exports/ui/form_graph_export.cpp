@@ -110,6 +110,7 @@ TForm_graph_export::Built TForm_graph_export::build_rows()
     table_.reset();
     rows_.clear();
     unit_string_ = Form1->unit_string;
+    ext_unit_string_ = Form1->live.ext.unit_string;
     if (export_multiple) {
         QStringList paths;
         for (int i = 0; i < Form1->export_num && i < curve_export_set::capacity; ++i)
@@ -118,6 +119,8 @@ TForm_graph_export::Built TForm_graph_export::build_rows()
         units.unit_selected = Form1->torque_scale.unit_selected();
         units.ext_torque_factor = unit_factor_of(unit_type_torque, Form1->extern_unit_t_selected + 1);
         units.ext_force_factor = unit_factor_of(unit_type_force, Form1->extern_unit_f_selected + 1);
+        units.ext_torque_unit = unit_text(unit_type_torque, Form1->extern_unit_t_selected + 1);
+        units.ext_force_unit = unit_text(unit_type_force, Form1->extern_unit_f_selected + 1);
         ExportSetRows set = graph_rows_from_export_set(paths, units);
         switch (set.failure) {
         case ExportSetRows::Failure::none: break;
@@ -130,6 +133,7 @@ TForm_graph_export::Built TForm_graph_export::build_rows()
         }
         rows_ = std::move(set.rows);
         unit_string_ = set.unit_string;
+        ext_unit_string_ = set.ext_unit_string;
     } else {
         rows_ = graph_rows_from_chart(Form1->curve_chart, Form1->unit_factor, Form1->live.ext.unit_factor);
     }
@@ -151,7 +155,7 @@ bool TForm_graph_export::run_report(const QString &template_path, const QString 
     using C = MainWindowControls;
     report1->set_value(QStringLiteral("SerialNumber"), Value::text(main_window_text(&C::xlb_serial)));
     report1->set_value(QStringLiteral("Unit"), Value::text(unit_string_));
-    report1->set_value(QStringLiteral("ostralUnit"), Value::text(Form1->live.ext.unit_string));
+    report1->set_value(QStringLiteral("ostralUnit"), Value::text(ext_unit_string_));
     report1->set_value(QStringLiteral("SensorType"), Value::text(main_window_text(&C::xlb_sensor_type)));
     report1->set_value(QStringLiteral("Comment"), Value::text(main_window_text(&C::ed_result_comment)));
     report1->set_value(QStringLiteral("Batch"), Value::text(main_window_text(&C::ed_result_batch)));
@@ -202,6 +206,7 @@ void TForm_graph_export::Button2Click()
     }
     if (Form1->pdf_create < 1) {
         close_banner();
+        export_dialog::tell_template_warnings(this, report1->warnings());
         if (export_dialog::ask(this, Messages[11]))
             export_dialog::open_file(this, out);
         return;
@@ -218,6 +223,7 @@ void TForm_graph_export::Button2Click()
     });
     pumped_wait(PumpedWait{std::chrono::milliseconds(10), std::nullopt, true}, [&] { return finished; });
     close_banner();
+    export_dialog::tell_template_warnings(this, report1->warnings());
     if (!ok) {
         export_dialog::message(this, Messages[9] + QLatin1Char('\n') + error);
         return;
@@ -234,6 +240,7 @@ bool TForm_graph_export::export_unattended()
     const QString out = automatic_output_path();
     QString error;
     const bool written = !out.isEmpty() && run_report(fix_template, out, error);
+    const QStringList warnings = written ? report1->warnings() : QStringList();
     FormClose();
     if (out.isEmpty()) {
         export_dialog::notice(Messages[9] + QLatin1Char('\n') +
@@ -244,6 +251,7 @@ bool TForm_graph_export::export_unattended()
         export_dialog::notice(Messages[9] + QLatin1Char('\n') + error);
         return false;
     }
+    export_dialog::tell_template_warnings(nullptr, warnings);
     if (Form1->pdf_create >= 1) {
         station_pdf_queue().add(out, [](bool ok, const QString &, const QString &why) {
             if (!ok)

@@ -71,5 +71,6 @@ private:
     std::vector<GraphExportRow> rows_;
     std::unique_ptr<report::RowObjectTable<GraphExportRow>> table_;
     QString unit_string_;
+    QString ext_unit_string_; // the unit of the external cells, as unit_string_ of the torque cells
     QString last_written_;
 };

@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -234,7 +235,10 @@ Tform_settings::~Tform_settings() = default;
 
 void Tform_settings::showEvent(QShowEvent *e)
 {
-    FormShow();
+    // Filled once per opening: restoring the minimised dialog shows it again
+    // (a spontaneous show) and must not put back what the operator changed.
+    if (!e->spontaneous())
+        FormShow();
     StationDialog::showEvent(e);
 }
 
@@ -334,12 +338,12 @@ void Tform_settings::show_time_format()
     remember(cb_time_format, state_of(cb_time_format));
 }
 
-// The entry shows the stored hash (as dots): left as it is, it keeps the
-// password.
+// The entry starts empty: the stored password is a hash, and shown as dots
+// it would be taken for the password and hashed again once edited.
 void Tform_settings::show_password()
 {
-    ed_password->setText(settings().param_password);
-    remember(ed_password, state_of(ed_password));
+    cb_clear_password->setChecked(false);
+    ed_password->clear();
 }
 
 void Tform_settings::enable_barcode_controls()
@@ -446,7 +450,9 @@ void Tform_settings::refuse_entry(const EntryFailure &failure)
     failure.control->setFocus(Qt::OtherFocusReason);
     if (auto *edit = qobject_cast<QLineEdit *>(failure.control))
         edit->selectAll();
-    show_message(failure.text);
+    // The table's message leads, in the operator's language; the detail
+    // names the entry.
+    show_message(Messages[10] + QLatin1Char('\n') + failure.text);
 }
 
 void Tform_settings::store_time_format()
@@ -459,13 +465,17 @@ void Tform_settings::store_time_format()
 bool Tform_settings::ethernet_selected() const { return rg_connection->item_index() == 1; }
 
 // A typed password is kept as a salted hash, in the settings and in their
-// file, as the access check expects it; an emptied entry sets none.
+// file, as the access check expects it. Nothing typed keeps the stored one;
+// only the remove box takes it away.
 void Tform_settings::store_password()
 {
-    if (!changed(ed_password, state_of(ed_password)))
+    if (cb_clear_password->isChecked()) {
+        settings().param_password.clear();
         return;
+    }
     const QString typed = ed_password->text().trimmed();
-    settings().param_password = typed.isEmpty() ? QString() : hash_access_code(typed);
+    if (!typed.isEmpty())
+        settings().param_password = hash_access_code(typed);
 }
 
 void Tform_settings::store_usb_choice()

@@ -190,6 +190,7 @@ public:
     RadioGroup *rg_qsformat = nullptr;
     // Security
     QLineEdit *ed_password = nullptr;
+    QCheckBox *cb_clear_password = nullptr;
     // External Angle Sensor
     QComboBox *cb_angle_comport = nullptr;
     // Database

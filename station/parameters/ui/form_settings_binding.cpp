@@ -61,14 +61,34 @@ void store_item(S &s, const SettingsBinding &b, int item)
         number_field(s, b) = item;
 }
 
-// A combo box shows no item for a value none of its items stands for; a
-// radio group shows its last item for a value beyond it.
-void select_item(QWidget *control, int item)
+// Marks the item that stands for a kept value none of the list's items is.
+constexpr int not_present_role = Qt::UserRole + 1;
+
+// A combo box offers a value none of its items stands for as an item of its
+// own, marked "(not present)" and shown as `value_text`, so that OK without a
+// change keeps it; a radio group shows its last item for a value beyond it.
+void select_item(QWidget *control, int item, const QString &value_text)
 {
-    if (auto *box = qobject_cast<QComboBox *>(control))
-        box->setCurrentIndex(item >= 0 && item < box->count() ? item : -1);
-    else if (auto *group = qobject_cast<RadioGroup *>(control))
+    if (auto *box = qobject_cast<QComboBox *>(control)) {
+        for (int i = box->count() - 1; i >= 0; --i)
+            if (box->itemData(i, not_present_role).toBool())
+                box->removeItem(i);
+        if (item >= 0 && item < box->count()) {
+            box->setCurrentIndex(item);
+            return;
+        }
+        box->addItem(not_present_item(value_text));
+        box->setItemData(box->count() - 1, true, not_present_role);
+        box->setCurrentIndex(box->count() - 1);
+    } else if (auto *group = qobject_cast<RadioGroup *>(control)) {
         group->set_item_index(item < 0 ? -1 : std::min(item, group->item_count() - 1));
+    }
+}
+
+bool not_present_selected(const QWidget *control)
+{
+    const auto *box = qobject_cast<const QComboBox *>(control);
+    return box && box->currentIndex() >= 0 && box->currentData(not_present_role).toBool();
 }
 
 int selected_item(const QWidget *control)
@@ -113,10 +133,11 @@ void Tform_settings::show_bindings(SettingsBindings table)
             bound<QLineEdit>(b)->setText(QString::number(number_field(s, b)));
             break;
         case Kind::item_index:
-            select_item(control, item_in(s, b));
+            select_item(control, item_in(s, b), QString::number(item_in(s, b)));
             break;
         case Kind::port_item:
-            select_item(bound<QComboBox>(b), number_field(s, b) - 1);
+            select_item(bound<QComboBox>(b), number_field(s, b) - 1,
+                        QStringLiteral("COM") + QString::number(number_field(s, b)));
             break;
         case Kind::mask:
             set_mask_checks(bound<QListWidget>(b), number_field(s, b));
@@ -131,7 +152,7 @@ void Tform_settings::store_bindings(SettingsBindings table)
     StationSettings &s = settings();
     for (const SettingsBinding &b : table) {
         QWidget *control = bound<QWidget>(b);
-        if (!changed(control, state_of(control)))
+        if (!changed(control, state_of(control)) || not_present_selected(control))
             continue;
         switch (b.kind) {
         case Kind::check:
@@ -167,8 +188,13 @@ std::optional<Tform_settings::EntryFailure> Tform_settings::bad_entry_in(Setting
     for (const SettingsBinding &b : table) {
         if (b.kind != Kind::number)
             continue;
+        // A greyed-out entry does not count (the Ivrel UDP port with USB
+        // chosen): the operator could not mend it.
+        QLineEdit *entry = bound<QLineEdit>(b);
+        if (!entry->isEnabled())
+            continue;
         if (std::optional<EntryFailure> failure = bad_whole_number(
-                bound<QLineEdit>(b), QString::fromLatin1(b.entry_name), find_setting_key(std::get<int S::*>(b.field))))
+                entry, QString::fromLatin1(b.entry_name), find_setting_key(std::get<int S::*>(b.field))))
             return failure;
     }
     return std::nullopt;

@@ -339,6 +339,13 @@ void Tform_settings::build_security_page(QWidget *sheet)
     check(security, "cb_set_password", "Program Settings Password Protection");
     ed_password = edit(security, "ed_password", "Password:");
     ed_password->setEchoMode(QLineEdit::Password);
+    // Removing the password is a choice of its own: an emptied entry keeps it.
+    cb_clear_password = check(security, "cb_clear_password", "Remove Password");
+    connect(cb_clear_password, &QCheckBox::toggled, this, [this](bool remove) {
+        if (remove)
+            ed_password->clear();
+        ed_password->setEnabled(!remove);
+    });
 }
 
 void Tform_settings::build_external_angle_page(QWidget *sheet)

@@ -449,7 +449,11 @@ void TForm1::refresh_values()
     SelectUnit(0);
     if (QLabel *range = ui.xlb_torque_range)
         range->setText(connected ? (torque_scale.get_torque_string(32000) + " " + unit_string).trimmed() : QString());
-    unit_type = sensor_type_is_torque(calib_params[calib_no::sensor_type].Value) ? unit_type_torque : unit_type_force;
+    // Without a sensor the type stays the last sensor's or an opened graph
+    // file's: the calibration parameters may still be a former sensor's.
+    if (connected)
+        unit_type =
+            sensor_type_is_torque(calib_params[calib_no::sensor_type].Value) ? unit_type_torque : unit_type_force;
     if (unit_type != unit_type_before) {
         SelectUnit(0);
         show_unit_items();

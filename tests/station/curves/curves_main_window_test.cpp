@@ -222,6 +222,49 @@ TEST_F(CurvesWindow, BadFileLeavesTheCurveAndForceFileWhileDisconnectedStaysForc
     EXPECT_FALSE(button("bt_br_edit")->isEnabled());
 }
 
+TEST_F(CurvesWindow, AReferenceCurveWithAnglesOpenedWithoutSensorCanBeShownOverAngle)
+{
+    const char *views[] = {"btngraphtime", "btngraphangle", "btngraphspeed", "btngraphpower"};
+    for (const char *b : views)
+        EXPECT_TRUE(button(b)->isHidden()) << b << ": no sensor, no curve";
+    ASSERT_TRUE(form.open_graph_file_into(data_path("graph_files/v14.kqg"), SeriesSet::reference));
+    for (const char *b : views)
+        EXPECT_FALSE(button(b)->isHidden()) << b;
+    ASSERT_TRUE(button("btngraphangle")->isEnabled());
+    button("btngraphangle")->click();
+    EXPECT_TRUE(form.Chart1->series_visible(3)); // the reference curve over angle
+    EXPECT_FALSE(form.Chart1->series_visible(4));
+}
+
+TEST_F(CurvesWindow, UnitsAndUnitButtonsFollowTheSensorTypeOfAFileOpenedWithoutSensor)
+{
+    struct Case {
+        const char *file;
+        int unit_type;
+        const char *unit, *first_button, *axis;
+    };
+    const Case cases[] = {
+        {"graph_files/v12.kqg", unit_type_force, "N", "mN", "Force [N]"},
+        {"graph_files/v14.kqg", unit_type_torque, "Nm", "mNm", "Torque [Nm]"},
+        {"graph_files/v15.kqg", unit_type_force, "N", "mN", "Force [N]"},
+    };
+    Messages.set(44, "Torque");
+    Messages.set(45, "Force");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(form.open_graph_file_into(data_path(c.file), SeriesSet::actual));
+        EXPECT_EQ(form.unit_type, c.unit_type);
+        EXPECT_EQ(form.unit_string, c.unit);
+        EXPECT_EQ(button("btnPhysUnit1")->text(), c.first_button);
+        EXPECT_EQ(form.Chart1->yAxis->label(), c.axis);
+        // A unit chosen afterwards stays in the file's table.
+        button("btnPhysUnit1")->click();
+        EXPECT_EQ(form.unit_type, c.unit_type);
+        EXPECT_EQ(form.unit_string, c.first_button);
+        button("btnPhysUnit3")->click();
+    }
+}
+
 TEST_F(CurvesWindow, ExportSetTakesTwentyCurvesAndRightClickDeletesThem)
 {
     curve_export_set::delete_all();

@@ -202,14 +202,23 @@ TEST_F(CursorWindow, OnlyAStoredCurveOpensOnIt)
     button("btnCursor")->click();
     ASSERT_TRUE(form_cursor->isVisible());
     EXPECT_TRUE(form_cursor->cb_stored->isChecked());
-    EXPECT_EQ(text("lb_y"), "12.5 Nm");
-    // The speed and power series hold only the file's filled fields (here
-    // from its second line on); the cursor reads them by the same index.
-    form_cursor->bu->click();
-    EXPECT_EQ(text("lb_speed"), "120.00 rpm");
-    EXPECT_EQ(text("lb_power"), "300.00 W");
-    form_cursor->bu->click();
-    EXPECT_EQ(text("lb_speed"), "0.00 rpm"); // beyond the speed series' end
+    // Speed and power as the file holds them at each line: the first line
+    // has none, the speed series starts with the second.
+    struct Point {
+        const char *torque, *speed, *power;
+    };
+    const Point points[] = {
+        {"12.5 Nm", "0.00 rpm", "0.00 W"},
+        {"20 Nm", "100.00 rpm", "250.00 W"},
+        {"30 Nm", "120.00 rpm", "300.00 W"},
+    };
+    for (const Point &p : points) {
+        SCOPED_TRACE(p.torque);
+        EXPECT_EQ(text("lb_y"), p.torque);
+        EXPECT_EQ(text("lb_speed"), p.speed);
+        EXPECT_EQ(text("lb_power"), p.power);
+        form_cursor->bu->click();
+    }
     // A chart click on the followed curve moves the cursor there; on the other one nothing.
     form.Chart1ClickSeries(4, 2);
     EXPECT_EQ(form_cursor->cursor.index, 2);
@@ -218,6 +227,20 @@ TEST_F(CursorWindow, OnlyAStoredCurveOpensOnIt)
     // A new recording closes it.
     form.btnplayClick();
     EXPECT_FALSE(form_cursor->isVisible());
+}
+
+TEST_F(CursorWindow, WipingTheOnlyCurveUnderTheCursorClosesItAndTakesTheCross)
+{
+    load_stored_curve();
+    button("btnCursor")->click();
+    ASSERT_TRUE(form_cursor->isVisible());
+    form_cursor->bu->click();
+    ASSERT_TRUE(form.cursor_point());
+    button("btnWipe")->click();
+    EXPECT_FALSE(form_cursor->isVisible());
+    EXPECT_FALSE(form.show_cursor);
+    EXPECT_FALSE(form.cursor_point());
+    EXPECT_FALSE(form.Chart1->bands().cursor);
 }
 
 namespace {

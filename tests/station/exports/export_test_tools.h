@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QTimer>
 #include <deque>
 #include <functional>
@@ -47,7 +48,12 @@ public:
                           [this, button](QWidget *w) {
                               auto *b = static_cast<QMessageBox *>(w);
                               texts << b->text();
-                              b->button(button)->click();
+                              // Another box than the one expected: its text
+                              // tells, and it is closed so the script goes on.
+                              if (QAbstractButton *pressed = b->button(button))
+                                  pressed->click();
+                              else
+                                  b->done(0);
                           }});
         return *this;
     }
@@ -178,6 +184,27 @@ inline std::map<QString, QList<QStringList>> csv_of(const QStringList &workbooks
     for (const QString &w : workbooks)
         out[QFileInfo(w).fileName()] = report_test::read_csv(dir + "/" + QFileInfo(w).completeBaseName() + ".csv");
     return out;
+}
+
+// A copy of the template `from` at `to` in which the tag "<#tag>" reads
+// "<#replacement>": a template whose tag names nothing, say.
+inline bool template_with_tag_renamed(const QString &from, const QString &to, const QString &tag,
+                                      const QString &replacement)
+{
+    QProcess p;
+    p.start(report_test::python(),
+            {"-c",
+             "import sys,zipfile\n"
+             "src,dst,old,new=sys.argv[1:5]\n"
+             "zin=zipfile.ZipFile(src)\n"
+             "with zipfile.ZipFile(dst,'w',zipfile.ZIP_DEFLATED) as zout:\n"
+             "    for i in zin.infolist():\n"
+             "        data=zin.read(i.filename)\n"
+             "        if i.filename.endswith('.xml'):\n"
+             "            data=data.replace(('&lt;#'+old+'&gt;').encode(),('&lt;#'+new+'&gt;').encode())\n"
+             "        zout.writestr(i,data)\n",
+             from, to, tag, replacement});
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 inline QString at(const QList<QStringList> &csv, int row, int column)

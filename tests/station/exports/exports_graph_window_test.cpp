@@ -149,6 +149,51 @@ TEST_F(GraphExport, TwentyCurvesOfTheExportSetWithThePdf)
     EXPECT_TRUE(chart.contains("$EE$4:$EE$123")) << "Angle20 over every row: " << chart.toStdString();
 }
 
+TEST_F(GraphExport, ExternalUnitOfTheSetIsTheUnitItsCellsAreIn)
+{
+    window->extern_unit_t_selected = 0; // mNm
+    window->extern_unit_f_selected = 0; // mN
+    for (int c = 1; c <= 2; ++c) {
+        ASSERT_TRUE(window->open_graph_file_into(graph_file(folder + QStringLiteral("/t%1.kqg").arg(c), "TT", 10, c),
+                                                 SeriesSet::actual));
+        window->btnseriesMouseDown(Qt::LeftButton);
+    }
+    // A curve with a force channel on the chart afterwards: the live channel
+    // is force now, the set's curves are still torque.
+    ASSERT_TRUE(window->open_graph_file_into(graph_file(folder + "/f.kqg", "TF", 10, 1), SeriesSet::actual));
+    const QString out = folder + "/set.xlsx";
+    ASSERT_TRUE(export_to(out));
+    const auto csv = csv_of({out})["set.xlsx"];
+    EXPECT_EQ(at(csv, 4, 6), "250") << "0.25 N·m in mNm";
+    EXPECT_EQ(at(csv, 1, 4), "mNm");
+}
+
+TEST_F(GraphExport, ATagThatNamesNothingIsToldWithItsCell)
+{
+    // "SensorType" misspelled in the template's first row (column E).
+    const QString listed = Form_graph_export()->templates_folder + "/graph_template.xlsx";
+    QFile::remove(listed);
+    ASSERT_TRUE(template_with_tag_renamed(brisvane_test::data_path("exports/graph_template.xlsx"), listed,
+                                          "SensorType", "SensorTyp"));
+    ASSERT_TRUE(window->open_graph_file_into(graph_file(folder + "/one.kqg", "TT", 20, 1), SeriesSet::actual));
+    ModalScript script;
+    script.then(Form_graph_export(), [](QWidget *) { Form_graph_export()->Button2->click(); })
+        .file(folder + "/one.xlsx")
+        .box(QMessageBox::Ok)
+        .box(QMessageBox::No)
+        .then(Form_graph_export(), [](QWidget *) { Form_graph_export()->Button3->click(); });
+    // Without the box the script would wait for it: the dialog is closed
+    // after a while all the same.
+    QTimer::singleShot(60000, Form_graph_export(), [] { Form_graph_export()->reject(); });
+    window->findChild<QPushButton *>("btnsaveExcel")->click();
+    ASSERT_TRUE(brisvane_test::wait_until([&] { return script.done(); }, 60s));
+    ASSERT_EQ(script.texts.size(), 2);
+    EXPECT_TRUE(script.texts[0].contains("<#SensorTyp>") && script.texts[0].contains("Curves!E1"))
+        << script.texts[0].toStdString();
+    EXPECT_EQ(script.texts[1], Messages[11]);
+    EXPECT_EQ(files("one.xlsx").size(), 1);
+}
+
 TEST_F(GraphExport, MixedTorqueAndForceCurvesAreRefused)
 {
     ASSERT_TRUE(window->open_graph_file_into(graph_file(folder + "/t.kqg", "TT", 50, 1), SeriesSet::actual));

@@ -234,6 +234,42 @@ TEST_F(ResultsExport, DataExchangeExportsWithoutQuestionsUnderNamesOfTheirOwn)
     EXPECT_EQ(at(csv, 5, 4), "2.5");
 }
 
+TEST_F(ResultsExport, ATagThatNamesNothingIsToldWithItsCellByHandAndUnattended)
+{
+    receive(frame_with_peak("1.5"));
+    // "Partname" misspelled in the template's first row (column I).
+    const QString bad_template = form_export()->templates_folder + "/misspelt.xlsx";
+    ASSERT_TRUE(template_with_tag_renamed(brisvane_test::data_path("exports/results_template.xlsx"), bad_template,
+                                          "Partname", "Partnam"));
+    const auto names_tag_and_cell = [](const QString &text) {
+        return text.contains("<#Partnam>") && text.contains("Results!I1");
+    };
+
+    // By hand: a box in the dialog before anything else is asked.
+    ModalScript script;
+    script.then(form_export(), [](QWidget *) { form_export()->Button2->click(); })
+        .file(folder + "/by_hand.xlsx")
+        .box(QMessageBox::Ok)
+        .then(form_export(), [](QWidget *) { form_export()->Button3->click(); });
+    // Without the box the script would wait for it: the dialog is closed
+    // after a while all the same.
+    QTimer::singleShot(60000, form_export(), [] { form_export()->reject(); });
+    click_export();
+    ASSERT_TRUE(brisvane_test::wait_until([&] { return script.done(); }, 60s));
+    ASSERT_EQ(script.texts.size(), 1);
+    EXPECT_TRUE(names_tag_and_cell(script.texts[0])) << script.texts[0].toStdString();
+    EXPECT_EQ(files("by_hand.xlsx").size(), 1) << "the export itself stands";
+
+    // Unattended: the notice that does not wait.
+    window->fix_template = true;
+    window->export_template = bad_template;
+    window->export_results_requested();
+    ASSERT_TRUE(brisvane_test::wait_until([&] { return !notice_text().isEmpty(); }, 30s));
+    EXPECT_TRUE(names_tag_and_cell(notice_text())) << notice_text().toStdString();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(files("P-17_*.xlsx").size(), 1);
+}
+
 TEST_F(ResultsExport, UnattendedFailuresGiveOneNoticeAndWriteNothing)
 {
     struct Case {

@@ -206,6 +206,30 @@ TEST_F(ParamsWithSim, ForceSensorGetsForceUnits)
     EXPECT_EQ(control<QComboBox>("cb_cp_07")->currentIndex(), 2);
 }
 
+TEST_F(ParamsWithSim, UnitButtonRedrawsThePagesSoATypedTorqueGoesOutInTheNewUnit)
+{
+    connect_sensor();
+    ASSERT_TRUE(window->enter_password(window->generate_pin("SIM000000001"), false));
+    // Window 1 of the simulated 50 Nm sensor: 14000 to 18000 counts.
+    EXPECT_EQ(text("ed_pp_03"), "21.875");
+    EXPECT_EQ(label("lu_pp_03"), "Nm");
+    EXPECT_DOUBLE_EQ(window->target1, 25.0);
+
+    control<QPushButton>("btnPhysUnit1")->click();
+    EXPECT_EQ(text("ed_pp_03"), "21875");
+    EXPECT_EQ(label("lu_pp_03"), "mNm");
+    EXPECT_EQ(label("lb_target1"), "25000 mNm");
+    EXPECT_DOUBLE_EQ(window->target1, 25000.0);
+    EXPECT_TRUE(label("xlb_torque_range").endsWith(" mNm"));
+
+    // 30000 mNm is 30 Nm: 19200 counts of the 50 Nm range.
+    type_into("ed_pp_03", "30000");
+    EXPECT_EQ(window->params[3].Value, 19200);
+    control<QPushButton>("btnParamSave")->click();
+    ASSERT_TRUE(wait_until([&] { return sent("PW"); }, 30000ms));
+    EXPECT_EQ(sim->model().params[3].value, 19200);
+}
+
 TEST_F(ParamsWithSim, LoadingUploadsChangedValuesInAscendingOrderOnce)
 {
     connect_sensor();

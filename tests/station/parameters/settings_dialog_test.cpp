@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTimer>
@@ -189,7 +190,8 @@ TEST_F(SettingsDialog, BadEntryNamesItsFieldFocusesItAndCommitsNothing)
         dialog->Button1->click();
 
         EXPECT_TRUE(dialog->isVisible());
-        EXPECT_TRUE(message_text().startsWith(c.message_part)) << message_text().toStdString();
+        // The table's message leads (it follows the language), the detail after it.
+        EXPECT_TRUE(message_text().startsWith(Messages[10] + "\n" + c.message_part)) << message_text().toStdString();
         EXPECT_TRUE(dialog->AdvPageControl1->currentWidget()->isAncestorOf(bad));
         EXPECT_EQ(dialog->focusWidget(), bad);
         EXPECT_EQ(window->auto_graph, 0);
@@ -292,6 +294,147 @@ TEST_F(SettingsDialog, ChangedControlsAreStoredInTheirFieldsForms)
     // The new password opens its level at once, without a restart.
     ASSERT_TRUE(window->enter_password("secret", false));
     EXPECT_EQ(window->supervisor, 1);
+}
+
+TEST_F(SettingsDialog, PasswordEntryStartsEmptyAndOnlyATypedOrRemovedPasswordReplacesTheStoredOne)
+{
+    struct Case {
+        const char *what;
+        const char *typed;
+        bool remove;
+        const char *opens; // the password that opens the level afterwards; empty: none is set
+    };
+    const Case cases[] = {
+        {"untouched", nullptr, false, "old"},
+        {"emptied, nothing typed", "", false, "old"},
+        {"blanks only", "   ", false, "old"},
+        {"a new one typed", " new ", false, "new"},
+        {"removed", nullptr, true, ""},
+        {"removed after typing", "new", true, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        start("[Program]\r\nversion=31100\r\n[options]\r\nenable_set_password=1\r\n");
+        run_settings_command([&] {
+            dialog->ed_password->setText("old");
+            dialog->Button1->click();
+        });
+        ASSERT_TRUE(access_code_matches(window->param_password, "old"));
+        QString shown = "?";
+        run_settings_command([&] {
+            shown = dialog->ed_password->text();
+            if (c.typed) {
+                dialog->ed_password->clear();
+                dialog->ed_password->setText(c.typed);
+            }
+            if (c.remove)
+                control<QCheckBox>("cb_clear_password")->setChecked(true);
+            dialog->Button1->click();
+        });
+        EXPECT_EQ(shown, ""); // never the stored hash
+        if (*c.opens) {
+            EXPECT_TRUE(access_code_matches(window->param_password, c.opens));
+            EXPECT_TRUE(window->enter_password(c.opens, false));
+        } else {
+            EXPECT_TRUE(window->param_password.isEmpty());
+        }
+        TearDown();
+    }
+}
+
+TEST_F(SettingsDialog, RestoringTheMinimisedDialogKeepsWhatTheOperatorChanged)
+{
+    start("[Program]\r\nversion=31100\r\n");
+    run_settings_command([&] {
+        control<QCheckBox>("cb_auto_graph")->setChecked(true);
+        dialog->ed_results_database_name->setText("typed");
+        dialog->setWindowState(Qt::WindowMinimized);
+        dialog->setWindowState(Qt::WindowNoState);
+        EXPECT_TRUE(control<QCheckBox>("cb_auto_graph")->isChecked());
+        EXPECT_EQ(dialog->ed_results_database_name->text(), "typed");
+        dialog->Button1->click();
+    });
+    EXPECT_EQ(window->auto_graph, 1);
+    EXPECT_EQ(window->results_database_name, "typed");
+    // The next opening shows the fields again.
+    run_settings_command([&] {
+        EXPECT_TRUE(control<QCheckBox>("cb_auto_graph")->isChecked());
+        control<QCheckBox>("cb_auto_graph")->setChecked(false);
+        dialog->Button2->click();
+    });
+    run_settings_command([&] {
+        EXPECT_TRUE(control<QCheckBox>("cb_auto_graph")->isChecked());
+        dialog->Button2->click();
+    });
+}
+
+TEST_F(SettingsDialog, GreyedOutIvrelPortIsNotCheckedWithUsbChosen)
+{
+    start("[Program]\r\nversion=31100\r\n[ivrel]\r\nconnection=0\r\nUDPPort=9004\r\n");
+    run_settings_command([&] {
+        // Typed while Ethernet was chosen, then USB chosen again.
+        dialog->rg_ivrel_connection->items()[1]->click();
+        ASSERT_TRUE(dialog->ed_ivrel_in_port->isEnabled());
+        dialog->ed_ivrel_in_port->setText("abc");
+        dialog->rg_ivrel_connection->items()[0]->click();
+        ASSERT_FALSE(dialog->ed_ivrel_in_port->isEnabled());
+        dialog->Button1->click();
+        EXPECT_EQ(message_text(), "");
+        if (dialog->isVisible())
+            dialog->Button2->click();
+    });
+    EXPECT_EQ(window->ivrel_connection, 0);
+    EXPECT_EQ(window->ivrel_in_port, 9004);
+    // With Ethernet chosen the same entry is refused.
+    run_settings_command([&] {
+        dialog->rg_ivrel_connection->items()[1]->click();
+        dialog->ed_ivrel_in_port->setText("abc");
+        dialog->Button1->click();
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_TRUE(message_text().contains("Ivrel Mode UDP port")) << message_text().toStdString();
+        dialog->message_box()->close();
+        dialog->Button2->click();
+    });
+}
+
+TEST_F(SettingsDialog, KeptValuesNoListItemStandsForShowAsNotPresentAndOkKeepsThem)
+{
+    start("[Program]\r\nversion=31100\r\n[options]\r\nfootswitch_kb_item=40\r\n[barcode]\r\nport=150\r\n"
+          "export_cycles=300\r\n[ivrel]\r\nwait=80\r\n");
+    struct Shown {
+        const char *list;
+        QString current;
+        int count;
+    };
+    const auto shown_lists = [&] {
+        std::vector<Shown> out;
+        for (const char *name : {"cb_barcode_comport", "cb_export_cycles", "cb_ivrel_wait", "cb_kb_output"}) {
+            const QComboBox *box = control<QComboBox>(name);
+            out.push_back({name, box->currentText(), box->count()});
+        }
+        return out;
+    };
+    std::vector<Shown> first, second;
+    run_settings_command([&] {
+        first = shown_lists();
+        dialog->Button1->click();
+    });
+    run_settings_command([&] {
+        second = shown_lists();
+        dialog->Button1->click();
+    });
+    const QString expected[] = {"COM150 (not present)", "300 (not present)", "80 (not present)", "40 (not present)"};
+    ASSERT_EQ(first.size(), 4u);
+    for (size_t i = 0; i < first.size(); ++i) {
+        SCOPED_TRACE(first[i].list);
+        EXPECT_EQ(first[i].current, expected[i]);
+        EXPECT_EQ(second[i].current, expected[i]);
+        EXPECT_EQ(second[i].count, first[i].count); // offered once, not once more each showing
+    }
+    EXPECT_EQ(window->barcode_port, 150);
+    EXPECT_EQ(window->export_cycles, 300);
+    EXPECT_EQ(window->ivrel_wait, 80);
+    EXPECT_EQ(window->footswitch_kb_item, 40);
 }
 
 TEST_F(SettingsDialog, TheAttachedSensorIsListedAndChosenBySerial)

@@ -137,6 +137,21 @@ TEST_F(PortOnPty, RawModeDeliversEveryByteInOrder)
     EXPECT_EQ(deliveries.join(), sent);
 }
 
+TEST_F(PortOnPty, RawDeliveriesHoldAtMostTheReceiveQueueSize)
+{
+    port.ReceiveMode = rmRAW;
+    port.WinQSizeIn = 16;
+    port.Open();
+    QByteArray sent;
+    for (int i = 0; i < 200; ++i)
+        sent.append(char('A' + i % 26));
+    peer.write(sent);
+    ASSERT_TRUE(wait_until([&] { return deliveries.join().size() >= sent.size(); }, 30s));
+    EXPECT_EQ(deliveries.join(), sent);
+    for (const QByteArray &d : deliveries)
+        EXPECT_LE(d.size(), 16);
+}
+
 TEST_F(PortOnPty, SendGoesOutInCallOrderAndOpenCloseAreIdempotent)
 {
     QString error;

@@ -6,6 +6,7 @@
 #include "core/peripherals/station_peripherals.h"
 #include "core/ui/results_grid_model.h"
 #include "core/database/results_database.h"
+#include "exports/results/results_export_rows.h"
 #include "exports/ui/form_graph_export.h"
 #include "parameters/ui/station_windows.h"
 #include "sim_peripherals.h"
@@ -200,6 +201,41 @@ TEST_F(ResultsWindow, FramesFromTheWireBecomeRowsWhileRecording)
     window->btnresultsstopClick();
     receive(frame_with_peak(14));
     EXPECT_EQ(window->result_count(), 2) << "recording off: no row";
+}
+
+TEST_F(ResultsWindow, TimeColumnIsInTheLongTimeFormatAndTheExportReadsItBack)
+{
+    struct Case {
+        QLocale locale;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {QLocale::c(), "14:07:09"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "2:07:09\u202fPM"},
+        {QLocale(QLocale::German, QLocale::Germany), "14:07:09"},
+    };
+    struct DefaultLocaleBack {
+        ~DefaultLocaleBack() { QLocale::setDefault(QLocale::system()); }
+    } back;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        QLocale::setDefault(c.locale);
+        window->clear_results();
+        window->btnresultsplayClick();
+        receive(frame_with_peak(12));
+        ASSERT_EQ(window->result_count(), 1);
+        const QString shown = cell(0, 2);
+        // Some locales put a narrow no-break space before AM/PM.
+        EXPECT_TRUE(shown == QString::fromUtf8(c.shown) || QString(shown).replace(QChar(0x202F), ' ') ==
+                                                             QString::fromUtf8(c.shown).replace(QChar(0x202F), ' '))
+            << shown.toStdString();
+        EXPECT_EQ(window->database_results.time, "14:07:09"); // the database's own form
+        const ResultsExportRows rows = build_results_export_rows(window->results.table, true);
+        ASSERT_EQ(rows.failure, ResultsExportRows::Failure::none);
+        ASSERT_EQ(rows.rows.size(), 1u);
+        EXPECT_EQ(rows.rows[0].value(2).display_text(), "14:07:09");
+        window->btnresultsstopClick();
+    }
 }
 
 TEST_F(ResultsWindow, EveryResultReachesTheDailyFileAndTheHandOffsInOrder)
