@@ -64,8 +64,7 @@ protected:
     void TearDown() override
     {
         station.heartbeat().stop();
-        station.close_transports();
-        station.link_disconnected();
+        station.disconnect_sensor();
     }
 
     // Connects over the serial line as the connect command does and waits
@@ -73,12 +72,8 @@ protected:
     void connect_and_identify()
     {
         station.heartbeat().start();
-        station.link_connecting();
-        ASSERT_TRUE(station.open_serial_link(sim->pty_path(), {}));
-        station.enable_transmitter();
-        station.link_connected();
-        station.enable_poll();
-        ASSERT_TRUE(wait_until([&] { return !station.link.sequence_running(); }, 30s));
+        station.start_connect(sim->pty_path());
+        ASSERT_TRUE(wait_until([&] { return station.timer2_enabled && !station.link.sequence_running(); }, 30s));
     }
 
     // Recording from the start's settling time on, as the Start button asks.
