@@ -1,6 +1,7 @@
 #include "core/platform/pumped_wait.h"
 
 #include "core/platform/clock.h"
+#include "core/platform/tick_scope.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -14,6 +15,11 @@ void pump_events_once(std::chrono::milliseconds step)
 
 bool pumped_wait(const PumpedWait &how, const std::function<bool()> &done, std::optional<int> max_passes)
 {
+    if (TickScope::active()) {
+        Q_ASSERT_X(false, "pumped_wait", "called inside the station's tick");
+        TickScope::refuse_wait();
+        return done();
+    }
     const int64_t start = steady_clock().now_ms();
     int passes = 0;
     while (!done()) {

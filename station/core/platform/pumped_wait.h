@@ -15,6 +15,10 @@ struct PumpedWait {
     bool events_first = false;                      // pump before sleeping
 };
 
+// Never inside the station's tick: a wait there runs nested ticks and the
+// operator's input in the middle of a step. Called there anyway (a fault of
+// the caller), it asserts in a debug build and otherwise waits for nothing:
+// it returns `done()` at once and counts the refusal (TickScope).
 // True when `done` held, false when the limit passed first. `done` is checked
 // before the first step. With `max_passes`, the wait also ends after that many
 // passes (some callers count passes rather than time).

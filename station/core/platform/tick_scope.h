@@ -18,9 +18,13 @@ public:
     static bool active() { return depth_ > 0; }
     // Modal dialogs refused because a tick was running (a fault of the caller).
     static int refused_dialogs() { return refused_; }
+    // Pumped waits refused for the same reason (see pumped_wait).
+    static int refused_waits() { return refused_waits_; }
+    static void refuse_wait() { ++refused_waits_; }
 
 private:
     friend int exec_modal(QDialog &dialog);
     static inline int depth_ = 0;
     static inline int refused_ = 0;
+    static inline int refused_waits_ = 0;
 };

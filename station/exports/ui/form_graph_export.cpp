@@ -272,7 +272,8 @@ void TForm_graph_export::show_banner()
     form_error->form_type = 2;
     form_error->show();
     form_error->FormShow();
-    QCoreApplication::processEvents();
+    // Painted now: the report that follows keeps the event loop busy.
+    form_error->repaint();
 }
 
 void TForm_graph_export::close_banner()
