@@ -4,11 +4,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QStandardPaths>
 
 namespace {
 constexpr qint64 log_size_limit = 1024 * 1024;
-}
+// Libraries report from their own threads (the MIDI input's, say).
+QMutex log_mutex;
+} // namespace
 
 QString station_log_path()
 {
@@ -18,6 +22,7 @@ QString station_log_path()
 
 void write_station_log(const QString &source, const QString &text)
 {
+    const QMutexLocker lock(&log_mutex);
     const QString path = station_log_path();
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (QFileInfo(path).size() >= log_size_limit) {

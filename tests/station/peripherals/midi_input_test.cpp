@@ -4,6 +4,7 @@
 // station's log instead of the terminal.
 #include "core/peripherals/midi_input.h"
 #include "core/platform/library_log.h"
+#include "core/platform/station_log.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -64,6 +65,9 @@ TEST(MidiInput, TheMidiSystemIsLoadedOnTheFirstListingAndItsComplaintsGoToTheLog
     if (!QFile::exists(QStringLiteral("/dev/snd/seq"))) {
         EXPECT_TRUE(names.isEmpty());
         EXPECT_TRUE(logged.join('\n').contains("ALSA")) << logged.join('\n').toStdString();
+        QFile log(station_log_path());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << "nothing in the station's log";
+        EXPECT_TRUE(log.readAll().contains("library: ALSA"));
     }
     // A device that is not there is not opened, and says nothing either.
     const QByteArray on_open = stderr_of([&] { EXPECT_FALSE(input.open(QStringLiteral("No such foot switch"))); });
