@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace brisvane_test {
@@ -14,11 +15,7 @@ namespace brisvane_test {
 // ODBC driver is registered as "MySQL ODBC 8.0 Unicode Driver" in a private
 // odbcinst.ini (ODBCSYSINI), so the station's own connection string reaches it.
 //
-// Typical use, once per test suite:
-//
-//   static MariaDbServer *db;
-//   static void SetUpTestSuite() { db = new MariaDbServer; ASSERT_TRUE(db->start()) << db->error(); }
-//   static void TearDownTestSuite() { delete db; }
+// A suite shares one (see WithMariaDb below).
 //
 // The server dies with the test process, also when the test crashes.
 class MariaDbServer {
@@ -73,6 +70,26 @@ private:
     int port_ = 0;
     bool installed_ = false;
     QString error_;
+};
+
+// A test suite whose cases share one private server, `server`: started
+// before the suite's first case, stopped after its last. `Base` is the
+// suite's own fixture base (the station with a simulated sensor, say).
+template <typename Base = ::testing::Test> class WithMariaDb : public Base {
+public:
+    static void SetUpTestSuite()
+    {
+        server = new MariaDbServer;
+        ASSERT_TRUE(server->start()) << server->error().toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+
+protected:
+    static inline MariaDbServer *server = nullptr;
 };
 
 } // namespace brisvane_test

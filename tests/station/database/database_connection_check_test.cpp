@@ -17,23 +17,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class DatabaseCheck : public ::testing::Test {
+class DatabaseCheck : public brisvane_test::WithMariaDb<> {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new MariaDbServer;
-        ASSERT_TRUE(server->start()) << server->error().toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
     static DatabaseConnectionCheck::Target target(const QString &password)
     {
         return {0, server->server(), server->port(), server->database(), server->username(), password};
     }
-    static inline MariaDbServer *server = nullptr;
 };
 
 TEST_F(DatabaseCheck, OutcomeOfTheEntries)

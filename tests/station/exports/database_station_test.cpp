@@ -25,18 +25,8 @@ namespace {
 // The station with its tick running, connected over a pty to the simulated
 // sensor, writing every result into a private MariaDB server through the
 // settings of its database page.
-class DatabaseFromTheSensor : public brisvane_test::StationWithSim {
+class DatabaseFromTheSensor : public brisvane_test::WithMariaDb<brisvane_test::StationWithSim> {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new MariaDbServer;
-        ASSERT_TRUE(server->start()) << server->error().toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
     void SetUp() override
     {
         ASSERT_TRUE(server->start()) << server->error().toStdString();
@@ -93,7 +83,6 @@ protected:
     }
     QLabel *waiting_label() const { return window->findChild<QLabel *>("database_waiting"); }
 
-    static inline MariaDbServer *server = nullptr;
 };
 
 TEST_F(DatabaseFromTheSensor, ResultsBecomeRowsAsTheSensorSentThem)

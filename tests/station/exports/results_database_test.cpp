@@ -280,18 +280,8 @@ QString row_text(int n, const QString &scancode = QStringLiteral("P-1"))
         .arg(10 + n);
 }
 
-class ResultsDatabase : public ::testing::Test {
+class ResultsDatabase : public brisvane_test::WithMariaDb<> {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new MariaDbServer;
-        ASSERT_TRUE(server->start()) << server->error().toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
     void SetUp() override
     {
         ASSERT_TRUE(server->start()) << server->error().toStdString();
@@ -315,7 +305,6 @@ protected:
         return written && server->results_rows().size() == count;
     }
 
-    static inline MariaDbServer *server = nullptr;
     QString queue_path = brisvane_test::test_home() + "/db/" +
                          QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
                          ".txt";

@@ -20,18 +20,8 @@ using brisvane_test::MariaDbServer;
 namespace {
 
 // The database page's Test Connection button against a real server.
-class SettingsDatabaseTest : public ::testing::Test {
+class SettingsDatabaseTest : public brisvane_test::WithMariaDb<> {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new MariaDbServer;
-        ASSERT_TRUE(server->start()) << server->error().toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
     void SetUp() override
     {
         window = std::make_unique<TForm1>();
@@ -66,11 +56,9 @@ protected:
         ASSERT_TRUE(brisvane_test::wait_until([&] { return !dialog->database_test_running(); }, std::chrono::seconds(30)));
     }
 
-    static MariaDbServer *server;
     std::unique_ptr<TForm1> window;
     Tform_settings *dialog = nullptr;
 };
-MariaDbServer *SettingsDatabaseTest::server = nullptr;
 
 TEST_F(SettingsDatabaseTest, EntriesOfARunningServerConnect)
 {

@@ -22,18 +22,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class ResultsThroughStation : public ::testing::Test {
+class ResultsThroughStation : public brisvane_test::WithMariaDb<> {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new MariaDbServer;
-        ASSERT_TRUE(server->start()) << server->error().toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
 
     void SetUp() override
     {
@@ -101,7 +91,6 @@ protected:
         return QDir(folder).filePath(name.value_or(QString()));
     }
 
-    static inline MariaDbServer *server = nullptr;
     QString folder;
     StationSettings settings;
     ManualClock clock;
