@@ -9,6 +9,7 @@
 #include "parameters/ui/form_settings.h"
 #include "parameters/ui/station_windows.h"
 #include "support/ratio_summary.h"
+#include "support/windowed_bench_main.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -96,26 +97,5 @@ void BM_OpenSettingsWithMidiFootSwitch(benchmark::State &state)
 BENCHMARK(BM_OpenSettingsWithoutFootSwitch)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenSettingsWithMidiFootSwitch)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The station's settings and files go to a home of the bench's own.
-    QTemporaryDir home;
-    if (!home.isValid())
-        return 2;
-    const QByteArray root = home.path().toLocal8Bit();
-    for (const char *sub : {"config", "data", "runtime"})
-        QDir(home.path()).mkpath(QString::fromLatin1(sub));
-    qputenv("HOME", root);
-    qputenv("XDG_CONFIG_HOME", root + "/config");
-    qputenv("XDG_DATA_HOME", root + "/data");
-    qputenv("XDG_RUNTIME_DIR", root + "/runtime");
-    QFile::setPermissions(home.path() + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                        QFileDevice::ExeOwner);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+// The station's settings and files go to a home of the bench's own.
+int main(int argc, char **argv) { return station_bench::run_benchmarks(argc, argv); }
