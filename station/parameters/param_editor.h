@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/values/offset_average.h"
-#include "parameters/param_tables.h"
+#include "core/link/param_tables.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "parameters/param_tables.h"
+#include "core/link/param_tables.h"
 
 #include <QByteArray>
 #include <QString>

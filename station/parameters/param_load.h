@@ -3,7 +3,7 @@
 #include "core/link/param_upload.h"
 #include "parameters/param_file.h"
 #include "parameters/param_pages.h"
-#include "parameters/param_tables.h"
+#include "core/link/param_tables.h"
 
 #include <QString>
 #include <QStringList>

@@ -7,7 +7,7 @@
 #include "core/texts/language_locations.h"
 #include "core/ui/language_widgets.h"
 #include "core/ui/main_window.h"
-#include "parameters/access_codes.h"
+#include "core/settings/access_codes.h"
 #include "parameters/ui/form_settings.h"
 #include "parameters/ui/station_windows.h"
 #include "support/caption_fit.h"

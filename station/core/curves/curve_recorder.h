@@ -3,7 +3,7 @@
 #include "core/curves/chart_series.h"
 #include "core/curves/sample_frame.h"
 #include "core/platform/clock.h"
-#include "parameters/param_tables.h"
+#include "core/link/param_tables.h"
 
 #include <QObject>
 #include <QString>

@@ -6,7 +6,7 @@
 #include "core/link/link_events.h"
 #include "core/link/transmitter.h"
 #include "core/settings/connect_type.h"
-#include "parameters/param_tables.h"
+#include "core/link/param_tables.h"
 
 #include <QByteArray>
 #include <QString>

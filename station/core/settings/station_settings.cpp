@@ -1,7 +1,7 @@
 #include "core/settings/station_settings.h"
 
 #include "core/settings/database_password.h"
-#include "parameters/access_codes.h"
+#include "core/settings/access_codes.h"
 #include "core/peripherals/foot_switch.h"
 #include "core/platform/ini_file.h"
 #include "core/texts/language_choice.h"

@@ -17,7 +17,7 @@
 #include "core/results/result_text_file.h"
 #include "core/settings/station_settings.h"
 #include "core/values/units.h"
-#include "parameters/access_codes.h"
+#include "core/settings/access_codes.h"
 #include "parameters/device_listing.h"
 
 #include <QColor>

@@ -6,7 +6,7 @@
 #include "core/texts/message_texts.h"
 #include "core/ui/results_grid_delegate.h"
 #include "core/ui/results_grid_model.h"
-#include "parameters/param_tables.h"
+#include "core/link/param_tables.h"
 
 #include <QAction>
 #include <QBoxLayout>

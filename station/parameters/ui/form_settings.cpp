@@ -6,7 +6,7 @@
 #include "core/ui/message_box.h"
 #include "core/ui/page_list.h"
 #include "core/ui/radio_group.h"
-#include "parameters/access_codes.h"
+#include "core/settings/access_codes.h"
 #include "parameters/device_listing.h"
 #include "parameters/settings_lists.h"
 #include "parameters/ui/form_settings_widgets.h"

@@ -1,5 +1,5 @@
 #include "core/values/units.h"
-#include "parameters/param_tables.h"
+#include "core/link/param_tables.h"
 #include "parameters/param_types.h"
 
 #include <gtest/gtest.h>

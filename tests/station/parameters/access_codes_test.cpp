@@ -1,6 +1,6 @@
 // Access levels: hashed codes, the keyed PIN, the level of a confirmed text,
 // the delay after wrong entries and what each level opens.
-#include "parameters/access_codes.h"
+#include "core/settings/access_codes.h"
 #include "parameters/access_levels.h"
 
 #include "core/platform/ini_file.h"

@@ -7,7 +7,7 @@
 #include "core/texts/message_texts.h"
 #include "core/ui/main_window.h"
 #include "parameters/firmware_update.h"
-#include "parameters/access_codes.h"
+#include "core/settings/access_codes.h"
 #include "parameters/ui/form_messagebox.h"
 #include "parameters/ui/form_progress.h"
 #include "parameters/ui/station_windows.h"

@@ -6,7 +6,7 @@
 #include "core/ui/main_window.h"
 #include "core/comport/com_port.h"
 #include "exports/ui/form_export.h"
-#include "parameters/access_codes.h"
+#include "core/settings/access_codes.h"
 #include "parameters/ui/form_about.h"
 #include "parameters/ui/form_dio.h"
 #include "parameters/ui/form_pin.h"

@@ -4,7 +4,7 @@
 #include "core/ui/main_window.h"
 #include "core/peripherals/peripheral_hooks.h"
 #include "parameters/param_pages.h"
-#include "parameters/access_codes.h"
+#include "core/settings/access_codes.h"
 #include "parameters/param_file.h"
 #include "parameters/ui/form_pin.h"
 #include "parameters/ui/station_windows.h"

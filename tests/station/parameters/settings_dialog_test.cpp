@@ -2,7 +2,7 @@
 #include "core/texts/message_texts.h"
 #include "core/ui/main_window.h"
 #include "core/ui/radio_group.h"
-#include "parameters/access_codes.h"
+#include "core/settings/access_codes.h"
 #include "parameters/ui/form_settings.h"
 #include "parameters/ui/station_windows.h"
 #include "support/simulated_usb_sensor.h"

@@ -1,4 +1,4 @@
-#include "parameters/param_tables.h"
+#include "core/link/param_tables.h"
 
 void reset_for_connect(ParamTable &table)
 {

@@ -1,4 +1,4 @@
-#include "parameters/access_codes.h"
+#include "core/settings/access_codes.h"
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>

@@ -1,0 +1,27 @@
+# Refuses an include from a lower station folder into a higher one among the
+# headless libraries: core < parameters < exports, each library linking only
+# downward. (The windows in the folders' ui/ subfolders build into one
+# library of their own and are not checked here.)
+# In: STATION_DIR.
+set(ranks core parameters exports)
+set(failures "")
+foreach(folder IN LISTS ranks)
+  list(FIND ranks ${folder} own_rank)
+  file(GLOB_RECURSE files "${STATION_DIR}/${folder}/*.h" "${STATION_DIR}/${folder}/*.cpp")
+  list(FILTER files EXCLUDE REGEX "/ui/")
+  foreach(file IN LISTS files)
+    file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"(core|parameters|exports)/")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE ".*\"((core|parameters|exports)/[^\"]*)\".*" "\\1" header "${line}")
+      string(REGEX REPLACE "/.*" "" target_folder "${header}")
+      list(FIND ranks ${target_folder} target_rank)
+      if(target_rank GREATER own_rank OR header MATCHES "^[a-z]+/ui/")
+        file(RELATIVE_PATH shown "${STATION_DIR}" "${file}")
+        string(APPEND failures "  ${shown} includes ${header}\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(failures)
+  message(FATAL_ERROR "A station folder includes a higher one (core < parameters < exports; windows only from ui/):\n${failures}")
+endif()
