@@ -36,6 +36,10 @@ Station::Station(StationSettings &settings, QObject *parent)
     // A sample's road: link -> recorder -> its listeners (view, saver,
     // other programs), each subscribed to the recorder.
     connect(&link.events, &LinkEvents::graph_sample, &recorder, &CurveRecorder::handle_frame);
+    // Every decoded curve sample goes to a registered program, recording or not.
+    connect(&recorder, &CurveRecorder::sample_passed_on, this, [this](const SampleRecord &r) {
+        receivers.sendgraphmessage(graph_value_type{r.trq1, r.trq2, r.ang1, r.tim1, r.spd, r.pwr, r.inword});
+    });
     connect(&recorder, &CurveRecorder::save_due, this, [this] {
         automatic_save.save(curve_chart, {unit_type, live.ext.kind, scan_code_label, link.serial_number});
     });

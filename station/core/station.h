@@ -3,6 +3,7 @@
 #include "core/curves/automatic_save.h"
 #include "core/curves/chart_series.h"
 #include "core/curves/curve_recorder.h"
+#include "core/exchange/receiver_channel.h"
 #include "core/heartbeat.h"
 #include "core/link/param_upload.h"
 #include "core/link/sensor_link.h"
@@ -162,6 +163,8 @@ public:
     CurveChart curve_chart;
     CurveRecorder recorder;
     AutomaticGraphSaver automatic_save;
+    // Other programs registered for the live values and the curve samples.
+    ReceiverChannel receivers;
     // The part number shown as the scan code; it leads the automatic graph
     // file's name when the settings ask for it.
     QString scan_code_label;

@@ -427,7 +427,7 @@ public:
     qint64 last_temp_log = 0; // monotonic ms of the last line
     double external_angle_value = 0; // angle of the external encoder
     bool auto_errorclear = false;    // no error dialog while a firmware update runs
-    ReceiverChannel receivers;
+    ReceiverChannel &receivers = station_.receivers; // other programs registered for values and samples
     DataExchangeService data_exchange;
     std::unique_ptr<ValueItems> value_items;
     std::unique_ptr<UnitButtons> unit_buttons;

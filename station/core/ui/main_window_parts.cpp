@@ -6,11 +6,6 @@ void TForm1::connect_station_parts()
     // The results database writer and the Q-DAS button of the results page.
     setup_exports();
 
-    // Every decoded curve sample goes to a registered program, recording or not.
-    connect(&recorder, &CurveRecorder::sample_passed_on, this, [this](const SampleRecord &r) {
-        sendgraphmessage(graph_value_type{r.trq1, r.trq2, r.ang1, r.tim1, r.spd, r.pwr, r.inword});
-    });
-
     // The external angle encoder's stream is read up to each curve sample's
     // end byte, before that sample is decoded, so the sample carries the
     // angle of its own moment.

@@ -14,7 +14,10 @@ TEST(AccessCodes, StoredCodesAreSaltedHashesThatMatchOnlyTheirText)
     const QString a = hash_access_code("4711");
     const QString b = hash_access_code("4711");
     EXPECT_NE(a, b); // salted
-    EXPECT_FALSE(a.contains("4711"));
+    // The hash's random hex may hold the digits anywhere; the clear text is
+    // never a value of its own.
+    EXPECT_TRUE(is_hashed_access_code(a));
+    EXPECT_FALSE(a.split(QLatin1Char('$')).contains("4711"));
     EXPECT_TRUE(access_code_matches(a, "4711"));
     EXPECT_FALSE(access_code_matches(a, "4712"));
     EXPECT_FALSE(access_code_matches(a, ""));
@@ -153,8 +156,9 @@ TEST(AccessCodes, SettingsFileKeepsCodesHashedAndTakesAnOlderClearPasswordOnce)
     EXPECT_TRUE(s.supervisor_code.isEmpty()); // not set: nothing opens level 3 by code
     store_ini_values(ini, s);
     const QByteArray written = ini.to_bytes();
-    EXPECT_FALSE(written.contains("9876")) << written.toStdString();
-    EXPECT_FALSE(written.contains("2468"));
+    // No key holds a clear code (the hashes' random hex may hold the digits).
+    for (const char *clear : {"=9876\r\n", "=2468\r\n", "=9876\n", "=2468\n"})
+        EXPECT_FALSE(written.contains(clear)) << written.toStdString();
     EXPECT_TRUE(access_code_matches(ini.read_string("options", "param_password", {}), "9876"));
 }
 
