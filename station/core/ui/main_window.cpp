@@ -325,6 +325,7 @@ void TForm1::FormClose()
         return;
     closed_ = true;
     init_done = false;
+    emit closing();
     // A parameter load or the offset ends first, so that the disconnect and
     // the settings store below happen once, after it.
     station_.abort_actions();

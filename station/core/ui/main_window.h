@@ -473,6 +473,9 @@ public:
 signals:
     // The operator chose another unit: charts and windows redraw.
     void unit_changed();
+    // The station closes: what an open dialog runs (the LAN search, the
+    // database test) ends now, before the disconnect and the settings store.
+    void closing();
 
 public:
 

@@ -181,6 +181,9 @@ Tform_settings *form_settings()
         dialog->discovery_run().set_clock(window->station().clock());
         QObject::connect(&window->station(), &Station::tick_finished, &dialog->discovery_run(),
                          &LanDiscoveryRun::advance);
+        // A stop request may come while the dialog searches or tests: it
+        // goes with the station, ending them, and stores nothing.
+        QObject::connect(window, &TForm1::closing, dialog, &QDialog::reject);
         QObject::connect(dialog, &Tform_settings::settings_stored, window, [window] {
             window->loadlanguage(window->program_language);
             window->apply_results_database_settings();
