@@ -53,7 +53,9 @@ void BM_ShiftLoad(benchmark::State &state)
     }
     SensorThread sensor;
     QString error;
-    if (!sensor.start(&error)) {
+    // The sim shares this process: a history of every frame of the shift
+    // would count as the station's memory. The polls are tallied instead.
+    if (!sensor.start(&error, 1000)) {
         state.SkipWithError(error.toStdString().c_str());
         return;
     }
@@ -87,7 +89,8 @@ void BM_ShiftLoad(benchmark::State &state)
         shift.start();
         QElapsedTimer window_clock;
         window_clock.start();
-        int window_start_records = sensor.count_of("RR");
+        sensor.start_tally("RR");
+        qint64 window_start_records = 0;
         while (shift.elapsed() < qint64(minutes) * 60000) {
             sensor_sim::TighteningPlan plan;
             plan.samples = 40;
@@ -95,7 +98,7 @@ void BM_ShiftLoad(benchmark::State &state)
             sensor.tighten(plan);
             station_bench::run_events_for(tightening_every_ms);
             if (window_clock.elapsed() >= window_ms) {
-                const int records = sensor.count_of("RR");
+                const qint64 records = sensor.tally_of("RR");
                 polling.push_back(1000.0 * (records - window_start_records) / double(window_clock.elapsed()) / 50.0);
                 window_start_records = records;
                 window_clock.restart();

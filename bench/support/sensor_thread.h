@@ -3,12 +3,15 @@
 // The simulated sensor on a thread of its own, beside the station on the
 // bench's main thread: its CPU time can be taken out of the station's.
 #include "sensor_sim.h"
+#include "sim_frames.h"
 
 #include <QObject>
 #include <QThread>
 
 #include <ctime>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class SensorThread {
 public:
@@ -23,13 +26,23 @@ public:
         thread_.quit();
         thread_.wait();
     }
-    bool start(QString *error)
+    // `history_limit` bounds the frames the sim keeps: it lives in the
+    // bench's process, so a long run that measures memory keeps it short and
+    // counts with tally_of.
+    bool start(QString *error, qsizetype history_limit = sensor_sim::SimOptions{}.history_limit)
     {
         bool ok = false;
         in_thread([&] {
             sensor_sim::SimOptions o;
             o.pty = true;
+            o.history_limit = history_limit;
             sim_ = std::make_unique<sensor_sim::SensorSim>(o);
+            QObject::connect(sim_.get(), &sensor_sim::SensorSim::frame_received, &context_,
+                             [this](const QByteArray &frame) {
+                                 for (auto &[command, count] : tallies_)
+                                     if (frame.startsWith(sensor_sim::STX) && frame.mid(1).startsWith(command))
+                                         ++count;
+                             });
             ok = sim_->start(error);
         });
         return ok;
@@ -63,6 +76,23 @@ public:
         return n;
     }
 
+    // Counts the frames of `command` from now on, however short the history.
+    void start_tally(const QByteArray &command)
+    {
+        in_thread([&] { tallies_.emplace_back(command, 0); });
+    }
+    // Frames of `command` since start_tally.
+    qint64 tally_of(const QByteArray &command)
+    {
+        qint64 n = 0;
+        in_thread([&] {
+            for (const auto &[c, count] : tallies_)
+                if (c == command)
+                    n = count;
+        });
+        return n;
+    }
+
 private:
     template <class F>
     void in_thread(F f)
@@ -72,5 +102,6 @@ private:
     QThread thread_;
     QObject context_;
     std::unique_ptr<sensor_sim::SensorSim> sim_;
+    std::vector<std::pair<QByteArray, qint64>> tallies_; // on the sim's thread
 };
 

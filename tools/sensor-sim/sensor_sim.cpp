@@ -10,6 +10,7 @@
 #include <QTextStream>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -21,8 +22,6 @@
 namespace sensor_sim {
 
 namespace {
-
-constexpr qsizetype max_history = 100000;
 
 // Sample interval per code in units of 0.5 ms.
 constexpr int interval_halves[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 20, 40, 100, 200, 400, 1000};
@@ -297,8 +296,9 @@ void SensorSim::handle_frame(Channel from, const QByteArray &frame)
 {
     // A sim left running for hours polls 50 records a second: keep the
     // recent history only.
-    if (received_.size() >= max_history)
-        received_.remove(0, max_history / 2);
+    const qsizetype history = std::max<qsizetype>(options_.history_limit, 2);
+    if (received_.size() >= history)
+        received_.remove(0, history / 2);
     received_.append(frame);
     emit frame_received(frame);
     log(QStringLiteral("<- %1").arg(QString::fromLatin1(frame.toPercentEncoding(" .-_"))));

@@ -48,6 +48,9 @@ struct SimOptions {
     int sample_length = full_sample_length;
     int result_length = full_result_length;
     bool answer_wg = true;
+    // Frames kept in received(); past it the oldest half goes. A sim that
+    // shares its process with what it measures keeps it short.
+    qsizetype history_limit = 100000;
 
     // Failure knobs. Counts are of answered commands (handshake probes too).
     bool silent = false;          // never answer
@@ -101,7 +104,7 @@ public:
     SimOptions &options() { return options_; }
 
     // The frames received from the station, whole (start through end byte);
-    // the oldest are dropped past 100,000.
+    // the oldest are dropped past the history limit (100,000 unless set).
     const QList<QByteArray> &received() const { return received_; }
     // Number of received STX frames whose text starts with `command`.
     int count_of(const QByteArray &command) const;

@@ -167,6 +167,18 @@ TEST(SensorSimKnobs, SilentAfterAnswersThatManyThenNothing)
     EXPECT_EQ(p.sim.count_of("RR"), 3);
 }
 
+TEST(SensorSimKnobs, HistoryLimitDropsTheOldestHalf)
+{
+    SimOptions o;
+    o.history_limit = 4;
+    TcpPeer p(o);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(p.ask("RR").isEmpty());
+    // The fifth frame found four kept: the oldest two went.
+    EXPECT_EQ(p.sim.received().size(), 3);
+    EXPECT_EQ(p.sim.count_of("RR"), 3);
+}
+
 TEST(SensorSimKnobs, GarbleDamagesANumberFieldAndTruncateDropsTheEnd)
 {
     SimOptions o;
