@@ -9,7 +9,7 @@
 #include "core/texts/message_texts.h"
 #include "core/ui/main_window.h"
 #include "core/ui/radio_group.h"
-#include "parameters/access_codes.h"
+#include "core/settings/access_codes.h"
 #include "parameters/firmware_update.h"
 #include "parameters/lan_discovery.h"
 #include "parameters/ui/form_settings.h"
