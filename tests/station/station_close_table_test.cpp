@@ -20,6 +20,7 @@
 #include "support/mariadb_server.h"
 #include "support/silent_tcp_listener.h"
 #include "support/simulated_usb_sensor.h"
+#include "support/firmware_update_peers.h"
 #include "support/test_support.h"
 
 #include <QAction>
@@ -72,24 +73,6 @@ const Row rows[] = {
     {"Discovery_StopRequest", Action::discovery, true},
     {"DatabaseTest_StopRequest", Action::database_test, true},
 };
-
-QByteArray usb_id(const char *pid, const QByteArray &instance)
-{
-    return QByteArray("USB\\VID_") + BRISVANE_USB_VENDOR_ID + "&PID_" + pid + "\\" + instance;
-}
-
-// A page file of a few sensor pages, for vqboot to program.
-void write_page_file(const QString &path)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    for (int page : {64, 65, 200}) {
-        QByteArray data(512, '\0');
-        for (int i = 0; i < data.size(); ++i)
-            data[i] = char((page * 7 + i) & 0xFF);
-        f.write(":" + QByteArray::number(page, 16).rightJustified(4, '0').toUpper() + data.toHex().toUpper() + "\r\n");
-    }
-}
 
 void PrintTo(const Row &row, std::ostream *out) { *out << row.name; }
 
@@ -248,13 +231,10 @@ protected:
             boot = std::make_unique<BootSimDevice>(boot_options);
             QString error;
             ASSERT_TRUE(boot->open(&error)) << error.toStdString();
-            const QByteArray sensor = node.toLocal8Bit() + "|Brisvane Sensor|" + usb_id("5454", "S") + "|" +
-                                      usb_id("5454", "vq::TT50_::SIM000000001");
-            const QByteArray boot_device =
-                folder.filePath("boot").toLocal8Bit() + "|Boot|" + usb_id("0001", "B1") + "|" + usb_id("0001", "B1");
-            qputenv("BRISVANE_EXTRA_SERIAL_DEVICES", sensor + ";" + boot_device);
+            qputenv("BRISVANE_EXTRA_SERIAL_DEVICES", brisvane_test::sensor_record(node, "SIM000000001") + ";" +
+                                                         brisvane_test::boot_device_record(folder.filePath("boot")));
             ASSERT_TRUE(QFile::link(QStringLiteral(VQBOOT_PROGRAM), folder.filePath("vqboot")));
-            write_page_file(folder.filePath("update.vq1"));
+            brisvane_test::write_page_file(folder.filePath("update.vq1"));
             ASSERT_FALSE(HasFatalFailure());
             open_station(false);
             window->program_folder = folder.path();

@@ -14,6 +14,7 @@
 
 #include "boot_sim_device.h"
 #include "sensor_sim.h"
+#include "support/firmware_update_peers.h"
 #include "support/test_support.h"
 
 #include <QAction>
@@ -25,40 +26,13 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+using brisvane_test::boot_device_record;
+using brisvane_test::sensor_record;
 using brisvane_test::wait_until;
+using brisvane_test::write_page_file;
 using namespace std::chrono_literals;
 
 namespace {
-
-QByteArray usb_id(const char *pid, const QByteArray &instance)
-{
-    return QByteArray("USB\\VID_") + BRISVANE_USB_VENDOR_ID + "&PID_" + pid + "\\" + instance;
-}
-
-// A sensor record of the device listing: `path` is the device node, `serial`
-// the USB serial number after the last "::".
-QByteArray sensor_record(const QString &path, const QByteArray &serial)
-{
-    return path.toLocal8Bit() + "|Brisvane Sensor|" + usb_id("5454", "S") + "|" + usb_id("5454", "vq::TT50_::" + serial);
-}
-
-QByteArray boot_device_record(const QString &path)
-{
-    return path.toLocal8Bit() + "|Boot|" + usb_id("0001", "B1") + "|" + usb_id("0001", "B1");
-}
-
-// A page file of a few sensor pages.
-void write_page_file(const QString &path)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    for (int page : {64, 65, 200}) {
-        QByteArray data(512, '\0');
-        for (int i = 0; i < data.size(); ++i)
-            data[i] = char((page * 7 + i) & 0xFF);
-        f.write(":" + QByteArray::number(page, 16).rightJustified(4, '0').toUpper() + data.toHex().toUpper() + "\r\n");
-    }
-}
 
 // A stand-in boot loader: a script that ends with the given shell commands.
 void write_script(const QString &path, const QByteArray &body, bool executable = true)
