@@ -1,5 +1,5 @@
 #include "core/results/datetime_stamp.h"
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "support/ratio_summary.h"
 
 #include <QApplication>

@@ -5,9 +5,9 @@
 // after the first opening, no MIDI client is opened.
 
 #include "core/texts/message_texts.h"
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "parameters/ui/form_settings.h"
-#include "parameters/ui/station_windows.h"
+#include "app/station_windows.h"
 #include "support/ratio_summary.h"
 #include "support/windowed_bench_main.h"
 

@@ -5,8 +5,8 @@
 // pseudo-terminal, and a main that keeps the station's files out of the
 // user's folders.
 #include "core/texts/message_texts.h"
-#include "core/ui/main_window.h"
-#include "parameters/ui/station_windows.h"
+#include "app/main_window.h"
+#include "app/station_windows.h"
 #include "support/simulated_usb_sensor.h"
 #include "support/windowed_bench_main.h"
 

@@ -1,6 +1,6 @@
 #include "core/platform/shutdown_signals.h"
-#include "core/ui/main_window.h"
-#include "parameters/ui/station_windows.h"
+#include "app/main_window.h"
+#include "app/station_windows.h"
 
 #include <QApplication>
 #include <QIcon>

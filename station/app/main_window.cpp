@@ -1,5 +1,4 @@
-#include "core/ui/main_window.h"
-#include "core/ui/main_window_handle.h"
+#include "app/main_window.h"
 #include "core/peripherals/keyboard_output.h"
 #include "core/peripherals/station_peripherals.h"
 #include "core/ui/tab_layout_guard.h"
@@ -27,10 +26,6 @@
 #include <utility>
 
 TForm1 *Form1 = nullptr;
-
-QWidget *main_window_widget() { return Form1; }
-
-const MainWindowControls *main_window_controls() { return Form1 ? &Form1->ui : nullptr; }
 
 namespace {
 constexpr std::array<int, 6> status_panel_widths{200, 200, 50, 20, 250, 50};

@@ -204,7 +204,7 @@ public:
     // runs after the receive step, so a dialog it opens never blocks the link.
     // The graph export after a result (auto_export_graph set) and the results
     // export of an export cycle (true when a workbook was written, and only
-    // then is the grid cleared): exports/ui/main_window_spreadsheet_exports.cpp.
+    // then is the grid cleared): app/main_window_spreadsheet_exports.cpp.
     void export_graph_after_result();
     bool export_results_cycle();
 
@@ -232,7 +232,7 @@ public:
     // Columns 25..43 of a row were written (tool controller).
     void results_row_changed(int row);
 
-    // ---- Edition branding (parameters/ui/main_window_branding.cpp) ----
+    // ---- Edition branding (app/main_window_branding.cpp) ----
     void set_color(int vendor);
     // The about box's part of the branding, when it is built or rebranded.
     void brand_about_window(Tform_about &about) const;
@@ -303,7 +303,7 @@ public:
     void close_progress();
     // The sensor's clear frame presses OK of the open message box.
     void press_message_box_ok();
-    void show_values_window_items(); // lay out the values window (exports/ui/main_window_cursor.cpp)
+    void show_values_window_items(); // lay out the values window (app/main_window_cursor.cpp)
 
     // ---- Peripherals ----
     // Serial-port component users: barcode scanner and part data, external
@@ -359,7 +359,7 @@ public:
     // receive step (its parameter file needs the sensor's answers).
     void handle_sensor_part_code(const QString &code);
 
-    // ---- Dialog hand-offs (parameters/ui/main_window_dialogs.cpp) ----
+    // ---- Dialog hand-offs (app/main_window_dialogs.cpp) ----
     // The error dialog's request to clear the sensor error and the digital
     // I/O window's wanted inputs are the poll's own state: the poll sends EC
     // and IS from them.
@@ -371,7 +371,7 @@ public:
     bool scanned_batch = false;
     bool scanned_comment = false;
     // What the dialogs report, connected where the windows are created
-    // (parameters/ui/station_windows.cpp): the message box's text while it is
+    // (app/station_windows.cpp): the message box's text while it is
     // open, a part-data item entered in the scan dialog, an error clear asked
     // for, a digital input to flip, a text typed into the PIN dialog.
     void message_box_shown(const QString &text);
@@ -454,11 +454,11 @@ public:
     bool error_dialog_open_ = false;
     QString scan_code; // part number set from outside (data-exchange folder)
     // Hand-offs other parts of the station fill in; empty until they exist.
-    void export_results_requested(); // $A002 (exports/ui/main_window_spreadsheet_exports.cpp)
+    void export_results_requested(); // $A002 (app/main_window_spreadsheet_exports.cpp)
     std::function<void()> clear_results_and_long_term_file = [] {};
     std::function<void()> refresh_parameter_pages = [] {};
 
-    // ---- Results database and Q-DAS export (exports/ui/main_window_exports.cpp) ----
+    // ---- Results database and Q-DAS export (app/main_window_exports.cpp) ----
     // The station's database writer queues each row and writes it off the tick.
     Tform_database *const database_writer = &station_.result_handler.database_writer;
     // Start-up, once the settings are read: rows an earlier run left queued
@@ -514,7 +514,7 @@ public:
     void curves_message_box(const QString &text);
     void curves_data_drop_banner(const QString &text);
     bool curves_ask_reference(); // true: load as reference curve
-    void curves_open_graph_export(bool multiple); // exports/ui/main_window_spreadsheet_exports.cpp
+    void curves_open_graph_export(bool multiple); // app/main_window_spreadsheet_exports.cpp
 
     void build_curve_controls();
     // Copies the settings, parameters and unit state the graph view reads
@@ -565,7 +565,7 @@ public:
     // decimals of torque texts while the sensor's range is unknown).
     std::pair<double, double> chart_torque_extremes() const;
 
-    // ---- Cursor and values windows (exports/ui/main_window_cursor.cpp) ----
+    // ---- Cursor and values windows (app/main_window_cursor.cpp) ----
     bool show_cursor = false; // the cursor window is open; the chart draws its cross
     void btn_valuesClick();
     bool cursor_window_open() const;
@@ -579,7 +579,7 @@ public:
     void values_window_text(const QString &label, const QString &text);
     void mirror_live_values_to_values_window();
 
-    // ---- Main-window commands (parameters/ui/main_window_commands.cpp) ----
+    // ---- Main-window commands (app/main_window_commands.cpp) ----
     // Menus, the SET button, file drops, the wheel on the snug-point control,
     // the export request and the firmware update.
     QString program_folder; // vqboot, page files and manuals; the program's own folder
@@ -594,7 +594,7 @@ public:
     void AcceptDrop(const QStringList &files);
     void WMMouseWheel(int delta);
     FirmwareUpdate &firmware_update() { return *firmware_update_; }
-    // ---- Exports (exports/ui/main_window_spreadsheet_exports.cpp) ----
+    // ---- Exports (app/main_window_spreadsheet_exports.cpp) ----
     // Results export to spreadsheet templates and PDF, graph export. The
     // tolerance windows' targets and deviations (a fraction) are written by
     // the parameter pages and handed to the results export's templates.
@@ -607,7 +607,7 @@ public:
     void export_results_as_button();
     void build_export_controls();
 public:
-    // ---- Parameter and calibration editor (parameters/ui/main_window_params.cpp) ----
+    // ---- Parameter and calibration editor (app/main_window_params.cpp) ----
     // The "Parameters" and "Calibration" pages are built from the page table
     // (parameters/param_pages.h); one set of handlers serves every control
     // and finds table and number from the sender's name.
@@ -637,7 +637,7 @@ public:
     void HideCalibItems(bool visible);
     Param_t &param_entry(ParamTableKind table, int number);
 
-    // ---- Parameter files (parameters/ui/main_window_param_files.cpp) ----
+    // ---- Parameter files (app/main_window_param_files.cpp) ----
     bool read_params_request = false;
     QString read_params_request_filename;
     QTimer *Timer3 = nullptr; // serves read_params_request every 100 ms
@@ -656,7 +656,7 @@ public:
     static QString connected_sensor_file();
     void save_connected_sensor_snapshot();
 
-    // ---- Access levels (parameters/ui/main_window_access.cpp) ----
+    // ---- Access levels (app/main_window_access.cpp) ----
     QString password;              // last text confirmed in the PIN dialog (memory only)
     bool ctrl_alt_pressed = false; // Ctrl and Alt held at that moment
     EntryThrottle password_throttle;

@@ -1,10 +1,10 @@
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "core/ui/tick_scope.h"
 #include "parameters/param_pages.h"
 
 #include "parameters/access_levels.h"
 #include "parameters/ui/form_pin.h"
-#include "parameters/ui/station_windows.h"
+#include "app/station_windows.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "core/program_version.h"
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "parameters/edition_branding.h"
 #include "parameters/ui/form_about.h"
 #include "parameters/ui/picture_box.h"
 #include "parameters/ui/resource_images.h"
-#include "parameters/ui/station_windows.h"
+#include "app/station_windows.h"
 #include "parameters/ui/windows_color.h"
 
 #include <QAbstractButton>

@@ -1,4 +1,4 @@
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "core/platform/any_case_file.h"
 #include "parameters/firmware_update.h"
 #include "core/ui/message_box.h"
@@ -7,7 +7,7 @@
 #include "core/settings/station_settings.h"
 #include "exports/ui/form_values.h"
 #include "parameters/ui/form_settings.h"
-#include "parameters/ui/station_windows.h"
+#include "app/station_windows.h"
 
 #include <QAction>
 #include <QCoreApplication>

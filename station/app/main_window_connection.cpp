@@ -1,4 +1,4 @@
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "core/transport/serial_transport.h"
 #include "core/transport/tcp_command_transport.h"
 #include "core/ui/message_box.h"
@@ -6,7 +6,7 @@
 #include "core/platform/com_port_aliases.h"
 #include "core/texts/message_texts.h"
 #include "core/ui/graph_view.h"
-#include "parameters/ui/station_windows.h"
+#include "app/station_windows.h"
 
 #include <QAction>
 #include <QDir>

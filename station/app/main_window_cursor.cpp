@@ -2,10 +2,10 @@
 // closing them, the cross on the chart, and feeding the values window.
 
 #include "core/ui/graph_view.h"
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "exports/ui/form_cursor.h"
 #include "exports/ui/form_values.h"
-#include "parameters/ui/station_windows.h"
+#include "app/station_windows.h"
 
 #include <QLabel>
 

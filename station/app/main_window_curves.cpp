@@ -2,7 +2,7 @@
 // the main window. The logic lives in core/curves; this file wires it to the
 // controls of the graph tab.
 
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 
 #include "core/curves/automatic_save.h"
 #include "core/curves/curve_export_set.h"
@@ -15,7 +15,7 @@
 #include "core/ui/tick_scope.h"
 #include "parameters/ui/form_error.h"
 #include "parameters/ui/form_progress.h"
-#include "parameters/ui/station_windows.h"
+#include "app/station_windows.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "core/ui/part_data_controls.h"
 #include "parameters/ui/form_about.h"
 #include "parameters/ui/form_dio.h"
-#include "parameters/ui/station_windows.h"
+#include "app/station_windows.h"
 
 #include <QAction>
 #include <QBoxLayout>

@@ -1,4 +1,4 @@
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "exports/qdas/qdas_file.h"
 
 #include "core/texts/message_texts.h"
@@ -7,7 +7,7 @@
 #include "exports/qdas/qdas_export.h"
 #include "parameters/edition_branding.h"
 #include "parameters/ui/form_about.h"
-#include "parameters/ui/station_windows.h"
+#include "app/station_windows.h"
 
 #include <QBoxLayout>
 #include <QDir>

@@ -1,9 +1,9 @@
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "parameters/firmware_update.h"
 
 #include "parameters/ui/form_messagebox.h"
 #include "parameters/ui/form_progress.h"
-#include "parameters/ui/station_windows.h"
+#include "app/station_windows.h"
 
 #include <QAction>
 #include <QApplication>

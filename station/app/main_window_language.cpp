@@ -1,4 +1,4 @@
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 
 #include "core/texts/language_file.h"
 #include "core/texts/language_locations.h"
@@ -6,7 +6,7 @@
 #include "core/texts/message_texts.h"
 #include "core/ui/language_widgets.h"
 #include "core/ui/message_box.h"
-#include "parameters/ui/station_windows.h"
+#include "app/station_windows.h"
 
 namespace {
 // Shown without a nested event loop: language files are loaded from inside

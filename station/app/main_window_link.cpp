@@ -1,4 +1,4 @@
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "parameters/param_pages.h"
 #include "core/ui/graph_view.h"
 #include "core/ui/message_box.h"
@@ -8,7 +8,7 @@
 #include "core/platform/window_messages.h"
 #include "parameters/ui/form_messagebox.h"
 #include "parameters/ui/form_progress.h"
-#include "parameters/ui/station_windows.h"
+#include "app/station_windows.h"
 
 #include <QApplication>
 #include <QCoreApplication>

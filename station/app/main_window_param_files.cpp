@@ -1,4 +1,4 @@
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "parameters/param_pages.h"
 #include "core/ui/part_data_controls.h"
 
@@ -9,7 +9,7 @@
 #include "core/ui/tick_scope.h"
 #include "parameters/param_load.h"
 #include "parameters/ui/form_confirm.h"
-#include "parameters/ui/station_windows.h"
+#include "app/station_windows.h"
 
 #include <QDir>
 #include <QFile>

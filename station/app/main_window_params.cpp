@@ -1,4 +1,4 @@
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "parameters/param_pages.h"
 #include "core/peripherals/peripheral_hooks.h"
 #include "core/ui/message_box.h"
@@ -7,7 +7,7 @@
 #include "parameters/param_editor.h"
 #include "parameters/param_types.h"
 #include "exports/ui/form_values.h"
-#include "parameters/ui/station_windows.h"
+#include "app/station_windows.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "core/peripherals/station_peripherals.h"
 
 void TForm1::connect_station_parts()

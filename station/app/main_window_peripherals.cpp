@@ -1,4 +1,4 @@
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "core/comport/com_port.h"
 #include "core/peripherals/ivrel_udp_input.h"
 #include "core/peripherals/keyboard_output.h"
@@ -13,7 +13,7 @@
 #include "core/results/results_table.h"
 #include "parameters/ui/form_messagebox.h"
 #include "parameters/ui/form_scan.h"
-#include "parameters/ui/station_windows.h"
+#include "app/station_windows.h"
 
 #include <QLineEdit>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "core/peripherals/station_peripherals.h"
 #include "core/ui/part_data_controls.h"
 #include "core/ui/message_box.h"

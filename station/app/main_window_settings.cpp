@@ -1,4 +1,4 @@
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 
 #include "core/platform/com_port_aliases.h"
 #include "core/platform/ini_file.h"

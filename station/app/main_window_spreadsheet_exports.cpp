@@ -1,11 +1,11 @@
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 
 #include "core/texts/message_texts.h"
 #include "core/ui/tick_scope.h"
 #include "exports/ui/export_dialog_parts.h"
 #include "exports/ui/form_export.h"
 #include "exports/ui/form_graph_export.h"
-#include "parameters/ui/station_windows.h"
+#include "app/station_windows.h"
 
 #include <QBoxLayout>
 #include <QPushButton>
@@ -35,8 +35,8 @@ bool TForm1::btnexportClick(ExportSender sender)
     // export cycle would clear results nobody exported).
     if (dialog->isVisible()) {
         if (unattended) {
-            export_dialog::notice(QStringLiteral("The export window is open: the results were not exported and stay "
-                                                 "in the table."));
+            export_dialog::notice(this, QStringLiteral("The export window is open: the results were not exported "
+                                                       "and stay in the table."));
         } else {
             dialog->raise();
             dialog->activateWindow();
@@ -55,7 +55,7 @@ bool TForm1::btnexportClick(ExportSender sender)
 
     if (!results.table.holds_results() || results.table.row(0)[0].isEmpty()) {
         if (unattended)
-            export_dialog::notice(Messages[6]);
+            export_dialog::notice(this, Messages[6]);
         else
             export_dialog::message(this, Messages[6]);
         return false;
@@ -90,8 +90,8 @@ void TForm1::export_graph_after_result()
     // The operator's own graph export uses the same window; switching it to
     // this curve would spoil the curves the operator chose.
     if (dialog->isVisible()) {
-        export_dialog::notice(QStringLiteral("The graph export window is open: the curve of this result was not "
-                                             "exported."));
+        export_dialog::notice(this, QStringLiteral("The graph export window is open: the curve of this result was not "
+                                                   "exported."));
         return;
     }
     dialog->export_multiple = false;

@@ -1,10 +1,10 @@
 #include "core/link/frames.h"
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "core/ui/sound_player.h"
-#include "core/ui/station_exchange_target.h"
+#include "app/station_exchange_target.h"
 #include "parameters/ui/form_dio.h"
 #include "parameters/ui/form_error.h"
-#include "parameters/ui/station_windows.h"
+#include "app/station_windows.h"
 
 #include <QBoxLayout>
 #include <QDir>

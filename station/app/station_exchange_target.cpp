@@ -1,6 +1,6 @@
-#include "core/ui/station_exchange_target.h"
+#include "app/station_exchange_target.h"
 
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 
 #include <QLineEdit>
 #include <QPushButton>

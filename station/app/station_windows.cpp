@@ -1,10 +1,10 @@
-#include "parameters/ui/station_windows.h"
+#include "app/station_windows.h"
 
 #include "core/texts/language_file.h"
 #include "core/texts/language_locations.h"
 #include "core/texts/message_texts.h"
 #include "core/ui/language_widgets.h"
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "exports/ui/form_export.h"
 #include "exports/ui/form_graph_export.h"
 #include "parameters/ui/form_about.h"
@@ -19,9 +19,11 @@
 #include "parameters/ui/form_settings.h"
 #include "exports/ui/form_cursor.h"
 #include "exports/ui/form_values.h"
+#include "parameters/ui/station_dialog.h"
 
 #include <QPointer>
 #include <QTableView>
+#include <type_traits>
 
 Tform_cursor *form_cursor = nullptr;
 Tform_values *form_values = nullptr;
@@ -84,7 +86,7 @@ Tform_messagebox *make_message_box()
 
 TForm_scan *make_scan_window()
 {
-    auto *w = new TForm_scan;
+    auto *w = new TForm_scan(owner->ui);
     QObject::connect(w, &TForm_scan::part_data_entered, owner, &TForm1::part_data_scanned);
     return w;
 }
@@ -125,16 +127,38 @@ void apply_language(QWidget *window)
     load_language_file(find_language_file(owner->program_language), owner->unit_type, target, scratch);
 }
 
-// The window in `slot`, built by `make` on first use.
+// The window in `slot`, built by `make` on first use. A station dialog
+// centres on the main window it was made for.
 template <typename Window, typename Make> Window *on_use(Window *&slot, Make make)
 {
     if (!owner)
         return nullptr;
     if (!slot) {
         slot = make();
+        if constexpr (std::is_base_of_v<StationDialog, Window>)
+            slot->set_main_window(owner);
         apply_language(slot);
     }
     return slot;
+}
+
+// What the export windows read, from the main window they are made for.
+ExportSources export_sources()
+{
+    TForm1 &w = *owner;
+    return ExportSources{.settings = w,
+                         .station = w.station(),
+                         .main_window = w.ui,
+                         .notice_owner = &w,
+                         .scan_code = w.scan_code,
+                         .unit_string = w.unit_string,
+                         .unit_factor = w.unit_factor,
+                         .export_set_count = w.export_num,
+                         .target1 = w.target1,
+                         .deviation1 = w.deviation1,
+                         .target2 = w.target2,
+                         .deviation2 = w.deviation2,
+                         .banner = [] { return form_error.get(); }};
 }
 
 template <typename Window> void drop(Window *&window)
@@ -184,6 +208,10 @@ Tform_settings *form_settings()
         // A stop request may come while the dialog searches or tests: it
         // goes with the station, ending them, and stores nothing.
         QObject::connect(window, &TForm1::closing, dialog, &QDialog::reject);
+        QObject::connect(dialog, &Tform_settings::lan_sensors_found, dialog, [] {
+            if (Tform_ip_sensors *list = form_ip_sensors())
+                list->open();
+        });
         QObject::connect(dialog, &Tform_settings::settings_stored, window, [window] {
             window->loadlanguage(window->program_language);
             window->apply_results_database_settings();
@@ -204,7 +232,7 @@ Tform_pin *form_pin()
 
 Tform_export *form_export()
 {
-    return on_use(export_window, [] { return new Tform_export; });
+    return on_use(export_window, [] { return new Tform_export(export_sources()); });
 }
 
 Tform_confirm *form_confirm()
@@ -214,12 +242,15 @@ Tform_confirm *form_confirm()
 
 TForm_graph_export *Form_graph_export()
 {
-    return on_use(graph_export_window, [] { return new TForm_graph_export; });
+    return on_use(graph_export_window, [] { return new TForm_graph_export(export_sources()); });
 }
 
 Tform_ip_sensors *form_ip_sensors()
 {
-    return on_use(ip_sensors_window, [] { return new Tform_ip_sensors; });
+    return on_use(ip_sensors_window, [] {
+        Tform_settings *settings = form_settings();
+        return new Tform_ip_sensors(*settings);
+    });
 }
 
 void create_station_windows()

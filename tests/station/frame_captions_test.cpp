@@ -2,9 +2,9 @@
 // window at 1024 x 600 on its graph, results and parameters pages, and the
 // windows beside it.
 #include "core/texts/message_texts.h"
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "core/ui/value_items.h"
-#include "parameters/ui/station_windows.h"
+#include "app/station_windows.h"
 #include "support/caption_fit.h"
 #include "support/test_support.h"
 

@@ -1,6 +1,6 @@
 #include "core/platform/command_line.h"
 #include "core/texts/message_texts.h"
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "support/test_support.h"
 
 #include <QCoreApplication>

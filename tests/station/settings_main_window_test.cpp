@@ -1,7 +1,7 @@
 #include "core/platform/com_port_aliases.h"
 #include "core/platform/ini_file.h"
 #include "core/settings/station_settings.h"
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "support/test_support.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/texts/message_texts.h"
-#include "core/ui/main_window.h"
-#include "parameters/ui/station_windows.h"
+#include "app/main_window.h"
+#include "app/station_windows.h"
 #include "sensor_sim.h"
 #include "support/simulated_usb_sensor.h"
 #include "support/test_support.h"

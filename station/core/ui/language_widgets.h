@@ -28,7 +28,7 @@ QList<QWidget *> station_forms();
 // built. Items
 // are the entries of a combo box or list, or the radio buttons of a group.
 // Among all windows, the lines of a station form not built yet count as
-// applied: the form takes them when it is built (station_windows.h).
+// applied: the form takes them when it is built (app/station_windows.h).
 class WidgetLanguageTarget : public LanguageTarget {
 public:
     WidgetLanguageTarget();

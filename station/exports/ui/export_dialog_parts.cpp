@@ -1,7 +1,6 @@
 #include "exports/ui/export_dialog_parts.h"
 
 #include "core/texts/message_texts.h"
-#include "core/ui/main_window_handle.h"
 #include "core/ui/message_box.h"
 
 #include <QComboBox>
@@ -74,17 +73,15 @@ void fit_save_dialog_to(QFileDialog *dialog, const QString &template_path)
         dialog->selectNameFilter(filters[macro ? 1 : 0]);
 }
 
-QString main_window_text(QLabel *MainWindowControls::*label)
+QString main_window_text(const MainWindowControls &main_window, QLabel *MainWindowControls::*label)
 {
-    const MainWindowControls *main_window = main_window_controls();
-    const QLabel *control = main_window ? main_window->*label : nullptr;
+    const QLabel *control = main_window.*label;
     return control ? control->text() : QString();
 }
 
-QString main_window_text(QLineEdit *(MainWindowControls::*edit)() const)
+QString main_window_text(const MainWindowControls &main_window, QLineEdit *(MainWindowControls::*edit)() const)
 {
-    const MainWindowControls *main_window = main_window_controls();
-    const QLineEdit *control = main_window ? (main_window->*edit)() : nullptr;
+    const QLineEdit *control = (main_window.*edit)();
     return control ? control->text() : QString();
 }
 
@@ -96,27 +93,28 @@ namespace {
 QPointer<QMessageBox> notice_box;
 }
 
-void notice(const QString &text)
+void notice(QWidget *main_window, const QString &text)
 {
     if (notice_box) {
         notice_box->setText(text);
         notice_box->raise();
         return;
     }
-    notice_box = open_message_box(main_window_widget(), text, "export_notice");
+    notice_box = open_message_box(main_window, text, "export_notice");
 }
 
 QWidget *open_notice() { return notice_box; }
 
 void tell_template_warnings(QWidget *owner, const QStringList &warnings)
 {
-    if (warnings.isEmpty())
-        return;
-    const QString text = warnings.join(QLatin1Char('\n'));
-    if (owner)
-        message(owner, text);
-    else
-        notice(text);
+    if (!warnings.isEmpty())
+        message(owner, warnings.join(QLatin1Char('\n')));
+}
+
+void notice_template_warnings(QWidget *main_window, const QStringList &warnings)
+{
+    if (!warnings.isEmpty())
+        notice(main_window, warnings.join(QLatin1Char('\n')));
 }
 
 void open_file(QWidget *owner, const QString &path)

@@ -31,24 +31,26 @@ void store_list(const QComboBox *list, TemplateList &to);
 void fit_save_dialog_to(QFileDialog *dialog, const QString &template_path);
 
 // The text of a main-window label (sensor labels) or part-data edit; empty
-// without the window.
-QString main_window_text(QLabel *MainWindowControls::*label);
-QString main_window_text(QLineEdit *(MainWindowControls::*edit)() const);
+// while the window has not built it.
+QString main_window_text(const MainWindowControls &main_window, QLabel *MainWindowControls::*label);
+QString main_window_text(const MainWindowControls &main_window, QLineEdit *(MainWindowControls::*edit)() const);
 
 // Modal boxes with an empty caption, owned by `owner` (the station's
 // modal message boxes, named "export_message" and "export_question").
 void message(QWidget *owner, const QString &text);
 bool ask(QWidget *owner, const QString &text);
 
-// A notice that does not wait for the operator (unattended exports): one box
-// at a time; a later failure replaces the text of one still open.
-void notice(const QString &text);
+// A notice that does not wait for the operator (unattended exports), owned
+// by `main_window`: one box at a time; a later failure replaces the text of
+// one still open.
+void notice(QWidget *main_window, const QString &text);
 QWidget *open_notice();
 
 // The report engine's warnings after a written export (template tags that
-// named nothing and were left empty): in a box over `owner`, or with no
-// owner as the notice of an unattended export. Nothing when there are none.
+// named nothing and were left empty): in a box over `owner`, or as the
+// notice of an unattended export. Nothing when there are none.
 void tell_template_warnings(QWidget *owner, const QStringList &warnings);
+void notice_template_warnings(QWidget *main_window, const QStringList &warnings);
 
 // Opens a written file with the system's "open" action; Messages[8] when
 // that fails. Tests replace the action.

@@ -1,8 +1,9 @@
 #include "exports/ui/form_export.h"
 
 #include "core/platform/pumped_wait.h"
+#include "core/station.h"
 #include "core/texts/message_texts.h"
-#include "core/ui/main_window.h"
+#include "core/ui/main_window_controls.h"
 #include "core/ui/tick_scope.h"
 #include "exports/export_file_names.h"
 #include "exports/pdf_queue.h"
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
@@ -32,8 +34,8 @@ QString with_reason(const QString &message, const QString &reason)
 
 } // namespace
 
-Tform_export::Tform_export(QWidget *parent)
-    : StationDialog(QStringLiteral("form_export"), NoTitleButtons | CentreOnMain, parent)
+Tform_export::Tform_export(const ExportSources &sources, QWidget *parent)
+    : StationDialog(QStringLiteral("form_export"), NoTitleButtons | CentreOnMain, parent), sources_(sources)
 {
     setWindowTitle(QStringLiteral("Export"));
     QFont f = font();
@@ -112,30 +114,28 @@ void Tform_export::showEvent(QShowEvent *e)
 void Tform_export::FormShow()
 {
     written_ = 0;
-    if (!Form1)
-        return;
-    cb_invalidated->setChecked(Form1->export_invalidate > 0);
-    if (xComboBoxTemplate->count() == 0 && !Form1->results_template_list.entries.isEmpty())
-        export_dialog::load_list(xComboBoxTemplate, Form1->results_template_list);
+    cb_invalidated->setChecked(sources_.settings.export_invalidate > 0);
+    if (xComboBoxTemplate->count() == 0 && !sources_.settings.results_template_list.entries.isEmpty())
+        export_dialog::load_list(xComboBoxTemplate, sources_.settings.results_template_list);
     export_dialog::scan_templates(xComboBoxTemplate, templates_folder);
     store_template_list();
 
     if (autosave) {
         export_automatically();
         QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
-    } else if (Form1->barcode_enable && Form1->bc_template && !Form1->scan_code.isEmpty()) {
+    } else if (sources_.settings.barcode_enable && sources_.settings.bc_template && !sources_.scan_code.isEmpty()) {
         barcode_mode_export();
     }
 }
 
 void Tform_export::barcode_mode_export()
 {
-    const QString scan = Form1->scan_code;
-    const QString date = format_date_time(Form1->date_time_format, QDateTime::currentDateTime());
+    const QString scan = sources_.scan_code;
+    const QString date = format_date_time(sources_.settings.date_time_format, QDateTime::currentDateTime());
     QString chosen_template;
     QString suffix;
     for (const char *extension : {".xlsx", ".xlsm"}) {
-        const QString t = scan_code_template(Form1->bc_template_path, scan, QString::fromLatin1(extension));
+        const QString t = scan_code_template(sources_.settings.bc_template_path, scan, QString::fromLatin1(extension));
         if (!t.isEmpty() && QFileInfo(t).isFile()) {
             chosen_template = t;
             suffix = QString::fromLatin1(extension).toUpper();
@@ -146,7 +146,7 @@ void Tform_export::barcode_mode_export()
         export_dialog::message(this, Messages[17]);
         return; // the dialog stays open for an export by hand
     }
-    SaveDialogExcel->setDirectory(Form1->bc_excel_path);
+    SaveDialogExcel->setDirectory(sources_.settings.bc_excel_path);
     export_dialog::fit_save_dialog_to(SaveDialogExcel, chosen_template);
     SaveDialogExcel->selectFile(scan + QLatin1Char('_') + date + suffix);
     if (exec_modal(*SaveDialogExcel) == QDialog::Accepted && !SaveDialogExcel->selectedFiles().isEmpty()) {
@@ -193,15 +193,14 @@ void Tform_export::xButton1Click()
 
 void Tform_export::store_template_list()
 {
-    if (Form1)
-        export_dialog::store_list(xComboBoxTemplate, Form1->results_template_list);
+    export_dialog::store_list(xComboBoxTemplate, sources_.settings.results_template_list);
 }
 
 bool Tform_export::CreateList()
 {
     report1 = std::make_unique<report::Report>();
     table_.reset();
-    rows_ = build_results_export_rows(Form1->results.table, cb_invalidated->isChecked());
+    rows_ = build_results_export_rows(sources_.station.result_handler.recorder.table, cb_invalidated->isChecked());
     switch (rows_.failure) {
     case ResultsExportRows::Failure::none: break;
     case ResultsExportRows::Failure::nothing_to_export:
@@ -225,6 +224,9 @@ bool Tform_export::CreateList()
 
 bool Tform_export::PrepareValues()
 {
+    const auto main_window_text = [this](auto control) {
+        return export_dialog::main_window_text(sources_.main_window, control);
+    };
     ResultsExportValues v;
     v.username = login_user_name();
     if (v.username.isEmpty()) {
@@ -234,18 +236,18 @@ bool Tform_export::PrepareValues()
     }
     report1->set_allow_overwrite(true);
     report1->add_table(QStringLiteral("ExportValues"), table_.get());
-    v.language = Form1->program_language;
+    v.language = sources_.settings.program_language;
     v.export_date = QDateTime::currentDateTime();
-    v.serial_number = export_dialog::main_window_text(&MainWindowControls::xlb_serial);
-    v.sensor_type = export_dialog::main_window_text(&MainWindowControls::xlb_sensor_type);
-    v.comment = export_dialog::main_window_text(&MainWindowControls::ed_result_comment);
-    v.batch = export_dialog::main_window_text(&MainWindowControls::ed_result_batch);
-    v.partno = export_dialog::main_window_text(&MainWindowControls::ed_result_partno);
-    v.partname = export_dialog::main_window_text(&MainWindowControls::ed_result_partname);
-    v.deviation1 = Form1->deviation1;
-    v.target1 = Form1->target1;
-    v.deviation2 = Form1->deviation2;
-    v.target2 = Form1->target2;
+    v.serial_number = main_window_text(&MainWindowControls::xlb_serial);
+    v.sensor_type = main_window_text(&MainWindowControls::xlb_sensor_type);
+    v.comment = main_window_text(&MainWindowControls::ed_result_comment);
+    v.batch = main_window_text(&MainWindowControls::ed_result_batch);
+    v.partno = main_window_text(&MainWindowControls::ed_result_partno);
+    v.partname = main_window_text(&MainWindowControls::ed_result_partname);
+    v.deviation1 = sources_.deviation1;
+    v.target1 = sources_.target1;
+    v.deviation2 = sources_.deviation2;
+    v.target2 = sources_.target2;
     set_results_export_values(*report1, v);
     return true;
 }
@@ -264,9 +266,9 @@ bool Tform_export::fill_into(const QString &template_path, const QString &output
 
 void Tform_export::AskForFiles(const QString &file_name)
 {
-    if (Form1->excel_ask > 0 && export_dialog::ask(this, Messages[11]))
+    if (sources_.settings.excel_ask > 0 && export_dialog::ask(this, Messages[11]))
         export_dialog::open_file(this, file_name);
-    if (Form1->pdf_create <= 0)
+    if (sources_.settings.pdf_create <= 0)
         return;
     // LibreOffice runs while the station goes on; the question follows once
     // the PDF is there.
@@ -283,46 +285,48 @@ void Tform_export::AskForFiles(const QString &file_name)
         export_dialog::message(this, with_reason(Messages[9], error));
         return;
     }
-    if (Form1->pdf_ask > 0 && export_dialog::ask(this, Messages[97]))
+    if (sources_.settings.pdf_ask > 0 && export_dialog::ask(this, Messages[97]))
         export_dialog::open_file(this, pdf);
 }
 
 bool Tform_export::export_automatically()
 {
     error_.clear();
-    if (!Form1)
-        return false;
-    cb_invalidated->setChecked(Form1->export_invalidate > 0);
+    cb_invalidated->setChecked(sources_.settings.export_invalidate > 0);
+    const auto main_window_text = [this](auto control) {
+        return export_dialog::main_window_text(sources_.main_window, control);
+    };
     AutomaticResultsExportInputs in;
     in.fixed_template = fix_template;
-    in.export_template = Form1->export_template;
-    in.bc_template_path = Form1->bc_template_path;
-    in.bc_excel_path = Form1->bc_excel_path;
-    in.scan_code = Form1->scan_code;
-    in.partno = export_dialog::main_window_text(&MainWindowControls::ed_result_partno);
-    in.batch = export_dialog::main_window_text(&MainWindowControls::ed_result_batch);
-    in.date_time_format = Form1->date_time_format;
+    in.export_template = sources_.settings.export_template;
+    in.bc_template_path = sources_.settings.bc_template_path;
+    in.bc_excel_path = sources_.settings.bc_excel_path;
+    in.scan_code = sources_.scan_code;
+    in.partno = main_window_text(&MainWindowControls::ed_result_partno);
+    in.batch = main_window_text(&MainWindowControls::ed_result_batch);
+    in.date_time_format = sources_.settings.date_time_format;
     in.now = QDateTime::currentDateTime();
     const AutomaticResultsExportPlan plan = plan_automatic_results_export(in);
     switch (plan.failure) {
     case AutomaticResultsExportPlan::Failure::none: break;
     case AutomaticResultsExportPlan::Failure::no_template:
-        export_dialog::notice(Messages[17]);
+        export_dialog::notice(sources_.notice_owner, Messages[17]);
         return false;
     case AutomaticResultsExportPlan::Failure::not_a_plain_name:
-        export_dialog::notice(with_reason(
+        export_dialog::notice(sources_.notice_owner, with_reason(
             Messages[9], QStringLiteral("The scan code, part number or batch cannot be used in a file name.")));
         return false;
     }
     if (!CreateList() || !PrepareValues() || !fill_into(plan.template_path, plan.output_path)) {
-        export_dialog::notice(with_reason(Messages[list_failure_message_], error_));
+        export_dialog::notice(sources_.notice_owner, with_reason(Messages[list_failure_message_], error_));
         return false;
     }
-    export_dialog::tell_template_warnings(nullptr, report1->warnings());
-    if (Form1->pdf_create > 0 && !plan.macro_output) {
-        station_pdf_queue().add(plan.output_path, [](bool ok, const QString &, const QString &error) {
+    export_dialog::notice_template_warnings(sources_.notice_owner, report1->warnings());
+    if (sources_.settings.pdf_create > 0 && !plan.macro_output) {
+        const QPointer<QWidget> owner = sources_.notice_owner;
+        station_pdf_queue().add(plan.output_path, [owner](bool ok, const QString &, const QString &error) {
             if (!ok)
-                export_dialog::notice(with_reason(Messages[9], error));
+                export_dialog::notice(owner, with_reason(Messages[9], error));
         });
     }
     return true;

@@ -3,6 +3,7 @@
 #include "exports/report/report.h"
 #include "exports/report/report_table.h"
 #include "exports/results/results_export_rows.h"
+#include "exports/ui/export_sources.h"
 #include "parameters/ui/station_dialog.h"
 
 #include <QString>
@@ -17,11 +18,12 @@ class QPushButton;
 // The results export: the rows of the results grid into a spreadsheet made
 // from a template, optionally a PDF beside it. Interactive through this
 // dialog, or without questions (export cycles, other programs) through
-// export_automatically(), which shows no window.
+// export_automatically(), which shows no window. It reads the settings, the
+// results and the main window's texts through `sources`.
 class Tform_export : public StationDialog {
     Q_OBJECT
 public:
-    explicit Tform_export(QWidget *parent = nullptr);
+    explicit Tform_export(const ExportSources &sources, QWidget *parent = nullptr);
     ~Tform_export() override;
 
     // Set by btnexportClick before every export.
@@ -71,6 +73,7 @@ private:
     void barcode_mode_export();
     void store_template_list();
 
+    ExportSources sources_;
     std::unique_ptr<report::Report> report1;
     ResultsExportRows rows_;
     std::unique_ptr<report::RowObjectTable<ResultsExportRow>> table_;

@@ -2,15 +2,15 @@
 
 #include "core/curves/curve_export_set.h"
 #include "core/platform/pumped_wait.h"
+#include "core/station.h"
 #include "core/texts/message_texts.h"
-#include "core/ui/main_window.h"
+#include "core/ui/main_window_controls.h"
 #include "core/ui/tick_scope.h"
 #include "core/values/units.h"
 #include "exports/export_file_names.h"
 #include "exports/pdf_queue.h"
 #include "exports/ui/export_dialog_parts.h"
 #include "parameters/ui/form_error.h"
-#include "parameters/ui/station_windows.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -21,11 +21,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
-TForm_graph_export::TForm_graph_export(QWidget *parent)
-    : StationDialog(QStringLiteral("Form_graph_export"), NoTitleButtons | CentreOnMain, parent)
+TForm_graph_export::TForm_graph_export(const ExportSources &sources, QWidget *parent)
+    : StationDialog(QStringLiteral("Form_graph_export"), NoTitleButtons | CentreOnMain, parent), sources_(sources)
 {
     setWindowTitle(QStringLiteral("Export"));
     auto *grid = new QGridLayout(this);
@@ -85,8 +86,6 @@ void TForm_graph_export::showEvent(QShowEvent *e)
 
 void TForm_graph_export::FormShow()
 {
-    if (!Form1)
-        return;
     if (build_rows() == Built::refused) {
         QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
         return;
@@ -98,8 +97,8 @@ void TForm_graph_export::FormShow()
         QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
         return;
     }
-    if (xComboBoxTemplate->count() == 0 && !Form1->graph_template_list.entries.isEmpty())
-        export_dialog::load_list(xComboBoxTemplate, Form1->graph_template_list);
+    if (xComboBoxTemplate->count() == 0 && !sources_.settings.graph_template_list.entries.isEmpty())
+        export_dialog::load_list(xComboBoxTemplate, sources_.settings.graph_template_list);
     export_dialog::scan_templates(xComboBoxTemplate, templates_folder);
     store_template_list();
 }
@@ -109,18 +108,18 @@ TForm_graph_export::Built TForm_graph_export::build_rows()
     report1 = std::make_unique<report::Report>();
     table_.reset();
     rows_.clear();
-    unit_string_ = Form1->unit_string;
-    ext_unit_string_ = Form1->live.ext.unit_string;
+    unit_string_ = sources_.unit_string;
+    ext_unit_string_ = sources_.station.live.ext.unit_string;
     if (export_multiple) {
         QStringList paths;
-        for (int i = 0; i < Form1->export_num && i < curve_export_set::capacity; ++i)
+        for (int i = 0; i < sources_.export_set_count && i < curve_export_set::capacity; ++i)
             paths << curve_export_set::file_path(i);
         ExportSetUnits units;
-        units.unit_selected = Form1->torque_scale.unit_selected();
-        units.ext_torque_factor = unit_factor_of(unit_type_torque, Form1->extern_unit_t_selected + 1);
-        units.ext_force_factor = unit_factor_of(unit_type_force, Form1->extern_unit_f_selected + 1);
-        units.ext_torque_unit = unit_text(unit_type_torque, Form1->extern_unit_t_selected + 1);
-        units.ext_force_unit = unit_text(unit_type_force, Form1->extern_unit_f_selected + 1);
+        units.unit_selected = sources_.station.torque_scale.unit_selected();
+        units.ext_torque_factor = unit_factor_of(unit_type_torque, sources_.settings.extern_unit_t_selected + 1);
+        units.ext_force_factor = unit_factor_of(unit_type_force, sources_.settings.extern_unit_f_selected + 1);
+        units.ext_torque_unit = unit_text(unit_type_torque, sources_.settings.extern_unit_t_selected + 1);
+        units.ext_force_unit = unit_text(unit_type_force, sources_.settings.extern_unit_f_selected + 1);
         ExportSetRows set = graph_rows_from_export_set(paths, units);
         switch (set.failure) {
         case ExportSetRows::Failure::none: break;
@@ -135,7 +134,8 @@ TForm_graph_export::Built TForm_graph_export::build_rows()
         unit_string_ = set.unit_string;
         ext_unit_string_ = set.ext_unit_string;
     } else {
-        rows_ = graph_rows_from_chart(Form1->curve_chart, Form1->unit_factor, Form1->live.ext.unit_factor);
+        rows_ = graph_rows_from_chart(sources_.station.curve_chart, sources_.unit_factor,
+                                      sources_.station.live.ext.unit_factor);
     }
     std::vector<const GraphExportRow *> pointers;
     pointers.reserve(rows_.size());
@@ -151,8 +151,10 @@ bool TForm_graph_export::run_report(const QString &template_path, const QString 
     report1->set_allow_overwrite(true);
     report1->add_table(QStringLiteral("ExportValues"), table_.get());
     report1->set_value(QStringLiteral("ExportDate"), Value::date_time(QDateTime::currentDateTime()));
-    using export_dialog::main_window_text;
     using C = MainWindowControls;
+    const auto main_window_text = [this](auto control) {
+        return export_dialog::main_window_text(sources_.main_window, control);
+    };
     report1->set_value(QStringLiteral("SerialNumber"), Value::text(main_window_text(&C::xlb_serial)));
     report1->set_value(QStringLiteral("Unit"), Value::text(unit_string_));
     report1->set_value(QStringLiteral("ostralUnit"), Value::text(ext_unit_string_));
@@ -175,13 +177,16 @@ bool TForm_graph_export::run_report(const QString &template_path, const QString 
 
 QString TForm_graph_export::automatic_output_path() const
 {
-    using export_dialog::main_window_text;
-    const auto name = automatic_export_name(Form1->scan_code, main_window_text(&MainWindowControls::ed_result_partno),
+    const auto main_window_text = [this](auto control) {
+        return export_dialog::main_window_text(sources_.main_window, control);
+    };
+    const auto name = automatic_export_name(sources_.scan_code, main_window_text(&MainWindowControls::ed_result_partno),
                                             main_window_text(&MainWindowControls::ed_result_batch),
                                             format_date_time(QStringLiteral("YYYY-MM-DD_HH-NN-SS"), QDateTime::currentDateTime()));
     if (!name)
         return {};
-    return unique_export_path(Form1->bc_excel_path, *name, QStringLiteral(".xlsx"), {QStringLiteral(".pdf")});
+    return unique_export_path(sources_.settings.bc_excel_path, *name, QStringLiteral(".xlsx"),
+                              {QStringLiteral(".pdf")});
 }
 
 void TForm_graph_export::Button2Click()
@@ -191,7 +196,7 @@ void TForm_graph_export::Button2Click()
         export_dialog::message(this, Messages[9]);
         return;
     }
-    SaveDialogExcel->setDirectory(Form1->bc_excel_path);
+    SaveDialogExcel->setDirectory(sources_.settings.bc_excel_path);
     export_dialog::fit_save_dialog_to(SaveDialogExcel, template_path);
     if (exec_modal(*SaveDialogExcel) != QDialog::Accepted || SaveDialogExcel->selectedFiles().isEmpty())
         return;
@@ -204,7 +209,7 @@ void TForm_graph_export::Button2Click()
         export_dialog::message(this, Messages[9] + QLatin1Char('\n') + error);
         return;
     }
-    if (Form1->pdf_create < 1) {
+    if (sources_.settings.pdf_create < 1) {
         close_banner();
         export_dialog::tell_template_warnings(this, report1->warnings());
         if (export_dialog::ask(this, Messages[11]))
@@ -233,8 +238,6 @@ void TForm_graph_export::Button2Click()
 
 bool TForm_graph_export::export_unattended()
 {
-    if (!Form1)
-        return false;
     export_multiple = false;
     build_rows();
     const QString out = automatic_output_path();
@@ -243,19 +246,20 @@ bool TForm_graph_export::export_unattended()
     const QStringList warnings = written ? report1->warnings() : QStringList();
     FormClose();
     if (out.isEmpty()) {
-        export_dialog::notice(Messages[9] + QLatin1Char('\n') +
+        export_dialog::notice(sources_.notice_owner, Messages[9] + QLatin1Char('\n') +
                               QStringLiteral("The scan code, part number or batch cannot be used in a file name."));
         return false;
     }
     if (!written) {
-        export_dialog::notice(Messages[9] + QLatin1Char('\n') + error);
+        export_dialog::notice(sources_.notice_owner, Messages[9] + QLatin1Char('\n') + error);
         return false;
     }
-    export_dialog::tell_template_warnings(nullptr, warnings);
-    if (Form1->pdf_create >= 1) {
-        station_pdf_queue().add(out, [](bool ok, const QString &, const QString &why) {
+    export_dialog::notice_template_warnings(sources_.notice_owner, warnings);
+    if (sources_.settings.pdf_create >= 1) {
+        const QPointer<QWidget> owner = sources_.notice_owner;
+        station_pdf_queue().add(out, [owner](bool ok, const QString &, const QString &why) {
             if (!ok)
-                export_dialog::notice(Messages[9] + QLatin1Char('\n') + why);
+                export_dialog::notice(owner, Messages[9] + QLatin1Char('\n') + why);
         });
     }
     return true;
@@ -263,23 +267,25 @@ bool TForm_graph_export::export_unattended()
 
 void TForm_graph_export::show_banner()
 {
-    if (!form_error)
+    Tform_error *banner = sources_.banner ? sources_.banner() : nullptr;
+    if (!banner)
         return;
-    form_error->error_text = Messages[28];
-    form_error->error_color = Qt::yellow;
-    form_error->font_color = Qt::black;
-    form_error->show_clear = false;
-    form_error->form_type = 2;
-    form_error->show();
-    form_error->FormShow();
+    banner->error_text = Messages[28];
+    banner->error_color = Qt::yellow;
+    banner->font_color = Qt::black;
+    banner->show_clear = false;
+    banner->form_type = 2;
+    banner->show();
+    banner->FormShow();
     // Painted now: the report that follows keeps the event loop busy.
-    form_error->repaint();
+    banner->repaint();
 }
 
 void TForm_graph_export::close_banner()
 {
-    if (form_error && form_error->isVisible())
-        form_error->hide();
+    Tform_error *banner = sources_.banner ? sources_.banner() : nullptr;
+    if (banner && banner->isVisible())
+        banner->hide();
 }
 
 void TForm_graph_export::Button3Click() { reject(); }
@@ -294,8 +300,7 @@ void TForm_graph_export::xButton1Click()
 
 void TForm_graph_export::store_template_list()
 {
-    if (Form1)
-        export_dialog::store_list(xComboBoxTemplate, Form1->graph_template_list);
+    export_dialog::store_list(xComboBoxTemplate, sources_.settings.graph_template_list);
 }
 
 void TForm_graph_export::FormClose()

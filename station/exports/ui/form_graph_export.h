@@ -3,6 +3,7 @@
 #include "exports/graph/graph_export_rows.h"
 #include "exports/report/report.h"
 #include "exports/report/report_table.h"
+#include "exports/ui/export_sources.h"
 #include "parameters/ui/station_dialog.h"
 
 #include <QString>
@@ -17,11 +18,12 @@ class QPushButton;
 // curve export set, one row per sample, into a spreadsheet template; a PDF
 // beside it when configured. The caller sets fix_template and
 // export_multiple and shows the dialog; with a fixed template (after each
-// result) export_unattended() does the same without a window.
+// result) export_unattended() does the same without a window. It reads the
+// settings, the curves and the main window's texts through `sources`.
 class TForm_graph_export : public StationDialog {
     Q_OBJECT
 public:
-    explicit TForm_graph_export(QWidget *parent = nullptr);
+    explicit TForm_graph_export(const ExportSources &sources, QWidget *parent = nullptr);
     ~TForm_graph_export() override;
 
     bool export_multiple = false; // the curve export set instead of the chart
@@ -67,6 +69,7 @@ private:
     void close_banner();
     void store_template_list();
 
+    ExportSources sources_;
     std::unique_ptr<report::Report> report1;
     std::vector<GraphExportRow> rows_;
     std::unique_ptr<report::RowObjectTable<GraphExportRow>> table_;

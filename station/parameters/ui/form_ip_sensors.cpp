@@ -2,7 +2,6 @@
 
 #include "core/texts/message_texts.h"
 #include "parameters/ui/form_settings.h"
-#include "parameters/ui/station_windows.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,7 +10,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-Tform_ip_sensors::Tform_ip_sensors(QWidget *parent) : StationDialog(QStringLiteral("form_ip_sensors"), CentreOnMain, parent)
+Tform_ip_sensors::Tform_ip_sensors(Tform_settings &settings, QWidget *parent)
+    : StationDialog(QStringLiteral("form_ip_sensors"), CentreOnMain, parent), settings_(settings)
 {
     setWindowTitle(QStringLiteral("LAN Sensors"));
     setWindowModality(Qt::ApplicationModal);
@@ -43,9 +43,7 @@ void Tform_ip_sensors::showEvent(QShowEvent *e)
 void Tform_ip_sensors::FormShow()
 {
     StringGrid1->setHorizontalHeaderLabels({Messages[90], Messages[91], Messages[92], Messages[93]});
-    const std::vector<DiscoveredSensor> none;
-    const Tform_settings *settings = form_settings();
-    const std::vector<DiscoveredSensor> &sensors = settings ? settings->sensor_list : none;
+    const std::vector<DiscoveredSensor> &sensors = settings_.sensor_list;
     StringGrid1->setRowCount(int(sensors.size()));
     for (int row = 0; row < int(sensors.size()); ++row) {
         const DiscoveredSensor &s = sensors[size_t(row)];
@@ -60,13 +58,12 @@ void Tform_ip_sensors::FormShow()
 void Tform_ip_sensors::Button1Click()
 {
     const int row = StringGrid1->currentRow();
-    Tform_settings *settings = form_settings();
-    if (settings && row >= 0 && size_t(row) < settings->sensor_list.size()) {
-        const DiscoveredSensor &s = settings->sensor_list[size_t(row)];
-        QLineEdit *octets[] = {settings->ed_ip1, settings->ed_ip2, settings->ed_ip3, settings->ed_ip4};
+    if (row >= 0 && size_t(row) < settings_.sensor_list.size()) {
+        const DiscoveredSensor &s = settings_.sensor_list[size_t(row)];
+        QLineEdit *octets[] = {settings_.ed_ip1, settings_.ed_ip2, settings_.ed_ip3, settings_.ed_ip4};
         for (int n = 0; n < 4; ++n)
             octets[n]->setText(QString::number(s.octet(n)));
-        settings->ed_port->setText(QString::number(s.port));
+        settings_.ed_port->setText(QString::number(s.port));
     }
     accept();
 }

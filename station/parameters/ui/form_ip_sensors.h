@@ -4,6 +4,7 @@
 
 class QPushButton;
 class QTableWidget;
+class Tform_settings;
 
 // "LAN Sensors": the sensors the settings dialog's LAN search found, one row
 // each (address, port, type, serial number). OK writes the chosen sensor's
@@ -11,7 +12,7 @@ class QTableWidget;
 class Tform_ip_sensors : public StationDialog {
     Q_OBJECT
 public:
-    explicit Tform_ip_sensors(QWidget *parent = nullptr);
+    explicit Tform_ip_sensors(Tform_settings &settings, QWidget *parent = nullptr);
 
     QTableWidget *StringGrid1 = nullptr;
     QPushButton *Button1 = nullptr;
@@ -23,4 +24,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+
+private:
+    Tform_settings &settings_;
 };

@@ -1,7 +1,5 @@
 #include "parameters/ui/form_messagebox.h"
 
-#include "core/ui/main_window_handle.h"
-
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,10 +23,10 @@ Tform_messagebox::Tform_messagebox(QWidget *parent)
 
 void Tform_messagebox::dialog(const QString &s)
 {
-    if (QWidget *main_window = main_window_widget()) {
+    if (const QWidget *centre = main_window()) {
         // Integer halves truncate toward zero, as the placement rule asks.
-        const QRect main = main_window->frameGeometry();
-        move(main.left() + main.width() / 2 - width() / 2, main.top() + main.height() / 2 - height() / 2);
+        const QRect frame = centre->frameGeometry();
+        move(frame.left() + frame.width() / 2 - width() / 2, frame.top() + frame.height() / 2 - height() / 2);
     }
     Label1->setText(s);
     show();

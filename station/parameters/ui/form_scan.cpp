@@ -1,7 +1,6 @@
 #include "parameters/ui/form_scan.h"
 
 #include "core/ui/main_window_controls.h"
-#include "core/ui/main_window_handle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,7 +32,8 @@ const ScanItem *scan_item(int item)
 
 } // namespace
 
-TForm_scan::TForm_scan(QWidget *parent) : StationDialog(QStringLiteral("Form_scan"), CentreOnMain, parent)
+TForm_scan::TForm_scan(const MainWindowControls &main_window, QWidget *parent)
+    : StationDialog(QStringLiteral("Form_scan"), CentreOnMain, parent), main_window_controls_(main_window)
 {
     setWindowTitle(QStringLiteral("Scan"));
     setModal(false);
@@ -67,8 +67,7 @@ void TForm_scan::FormShow()
     QString caption;
     if (const ScanItem *s = scan_item(item)) {
         // The main window's current caption, so a language file changes it too.
-        const MainWindowControls *main_window = main_window_controls();
-        const QLabel *label = main_window ? main_window->part_data_labels[s->part_data] : nullptr;
+        const QLabel *label = main_window_controls_.part_data_labels[s->part_data];
         caption = label ? label->text() : QString::fromLatin1(s->default_label);
     }
     Label1->setText(caption);

@@ -5,13 +5,15 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+struct MainWindowControls;
 
 // Asks for one item of part data (part number, part name, batch or comment),
 // typed or scanned. The caller sets `item` and shows the window non-modally.
+// The item's caption is the main window's part-data label of that moment.
 class TForm_scan : public StationDialog {
     Q_OBJECT
 public:
-    explicit TForm_scan(QWidget *parent = nullptr);
+    explicit TForm_scan(const MainWindowControls &main_window, QWidget *parent = nullptr);
 
     QLabel *Label1 = nullptr;
     QLineEdit *Edit1 = nullptr;
@@ -29,4 +31,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent *e) override;
+
+private:
+    const MainWindowControls &main_window_controls_;
 };

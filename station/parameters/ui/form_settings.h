@@ -85,6 +85,9 @@ public:
 signals:
     // OK took the entries into the settings (before the dialog closes).
     void settings_stored();
+    // The LAN search found sensors (sensor_list): the list to choose from
+    // opens ("LAN Sensors", made by the window shell).
+    void lan_sensors_found();
 
 protected:
     void showEvent(QShowEvent *e) override;

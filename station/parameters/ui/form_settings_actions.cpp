@@ -3,9 +3,7 @@
 #include "core/texts/message_texts.h"
 #include "core/ui/file_pickers.h"
 #include "parameters/settings_lists.h"
-#include "parameters/ui/form_ip_sensors.h"
 #include "parameters/ui/form_settings.h"
-#include "parameters/ui/station_windows.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -128,8 +126,8 @@ void Tform_settings::discovery_finished(const LanDiscoveryRun::Outcome &outcome)
         show_message(outcome.warning);
     if (sensor_list.empty())
         show_message(Messages[95]);
-    else if (form_ip_sensors())
-        form_ip_sensors()->open();
+    else
+        emit lan_sensors_found();
 }
 
 void Tform_settings::hideEvent(QHideEvent *e)

@@ -1,6 +1,5 @@
 #include "parameters/ui/station_dialog.h"
 
-#include "core/ui/main_window_handle.h"
 #include "core/ui/screen_fit.h"
 
 #include <QBoxLayout>
@@ -21,7 +20,7 @@ StationDialog::StationDialog(const QString &name, int options, QWidget *parent) 
 
 void StationDialog::showEvent(QShowEvent *e)
 {
-    QWidget *main_window = main_window_widget();
+    QWidget *main_window = main_window_;
     if ((options_ & CentreOnMain) && main_window && main_window != parentWidget()) {
         const QRect main = main_window->frameGeometry();
         move(main.left() + main.width() / 2 - width() / 2, main.top() + main.height() / 2 - height() / 2);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 class QBoxLayout;
 class QPushButton;
@@ -14,7 +15,12 @@ public:
     enum Option { NoOption = 0, NoTitleButtons = 1, StaysOnTop = 2, IgnoreEscape = 4, CentreOnMain = 8 };
     explicit StationDialog(const QString &name, int options, QWidget *parent = nullptr);
 
+    // The main window the dialog centres on and places its boxes over; the
+    // window shell sets it when it makes the dialog (none: no centring).
+    void set_main_window(QWidget *main_window) { main_window_ = main_window; }
+
 protected:
+    QWidget *main_window() const { return main_window_; }
     // A default push button named `name`, centred on a row of its own at the
     // end of `layout`.
     QPushButton *add_centred_default_button(QBoxLayout *layout, const QString &name, const QString &caption);
@@ -31,4 +37,5 @@ protected:
 
 private:
     int options_;
+    QPointer<QWidget> main_window_;
 };

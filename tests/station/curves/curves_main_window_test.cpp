@@ -2,7 +2,7 @@
 #include "core/curves/graph_file.h"
 #include "core/texts/message_texts.h"
 #include "core/ui/graph_view.h"
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "core/peripherals/station_peripherals.h"
 #include "exports/qdas/qdas_file.h"
 #include "sample_frames.h"

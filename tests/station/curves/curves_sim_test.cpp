@@ -2,8 +2,8 @@
 // evaluated and saved automatically by the station.
 #include "core/curves/graph_file.h"
 #include "core/texts/message_texts.h"
-#include "core/ui/main_window.h"
-#include "parameters/ui/station_windows.h"
+#include "app/main_window.h"
+#include "app/station_windows.h"
 
 #include "sensor_sim.h"
 #include "support/station_with_sim.h"

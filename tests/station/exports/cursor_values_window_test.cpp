@@ -3,11 +3,11 @@
 // units, and the values window fed by the simulated sensor.
 #include "core/texts/message_texts.h"
 #include "core/ui/graph_view.h"
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "exports/cursor/values_window_layout.h"
 #include "exports/ui/form_cursor.h"
 #include "exports/ui/form_values.h"
-#include "parameters/ui/station_windows.h"
+#include "app/station_windows.h"
 #include "station/curves/sample_frames.h"
 
 #include "support/station_with_sim.h"

@@ -1,8 +1,8 @@
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "core/database/results_database.h"
 
 #include "parameters/ui/form_settings.h"
-#include "parameters/ui/station_windows.h"
+#include "app/station_windows.h"
 
 #include "support/mariadb_server.h"
 #include "support/station_with_sim.h"

@@ -5,10 +5,10 @@
 // reading what was written.
 
 #include "core/texts/message_texts.h"
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "exports/pdf_queue.h"
 #include "exports/ui/export_dialog_parts.h"
-#include "parameters/ui/station_windows.h"
+#include "app/station_windows.h"
 #include "report_test_tools.h"
 
 #include <QAbstractButton>

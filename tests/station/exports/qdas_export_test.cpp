@@ -1,8 +1,8 @@
 #include "core/texts/message_texts.h"
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "exports/qdas/qdas_file.h"
 #include "exports/qdas/qdas_export.h"
-#include "parameters/ui/station_windows.h"
+#include "app/station_windows.h"
 
 #include "sim_frames.h"
 #include "support/test_support.h"

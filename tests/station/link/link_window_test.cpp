@@ -2,7 +2,7 @@
 #include "core/link/byte_transport.h"
 #include "core/link/frames.h"
 #include "core/texts/message_texts.h"
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -3,11 +3,11 @@
 // stop request (SIGTERM) ends the program within a second.
 #include "core/platform/clock.h"
 #include "core/texts/message_texts.h"
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "core/transport/serial_transport.h"
 #include "core/transport/tcp_command_transport.h"
 #include "core/transport/udp_stream.h"
-#include "parameters/ui/station_windows.h"
+#include "app/station_windows.h"
 
 #include "sensor_sim.h"
 #include "support/simulated_usb_sensor.h"

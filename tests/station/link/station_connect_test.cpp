@@ -4,7 +4,7 @@
 // show afterwards.
 #include "core/texts/message_texts.h"
 #include "core/ui/graph_view.h"
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "parameters/ui/form_dio.h"
 #include "parameters/ui/form_messagebox.h"
 #include "parameters/ui/form_progress.h"

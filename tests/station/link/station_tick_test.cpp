@@ -4,10 +4,10 @@
 // and Enter scanned at the sensor acts in the operator's dialog after the tick.
 #include "core/platform/clock.h"
 #include "core/texts/message_texts.h"
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "core/ui/tick_scope.h"
 #include "parameters/ui/form_settings.h"
-#include "parameters/ui/station_windows.h"
+#include "app/station_windows.h"
 
 #include "support/station_with_sim.h"
 #include "support/test_support.h"

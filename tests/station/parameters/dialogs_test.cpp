@@ -1,4 +1,4 @@
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "parameters/ui/form_about.h"
 #include "parameters/ui/form_confirm.h"
 #include "parameters/ui/form_dio.h"
@@ -7,7 +7,7 @@
 #include "parameters/ui/form_progress.h"
 #include "parameters/ui/form_scan.h"
 #include "parameters/ui/form_settings.h"
-#include "parameters/ui/station_windows.h"
+#include "app/station_windows.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "core/texts/message_texts.h"
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "core/ui/radio_group.h"
 #include "parameters/lan_discovery.h"
 #include "parameters/ui/form_ip_sensors.h"
 #include "parameters/ui/form_settings.h"
-#include "parameters/ui/station_windows.h"
+#include "app/station_windows.h"
 #include "sensor_sim.h"
 #include "support/test_support.h"
 

@@ -3,7 +3,7 @@
 #include "core/platform/com_port_aliases.h"
 #include "core/platform/window_messages.h"
 #include "core/texts/message_texts.h"
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "core/comport/com_port.h"
 #include "exports/ui/form_export.h"
 #include "core/settings/access_codes.h"
@@ -11,7 +11,7 @@
 #include "parameters/ui/form_dio.h"
 #include "parameters/ui/form_pin.h"
 #include "parameters/ui/form_settings.h"
-#include "parameters/ui/station_windows.h"
+#include "app/station_windows.h"
 
 #include "sensor_sim.h"
 #include "sim_peripherals.h"

@@ -2,7 +2,7 @@
 // simulated sensor: a text that reads as a number reaches the sensor, one
 // that does not is refused with a message, and nothing is sent for it.
 #include "core/texts/message_texts.h"
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 
 #include "support/station_with_sim.h"
 #include "support/test_support.h"

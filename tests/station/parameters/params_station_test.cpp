@@ -1,13 +1,13 @@
 // The parameter and calibration pages, parameter files and access levels
 // against the simulated sensor, through the window's own controls.
 #include "core/texts/message_texts.h"
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "core/peripherals/peripheral_hooks.h"
 #include "parameters/param_pages.h"
 #include "core/settings/access_codes.h"
 #include "parameters/param_file.h"
 #include "parameters/ui/form_pin.h"
-#include "parameters/ui/station_windows.h"
+#include "app/station_windows.h"
 
 #include "support/station_with_sim.h"
 #include "support/test_support.h"

@@ -1,7 +1,7 @@
 #include "core/texts/message_texts.h"
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "parameters/ui/form_settings.h"
-#include "parameters/ui/station_windows.h"
+#include "app/station_windows.h"
 #include "support/mariadb_server.h"
 #include "support/test_support.h"
 

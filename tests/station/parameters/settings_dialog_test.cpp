@@ -1,10 +1,10 @@
 #include "core/platform/ini_file.h"
 #include "core/texts/message_texts.h"
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "core/ui/radio_group.h"
 #include "core/settings/access_codes.h"
 #include "parameters/ui/form_settings.h"
-#include "parameters/ui/station_windows.h"
+#include "app/station_windows.h"
 #include "support/simulated_usb_sensor.h"
 #include "support/test_support.h"
 

@@ -3,11 +3,11 @@
 #include "core/platform/com_port_aliases.h"
 #include "core/peripherals/barcode_scanner.h"
 #include "core/peripherals/scan_queue.h"
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "core/comport/com_port.h"
 #include "core/peripherals/station_peripherals.h"
 #include "parameters/ui/form_scan.h"
-#include "parameters/ui/station_windows.h"
+#include "app/station_windows.h"
 #include "sim_peripherals.h"
 #include "support/test_support.h"
 

@@ -5,7 +5,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/com_port_aliases.h"
 #include "core/peripherals/angle_encoder.h"
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "core/comport/com_port.h"
 #include "core/peripherals/station_peripherals.h"
 #include "sim_peripherals.h"

@@ -1,7 +1,7 @@
 // The foot switch driven through its input layers: SDL joystick events and
 // RtMidi messages reach the press and release actions; keyboard output texts.
 #include "core/peripherals/foot_switch.h"
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "core/peripherals/midi_input.h"
 #include "core/comport/com_port.h"
 #include "core/peripherals/station_peripherals.h"

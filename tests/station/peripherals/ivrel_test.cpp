@@ -5,7 +5,7 @@
 #include "core/peripherals/tool_controller.h"
 #include "core/results/datetime_stamp.h"
 #include "core/results/result_recorder.h"
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "core/comport/com_port.h"
 #include "core/peripherals/ivrel_udp_input.h"
 #include "core/peripherals/station_peripherals.h"

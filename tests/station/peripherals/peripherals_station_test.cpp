@@ -2,7 +2,7 @@
 // and simulated peripherals: the connect opens the scanner, tool-controller
 // and encoder ports in their places, the disconnect closes them.
 #include "core/platform/com_port_aliases.h"
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "core/comport/com_port.h"
 #include "sim_peripherals.h"
 #include "support/station_with_sim.h"

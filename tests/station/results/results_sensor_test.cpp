@@ -1,6 +1,6 @@
 #include "core/texts/message_texts.h"
 #include "core/ui/graph_view.h"
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "core/ui/results_grid_model.h"
 
 #include "support/station_with_sim.h"

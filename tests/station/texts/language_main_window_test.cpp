@@ -1,8 +1,8 @@
 #include "core/texts/message_texts.h"
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "parameters/ui/form_about.h"
 #include "parameters/ui/form_settings.h"
-#include "parameters/ui/station_windows.h"
+#include "app/station_windows.h"
 #include "support/test_support.h"
 
 #include <QAction>

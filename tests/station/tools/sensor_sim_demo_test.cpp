@@ -2,7 +2,7 @@
 // against the station: every verdict agrees with the sensor's own windows,
 // and the live values show what the results grid shows.
 #include "core/texts/message_texts.h"
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 
 #include "support/station_with_sim.h"
 #include "support/test_support.h"

@@ -1,5 +1,5 @@
 #include "core/texts/message_texts.h"
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "core/platform/clock.h"
 #include "core/transport/serial_transport.h"
 #include "core/transport/tcp_command_transport.h"

@@ -4,9 +4,9 @@
 #include "core/exchange/receiver_channel.h"
 #include "core/link/frames.h"
 #include "core/texts/message_texts.h"
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "parameters/ui/form_error.h"
-#include "parameters/ui/station_windows.h"
+#include "app/station_windows.h"
 
 #include "sensor_sim.h"
 #include "support/station_with_sim.h"

@@ -1,8 +1,8 @@
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 #include "core/ui/sound_player.h"
-#include "core/ui/station_exchange_target.h"
+#include "app/station_exchange_target.h"
 #include "parameters/ui/form_error.h"
-#include "parameters/ui/station_windows.h"
+#include "app/station_windows.h"
 #include "support/test_support.h"
 
 #include <QCoreApplication>
