@@ -342,14 +342,14 @@ bool TForm1::delete_result_file() { return long_term_file.delete_result_file(cpk
 
 void TForm1::btnresultsplayClick()
 {
-    results_on = true;
+    result_handler.set_recording(true);
     ui.btnresultsplay->setEnabled(false);
     ui.btnresultsstop->setEnabled(true);
 }
 
 void TForm1::btnresultsstopClick()
 {
-    results_on = false;
+    result_handler.set_recording(false);
     ui.btnresultsplay->setEnabled(true);
     ui.btnresultsstop->setEnabled(false);
 }
