@@ -55,7 +55,6 @@ void TForm1::connect_station_connect()
             [this](const QString &text) { open_message_box(this, text, "socket_error_message"); },
             Qt::QueuedConnection);
     connect(&station_, &Station::connect_failed, this, &TForm1::show_connect_failed, Qt::QueuedConnection);
-    connect(&station_, &Station::identified, this, &TForm1::open_angle_encoder, Qt::QueuedConnection);
     connect(&station_, &Station::connect_ended, this, &TForm1::run_requests_held_by_connect, Qt::QueuedConnection);
 }
 

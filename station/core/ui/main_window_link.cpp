@@ -253,8 +253,7 @@ void TForm1::handle_sensor_scan(const QString &text)
         QCoreApplication::postEvent(this, new WindowMessageEvent(WM_EXPORT));
         return;
     }
-    if (on_sensor_part_code)
-        on_sensor_part_code(text);
+    handle_sensor_part_code(text);
 }
 
 void TForm1::track_last_active_popup()
