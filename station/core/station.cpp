@@ -23,7 +23,7 @@ Station::Station(StationSettings &settings, QObject *parent)
       recorder(curve_chart, RecorderSources{settings, link.params, link.calib_params, torque_scale}),
       automatic_save(settings), result_handler(settings), settings_(settings), heartbeat_(this, WM_FIRE_TIMER)
 {
-    link.hooks.result_dataset = [this](QByteArrayView frame) { result_handler.dataset_received(frame); };
+    connect(&link.events, &LinkEvents::result_dataset, &result_handler, &ResultHandler::dataset_received);
     // Socket input arrives as posted messages, in posting order with the
     // heartbeat's, so a tick sees every byte that came before it.
     cmdsocket->deliver_to(this, WM_CMD_RECEIVE);
@@ -32,7 +32,7 @@ Station::Station(StationSettings &settings, QObject *parent)
     // The port is closed already; the link goes down at once (the
     // transmitter would otherwise find it after 6 s).
     connect(commfile.get(), &SerialTransport::lost, this, &Station::report_link_lost);
-    link.hooks.status_record = [this](QByteArrayView frame) { take_status_record(frame); };
+    connect(&link.events, &LinkEvents::status_record, this, &Station::take_status_record);
 
     // A sample's road: link -> recorder -> its listeners (view, saver,
     // other programs), each subscribed to the recorder.
