@@ -95,6 +95,7 @@ public:
         link.set_clock(clock);
         recorder.set_clock(clock);
         result_handler.recorder.tool_controller.set_clock(clock);
+        data_exchange.set_clock(clock);
         set_peripherals_clock(clock);
     }
     const Clock &clock() const { return *clock_; }

@@ -16,6 +16,7 @@
 #include "support/test_support.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
