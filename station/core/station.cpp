@@ -79,8 +79,14 @@ void Station::connect_peripherals()
         peripherals_->angle_encoder.zero_reset();
         sync_external_angle();
     });
-    // The encoder needs calibration parameter 4, which the connect sequence
-    // reads: it opens once the sequence has finished, after the tick.
+    // The peripherals follow the sensor's connection: the MIDI foot switch
+    // opens once the link is up; the encoder needs calibration parameter 4,
+    // which the connect sequence reads, so it opens once the sequence has
+    // finished, after the tick.
+    connect(this, &Station::connected, this, [this] {
+        peripherals_->link_up();
+        open_angle_encoder();
+    });
     connect(this, &Station::identified, this, &Station::open_angle_encoder, Qt::QueuedConnection);
 
     connect(&p.foot_switch, &FootSwitch::keyboard_output, this, [this] {
@@ -275,6 +281,8 @@ void Station::start_connect(const QString &serial_path)
 {
     if (connecting())
         return;
+    // Scanner and tool controller: they work even when the sensor does not answer.
+    peripherals_->connecting();
     link_connecting();
     if (link.connect_type != ConnectType::usb) {
         cmdsocket->begin_connect(sensor_address(), quint16(settings_.port));
@@ -398,6 +406,7 @@ void Station::abort_connect()
 void Station::disconnect_sensor()
 {
     const bool was_connecting = connecting();
+    peripherals_->disconnect();
     end_connect_step();
     timer2_enabled = false;
     timer1_enabled = false;

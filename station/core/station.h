@@ -128,15 +128,17 @@ public:
     // `serial_path` is the sensor's port for a serial connect (empty: no
     // sensor of that serial number is attached, and the connect fails at
     // once). The outcome comes as signals: connected, then identified; or
-    // connect_failed. Nothing happens while a connect runs.
+    // connect_failed. Nothing happens while a connect runs. The scanner and
+    // the tool controller open first; the foot switch once the link is up,
+    // the external encoder once the sensor is identified.
     void start_connect(const QString &serial_path = {});
     ConnectStep connect_step() const { return connect_step_; }
     bool connecting() const { return connect_step_ != ConnectStep::none; }
     // Ends a running connect at once, in whatever step: transports closed,
     // link down, no failure told. Nothing happens when no connect runs.
     void abort_connect();
-    // The poll and the transmitter stop, a running connect ends, every
-    // transport closes and the link goes down.
+    // The peripherals' ports close, the poll and the transmitter stop, a
+    // running connect ends, every transport closes and the link goes down.
     void disconnect_sensor();
     // Why the last serial connect failed, when the system said so.
     QString connect_failure_reason() const { return connect_failure_reason_; }

@@ -321,17 +321,20 @@ public:
     FootSwitch &foot_switch;
     JoystickInput &joystick;
     QString cpk_scan_code; // selects the long-term result file; scan_code is the values section's
-    // Connect command: per-connection state (codes, part data), then the
-    // station opens the scanner and tool controller (before the link opens).
+    // What the connect does for the peripherals: per-connection state (codes,
+    // part data), then the station opens the scanner and tool controller
+    // (the station's start_connect does both steps itself).
     void peripherals_connecting();
-    // Connect command once the link is up: MIDI foot switch, and the
+    void clear_part_data();
+    // What the station does once the link is up: MIDI foot switch, and the
     // external angle encoder when the connect sequence has finished already.
     void peripherals_link_up();
     // The external angle encoder, when it is wanted, the link is up, the
     // connect sequence has read calibration parameter 4 and that is 0 (the
     // sensor has no encoder of its own); the station's `identified` opens it.
     void open_angle_encoder();
-    // Disconnect command: every peripheral port and the MIDI input closed.
+    // Every peripheral port and the MIDI input closed (the station's
+    // disconnect_sensor does it).
     void peripherals_disconnect();
     bool external_angle_in_use() const;
     // Copies the encoder's angle into `external_angle_value`, which the

@@ -64,9 +64,9 @@ void TForm1::BtnConnectClick()
     if (station_.connecting())
         return;
     clear_connection_messages();
-    // Part data, scanner and tool controller: they work even when the sensor
-    // does not answer.
-    peripherals_connecting();
+    // Part data; the station opens the scanner and the tool controller, which
+    // work even when the sensor does not answer.
+    clear_part_data();
     clear_result_view();
     recorder.err_count = 0;
     // The station starts the tables, command ring, request flags and
@@ -86,9 +86,6 @@ void TForm1::show_link_up()
     btnGraphmerivalClick();
     btnGraphmerivalClick();
     ui.Update1->setEnabled(connect_type == ConnectType::usb && supervisor > 1);
-    // MIDI foot switch; the angle encoder opens once the sequence has read
-    // calibration parameter 4.
-    peripherals_link_up();
 }
 
 void TForm1::clear_connection_messages()
@@ -162,9 +159,9 @@ void TForm1::BtnDisconnectClick()
     timer2_enabled = false;
     set_controls_enabled({ui.BtnConnect}, true);
     set_controls_enabled({ui.BtnDisconnect}, false);
-    peripherals_disconnect();
 
-    // Transmitter off, a connect still running ended, every transport closed.
+    // Peripheral ports and transmitter off, a connect still running ended,
+    // every transport closed.
     station_.disconnect_sensor();
     // Transmitter stopped (queue counts as empty), store requests dropped,
     // sequence waits ended, firmware version and serial number forgotten,

@@ -124,13 +124,18 @@ bool TForm1::external_angle_in_use() const
     return external_angle && calib_params[4].Value == 0;
 }
 
-void TForm1::peripherals_connecting()
+void TForm1::clear_part_data()
 {
     scan_code.clear();
     cpk_scan_code.clear();
     for (QLineEdit *edit : ui.part_data_edits)
         if (edit)
             edit->clear();
+}
+
+void TForm1::peripherals_connecting()
+{
+    clear_part_data();
     peripherals.connecting();
 }
 
