@@ -18,10 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ResultContext ctx;
     ctx.scale = &scale;
     SensorLink link;
-    link.hooks.status_record = [](QByteArrayView frame) { decode_status_record(frame.toByteArray()); };
+    QObject::connect(&link.events, &LinkEvents::status_record,
+                     [](QByteArrayView frame) { decode_status_record(frame.toByteArray()); });
     QObject::connect(&link.events, &LinkEvents::graph_sample,
                      [](QByteArrayView frame) { decode_sample_frame(frame.toByteArray()); });
-    link.hooks.result_dataset = [&](QByteArrayView frame) { parse_result_frame(frame.toByteArray(), ctx); };
+    QObject::connect(&link.events, &LinkEvents::result_dataset,
+                     [&](QByteArrayView frame) { parse_result_frame(frame.toByteArray(), ctx); });
 
     QByteArray buffer;
     for (qsizetype at = 0; at < input.size(); at += read_size) {

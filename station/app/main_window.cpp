@@ -39,10 +39,10 @@ QAction *add_menu_item(QMenu *menu, const char *name, const QString &caption)
 } // namespace
 
 TForm1::TForm1(QWidget *parent)
-    : QMainWindow(parent), station_(*this), peripherals(std::make_unique<StationPeripherals>()),
-      peripheral_hooks(peripherals->hooks), angle_encoder(peripherals->angle_encoder),
-      ivrel_framer(peripherals->ivrel_framer), ivrel_pairing(peripherals->ivrel_pairing),
-      foot_switch(peripherals->foot_switch), joystick(peripherals->joystick)
+    : QMainWindow(parent), station_(*this), peripherals(station_.peripherals()),
+      parameter_file_limit(peripherals.parameter_file_limit), angle_encoder(peripherals.angle_encoder),
+      ivrel_framer(peripherals.ivrel_framer), ivrel_pairing(station_.result_handler.recorder.tool_controller),
+      foot_switch(peripherals.foot_switch), joystick(peripherals.joystick)
 {
     setObjectName("Form1");
     build_controls();
@@ -245,21 +245,16 @@ void TForm1::OnFireTimer() { station_.tick(); }
 
 void TForm1::connect_station_ticks()
 {
-    // The window's part of each step, in the tick's order: the foot switch
-    // before the input is read, the status notes after each split, the
-    // forced scans and the link state after the poll, the data exchange and
+    // The window's part of each step, in the tick's order: the status notes
+    // after each split, the forced scans and the link state after the poll,
     // the curves' timer work before the transmitter sends, the link state
-    // after it; at the end, a scanned code that waits for its parameter file
-    // goes on once the file has been read or its time is up.
-    connect(&station_, &Station::tick_started, this, &TForm1::footswitch_poll);
+    // after it.
     connect(&station_, &Station::input_split, this, &TForm1::show_split_notes);
     connect(&station_, &Station::polled, this, [this] {
         forced_scans();
         show_link_state();
     });
-    connect(&station_, &Station::transmit_due, this, &TForm1::serve_data_exchange);
     connect(&station_, &Station::transmitted, this, &TForm1::show_link_state);
-    connect(&station_, &Station::tick_finished, this, &TForm1::scan_wait_step);
     connect(&station_, &Station::link_lost, this, &TForm1::on_link_lost);
 }
 

@@ -34,7 +34,6 @@
 #include <optional>
 
 class BarcodeScanTarget;
-class ScanQueue;
 class SerialTransport;
 class TcpCommandTransport;
 class UdpStream;
@@ -42,8 +41,7 @@ class UdpStream;
 // The peripherals (core/peripherals/) and the larger parts, held through
 // pointers or references so that the files including this header need
 // neither their headers nor Qt Network.
-struct StationPeripherals;
-struct PeripheralHooks;
+class StationPeripherals;
 struct PeripheralConfig;
 class TComPort;
 class IvrelUdpInput;
@@ -258,10 +256,6 @@ public:
     // Error text of the last error sample of the curve stream (written by the
     // curve decoding), shown in status panel 0 after every split.
     QString &trqtest_errorstring = station_.recorder.trqtest_errorstring;
-    // Registered by the scanner / part-data code: a part code the sensor
-    // forwarded in a display frame.
-    std::function<void(const QString &)> on_sensor_part_code;
-
     // Splits one receive buffer and returns the rest; pass the buffer by move
     // (`inbuffer = parse_string(std::move(inbuffer))`) so the consumed front
     // is released without copying the rest.
@@ -312,11 +306,10 @@ public:
     // The peripheral settings fields (StationSettings) as the inputs use
     // them, with the wait limits below.
     PeripheralConfig peripheral_config() const;
-    std::chrono::milliseconds parameter_file_limit{30000}; // a scanned code's parameter file
-    // The inputs' state (core/peripherals/station_peripherals.h); the
-    // references below name its parts.
-    std::unique_ptr<StationPeripherals> peripherals;
-    PeripheralHooks &peripheral_hooks;   // seams to the results, curves, dialogs
+    // The inputs and their ports belong to the station
+    // (core/peripherals/station_peripherals.h); the names below are its parts.
+    StationPeripherals &peripherals;
+    std::chrono::milliseconds &parameter_file_limit; // a scanned code's parameter file
     TComPort *comport_barcode = nullptr;
     TComPort *comport_angle = nullptr;
     TComPort *ComPort_ivrel = nullptr;
@@ -328,28 +321,32 @@ public:
     FootSwitch &foot_switch;
     JoystickInput &joystick;
     QString cpk_scan_code; // selects the long-term result file; scan_code is the values section's
-    // Connect command: per-connection state, then the scanner and tool
-    // controller (before the sensor link opens).
+    // What the connect does for the peripherals: per-connection state (codes,
+    // part data), then the station opens the scanner and tool controller
+    // (the station's start_connect does both steps itself).
     void peripherals_connecting();
-    // Connect command once the link is up: MIDI foot switch, and the
+    void clear_part_data();
+    // What the station does once the link is up: MIDI foot switch, and the
     // external angle encoder when the connect sequence has finished already.
     void peripherals_link_up();
     // The external angle encoder, when it is wanted, the link is up, the
     // connect sequence has read calibration parameter 4 and that is 0 (the
     // sensor has no encoder of its own); the station's `identified` opens it.
     void open_angle_encoder();
-    // Disconnect command: every peripheral port and the MIDI input closed.
+    // Every peripheral port and the MIDI input closed (the station's
+    // disconnect_sensor does it).
     void peripherals_disconnect();
     bool external_angle_in_use() const;
     // Copies the encoder's angle into `external_angle_value`, which the
     // live values and results read, and into the curve recorder's, which
     // gives it to every curve sample while the encoder is in use.
-    void sync_external_angle();
+    void sync_external_angle() { station_.sync_external_angle(); }
+    // The ports' input as the station takes it.
     void comport_barcodeReceiveCallBack(const QByteArray &Data);
     void comport_angleReceiveCallBack(const QByteArray &Data);
     void ComPort_ivrelReceiveCallBack(const QByteArray &Data);
     void OnIvrelReceive(const QByteArray &datagram);
-    // Foot-switch poll, first step of every tick (joystick only).
+    // Foot-switch poll, which the station runs first in every tick (joystick only).
     void footswitch_poll();
     // Forced part-data scans, a step of the poll while connected.
     void forced_scans();
@@ -358,6 +355,14 @@ public:
     // Handles a part code the sensor reported in a display frame, after the
     // receive step (its parameter file needs the sensor's answers).
     void handle_sensor_part_code(const QString &code);
+    // A text the sensor or the scanner reports as scanned: "CR" confirms the
+    // last active pop-up, "EXPORT" exports, any other is a part code.
+    void handle_sensor_scan(const QString &text);
+    // A peripheral's port did not open (or a scanned code's parameter file is
+    // missing): recording stops, the station's message box tells it.
+    void peripheral_port_failed(const QString &message);
+    // The station's message box, or a box of its own before that exists.
+    void show_station_message(const QString &text);
 
     // ---- Dialog hand-offs (app/main_window_dialogs.cpp) ----
     // The error dialog's request to clear the sensor error and the digital
@@ -425,10 +430,10 @@ public:
     TemperatureLog temperature_log;
     bool write_temp_log_flag = false;
     qint64 last_temp_log = 0; // monotonic ms of the last line
-    double external_angle_value = 0; // angle of the external encoder
+    double &external_angle_value = station_.external_angle_value; // angle of the external encoder
     bool auto_errorclear = false;    // no error dialog while a firmware update runs
     ReceiverChannel &receivers = station_.receivers; // other programs registered for values and samples
-    DataExchangeService data_exchange;
+    DataExchangeService &data_exchange = station_.data_exchange;
     std::unique_ptr<ValueItems> value_items;
     std::unique_ptr<UnitButtons> unit_buttons;
     QString unit_string = QStringLiteral("Nm");
@@ -447,8 +452,6 @@ public:
     void update_torque_range();
     void sendvaluemessage() { receivers.sendvaluemessage(values); }
     void sendgraphmessage(const graph_value_type &sample) { receivers.sendgraphmessage(sample); }
-    // One pass over the data-exchange folder every 11th transmitter step.
-    void serve_data_exchange();
     // Error handling of a status record's error code.
     void handle_sensor_error(int error_code);
     bool error_dialog_open_ = false;
@@ -733,12 +736,13 @@ private:
     QLabel *database_waiting_label_ = nullptr;
     // ---- Peripherals (private) ----
     void setup_peripherals();
-    void peripheral_message(const QString &text, const char *name);
-    void handle_ivrel_bytes(const QByteArray &bytes);
+    void peripheral_message(const QString &text, const QString &name);
+    // A scanned code's turn: its part data, page, dialog and parameter file.
+    void scanned_line(const QByteArray &line);
+    void sensor_code(const QString &code);
     void with_scan_target(const std::function<void(BarcodeScanTarget &)> &steps);
     void await_parameter_file(std::function<void()> rest);
-    void scan_wait_step();
-    std::unique_ptr<ScanQueue> scans_;
+    void tool_controller_part_number(const QString &partno);
     std::unique_ptr<KeyboardOutput> keyboard_output_;
 
     // ---- Sensor transports (private) ----
@@ -772,7 +776,6 @@ private:
 
     // ---- Sensor link (private) ----
     void setup_link();
-    void handle_sensor_scan(const QString &text);
     // The station's pop-up window the operator was in last (a scanned "CR"
     // confirms it); null when the main window was active since.
     void track_last_active_popup();

@@ -55,7 +55,6 @@ void TForm1::connect_station_connect()
             [this](const QString &text) { open_message_box(this, text, "socket_error_message"); },
             Qt::QueuedConnection);
     connect(&station_, &Station::connect_failed, this, &TForm1::show_connect_failed, Qt::QueuedConnection);
-    connect(&station_, &Station::identified, this, &TForm1::open_angle_encoder, Qt::QueuedConnection);
     connect(&station_, &Station::connect_ended, this, &TForm1::run_requests_held_by_connect, Qt::QueuedConnection);
 }
 
@@ -65,9 +64,9 @@ void TForm1::BtnConnectClick()
     if (station_.connecting())
         return;
     clear_connection_messages();
-    // Part data, scanner and tool controller: they work even when the sensor
-    // does not answer.
-    peripherals_connecting();
+    // Part data; the station opens the scanner and the tool controller, which
+    // work even when the sensor does not answer.
+    clear_part_data();
     clear_result_view();
     recorder.err_count = 0;
     // The station starts the tables, command ring, request flags and
@@ -87,9 +86,6 @@ void TForm1::show_link_up()
     btnGraphmerivalClick();
     btnGraphmerivalClick();
     ui.Update1->setEnabled(connect_type == ConnectType::usb && supervisor > 1);
-    // MIDI foot switch; the angle encoder opens once the sequence has read
-    // calibration parameter 4.
-    peripherals_link_up();
 }
 
 void TForm1::clear_connection_messages()
@@ -163,9 +159,9 @@ void TForm1::BtnDisconnectClick()
     timer2_enabled = false;
     set_controls_enabled({ui.BtnConnect}, true);
     set_controls_enabled({ui.BtnDisconnect}, false);
-    peripherals_disconnect();
 
-    // Transmitter off, a connect still running ended, every transport closed.
+    // Peripheral ports and transmitter off, a connect still running ended,
+    // every transport closed.
     station_.disconnect_sensor();
     // Transmitter stopped (queue counts as empty), store requests dropped,
     // sequence waits ended, firmware version and serial number forgotten,

@@ -29,29 +29,29 @@ qint64 monotonic_ms() { return steady_clock().now_ms(); }
 void TForm1::setup_link()
 {
     track_last_active_popup();
-    LinkHooks &h = link.hooks;
-    h.serial_number = [this](const QString &serial) {
+    const LinkEvents *e = &link.events;
+    connect(e, &LinkEvents::serial_number, this, [this](const QString &serial) {
         if (QLabel *label = ui.xlb_serial)
             label->setText(serial);
-    };
-    h.firmware = [this](const FirmwareIdentity &id) {
+    });
+    connect(e, &LinkEvents::firmware, this, [this](const FirmwareIdentity &id) {
         status_panel(4)->setText("Sensor firmware: " + id.firmware_version);
-    };
-    h.scanned_code = [this](const QString &text) { handle_sensor_scan(text); };
-    h.parameter_listed = [this](char table, int number, bool implemented) {
+    });
+    connect(e, &LinkEvents::scanned_code, this, &TForm1::handle_sensor_scan);
+    connect(e, &LinkEvents::parameter_listed, this, [this](char table, int number, bool implemented) {
         if (QWidget *box = param_control("gb", table == 'P' ? ParamTableKind::params : ParamTableKind::calib, number))
             box->setVisible(implemented);
-    };
-    h.list_damaged = [this](char table, int damaged_groups) {
+    });
+    connect(e, &LinkEvents::list_damaged, this, [this](char table, int damaged_groups) {
         show_status_note(QStringLiteral("%1 list from the sensor damaged: %2 of its entries not read")
                              .arg(table == 'P' ? QStringLiteral("Parameter") : QStringLiteral("Calibration"))
                              .arg(damaged_groups));
-    };
-    h.sequence_started = [this] { show_connect_progress(); };
-    h.reads_planned = [this](int reads) { plan_connect_progress(reads); };
-    h.read_done = [this] { advance_connect_progress(); };
-    h.sequence_finished = [this] { actions_after_connecting(); };
-    h.close_message_box = [this] { press_message_box_ok(); };
+    });
+    connect(e, &LinkEvents::sequence_started, this, &TForm1::show_connect_progress);
+    connect(e, &LinkEvents::reads_planned, this, &TForm1::plan_connect_progress);
+    connect(e, &LinkEvents::read_done, this, &TForm1::advance_connect_progress);
+    connect(e, &LinkEvents::sequence_finished, this, &TForm1::actions_after_connecting);
+    connect(e, &LinkEvents::close_message_box, this, &TForm1::press_message_box_ok);
 }
 
 QByteArray TForm1::parse_string(QByteArray buffer) { return station_.parse_string(std::move(buffer)); }
@@ -253,8 +253,7 @@ void TForm1::handle_sensor_scan(const QString &text)
         QCoreApplication::postEvent(this, new WindowMessageEvent(WM_EXPORT));
         return;
     }
-    if (on_sensor_part_code)
-        on_sensor_part_code(text);
+    handle_sensor_part_code(text);
 }
 
 void TForm1::track_last_active_popup()

@@ -1,6 +1,5 @@
 #include "app/main_window.h"
 #include "parameters/param_pages.h"
-#include "core/peripherals/peripheral_hooks.h"
 #include "core/ui/message_box.h"
 
 #include "core/texts/message_texts.h"
@@ -363,11 +362,6 @@ void TForm1::build_parameter_pages()
     connect(&station_, &Station::offset_finished, this, &TForm1::offset_ended);
     connect(&station_, &Station::param_load_finished, this, &TForm1::param_load_ended);
     refresh_parameter_pages = [this] { refresh_values(); };
-    peripheral_hooks.request_parameter_file = [this](const QString &file) {
-        read_params_request_filename = file;
-        read_params_request = true;
-    };
-    peripheral_hooks.parameter_file_pending = [this] { return read_params_request; };
 }
 
 void TForm1::connect_parameter_controls()

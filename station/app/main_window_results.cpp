@@ -141,18 +141,6 @@ void TForm1::build_results_controls()
     });
     connect(&result_handler, &ResultHandler::long_term_store_failed, this,
             &TForm1::show_status_note); // the result is on the grid; it does not come back with its code
-    // The barcode scanner empties the grid for a new part and reloads its
-    // long-term results; the tool controller writes into result rows.
-    peripheral_hooks.clear_results = [this] { clear_results(); };
-    peripheral_hooks.restore_result_datasets = [this](const QString &code) {
-        cpk_scan_code = code;
-        restore_result_datasets();
-    };
-    peripheral_hooks.results_table = [this] { return &results.table; };
-    peripheral_hooks.results_row_changed = [this](int row) { results_row_changed(row); };
-    results.attach_tool_controller_result = [this](double stamp, ResultRow &row) {
-        return ivrel_pairing.attach(stamp, row);
-    };
     // Data-exchange command A003: the grid and the long-term file of the
     // current scan code, whether or not long-term mode is on.
     clear_results_and_long_term_file = [this] {
@@ -254,8 +242,6 @@ void TForm1::result_recorded(const ResultRecorder::Outcome &out)
 {
     if (out.row_added)
         show_appended_row(last_row_followed_);
-    else
-        ivrel_pairing.result_without_row(); // its telegram has no row to go into
     if (out.grid_full)
         refuse_result_grid_full();
     if (auto_export_graph)
@@ -342,14 +328,14 @@ bool TForm1::delete_result_file() { return long_term_file.delete_result_file(cpk
 
 void TForm1::btnresultsplayClick()
 {
-    results_on = true;
+    result_handler.set_recording(true);
     ui.btnresultsplay->setEnabled(false);
     ui.btnresultsstop->setEnabled(true);
 }
 
 void TForm1::btnresultsstopClick()
 {
-    results_on = false;
+    result_handler.set_recording(false);
     ui.btnresultsplay->setEnabled(true);
     ui.btnresultsstop->setEnabled(false);
 }

@@ -21,6 +21,10 @@ QColor rgb_color(uint32_t rgb) { return QColor(int((rgb >> 16) & 0xFF), int((rgb
 void TForm1::setup_live_values()
 {
     connect(&station_, &Station::status_record, this, &TForm1::parse_results_cmd);
+    // Requests of other programs act as the window's controls would; the
+    // station serves the folder before the transmitter sends.
+    station_.set_exchange_target(std::make_unique<StationExchangeTarget>(*this));
+    connect(&station_, &Station::status_note, this, &TForm1::show_status_note);
     sound_player = new SoundPlayer(this);
     // The result sounds' default files are not installed with the program:
     // the operator hears nothing and learns here why.
@@ -251,12 +255,3 @@ void TForm1::handle_sensor_error(int error_code)
     form_error->open();
 }
 
-void TForm1::serve_data_exchange()
-{
-    if (!data_exchange.count_step())
-        return;
-    StationExchangeTarget target(*this);
-    data_exchange.pass(dataexchange_path, target);
-    if (!data_exchange.refusal().isEmpty())
-        show_status_note(data_exchange.refusal());
-}

@@ -1,5 +1,6 @@
 #include "core/station.h"
 
+#include "core/peripherals/station_peripherals.h"
 #include "core/platform/tick_scope.h"
 #include "core/platform/window_messages.h"
 #include "core/settings/station_settings.h"
@@ -22,7 +23,7 @@ Station::Station(StationSettings &settings, QObject *parent)
       recorder(curve_chart, RecorderSources{settings, link.params, link.calib_params, torque_scale}),
       automatic_save(settings), result_handler(settings), settings_(settings), heartbeat_(this, WM_FIRE_TIMER)
 {
-    link.hooks.result_dataset = [this](QByteArrayView frame) { result_handler.dataset_received(frame); };
+    connect(&link.events, &LinkEvents::result_dataset, &result_handler, &ResultHandler::dataset_received);
     // Socket input arrives as posted messages, in posting order with the
     // heartbeat's, so a tick sees every byte that came before it.
     cmdsocket->deliver_to(this, WM_CMD_RECEIVE);
@@ -31,7 +32,7 @@ Station::Station(StationSettings &settings, QObject *parent)
     // The port is closed already; the link goes down at once (the
     // transmitter would otherwise find it after 6 s).
     connect(commfile.get(), &SerialTransport::lost, this, &Station::report_link_lost);
-    link.hooks.status_record = [this](QByteArrayView frame) { take_status_record(frame); };
+    connect(&link.events, &LinkEvents::status_record, this, &Station::take_status_record);
 
     // A sample's road: link -> recorder -> its listeners (view, saver,
     // other programs), each subscribed to the recorder.
@@ -44,9 +45,85 @@ Station::Station(StationSettings &settings, QObject *parent)
         automatic_save.save(curve_chart, {unit_type, live.ext.kind, scan_code_label, link.serial_number});
     });
     connect(&recorder, &CurveRecorder::lost_samples, this, [this] { input_drop_due_ = true; });
+    connect_peripherals();
 }
 
 Station::~Station() { heartbeat_.stop(); }
+
+void Station::connect_peripherals()
+{
+    peripherals_ = std::make_unique<StationPeripherals>(settings_, link, result_handler.recorder);
+    StationPeripherals &p = *peripherals_;
+    connect(&p, &StationPeripherals::status_note, this, &Station::status_note);
+
+    // The external angle encoder's stream is read up to each curve sample's
+    // end byte, before that sample is decoded, so the sample carries the
+    // angle of its own moment.
+    connect(&link.events, &LinkEvents::graph_sample_end, this, [this] {
+        if (!settings_.external_angle)
+            return;
+        peripherals_->angle_encoder.decode(recorder.triggered);
+        sync_external_angle();
+    });
+    // It counts from zero for every tightening: it takes its zero at each
+    // idle sample and at the start of a curve; the sensor's reset zeroes it.
+    connect(&recorder, &CurveRecorder::idle_sample, this, [this] {
+        peripherals_->angle_encoder.zero_idle();
+        sync_external_angle();
+    });
+    connect(&recorder, &CurveRecorder::curve_started, this, [this] {
+        peripherals_->angle_encoder.external_angle_value = 0;
+        sync_external_angle();
+    });
+    connect(&link.events, &LinkEvents::reset_acknowledged, this, [this] {
+        peripherals_->angle_encoder.zero_reset();
+        sync_external_angle();
+    });
+    // The peripherals follow the sensor's connection: the MIDI foot switch
+    // opens once the link is up; the encoder needs calibration parameter 4,
+    // which the connect sequence reads, so it opens once the sequence has
+    // finished, after the tick.
+    connect(this, &Station::connected, this, [this] {
+        peripherals_->link_up();
+        open_angle_encoder();
+    });
+    connect(this, &Station::identified, this, &Station::open_angle_encoder, Qt::QueuedConnection);
+
+    connect(&p.foot_switch, &FootSwitch::keyboard_output, this, [this] {
+        KeyboardOutputValues v;
+        v.values = live.all_values;
+        v.torque_text = [this](double x) { return torque_scale.get_torque_string_value(x); };
+        v.ext_unit_factor = live.ext.unit_factor;
+        v.ext_digits = live.ext.digits;
+        const FootSwitchSettings &f = peripherals_->foot_switch.settings;
+        emit keyboard_text(keyboard_output_text(f.footswitch_kb_item, f.footswitch_kb_decimal, v));
+    });
+}
+
+void Station::set_peripherals_clock(const Clock &clock) { peripherals_->set_clock(clock); }
+
+void Station::open_angle_encoder()
+{
+    peripherals_->open_angle_encoder(timer1_enabled);
+    sync_external_angle();
+}
+
+void Station::sync_external_angle()
+{
+    external_angle_value = peripherals_->angle_encoder.external_angle_value;
+    recorder.external_angle_value = external_angle_value;
+}
+
+void Station::set_exchange_target(std::unique_ptr<DataExchangeTarget> target) { exchange_target_ = std::move(target); }
+
+void Station::serve_data_exchange()
+{
+    if (!data_exchange.count_step() || !exchange_target_)
+        return;
+    data_exchange.pass(settings_.dataexchange_path, *exchange_target_);
+    if (!data_exchange.refusal().isEmpty())
+        emit status_note(data_exchange.refusal());
+}
 
 bool Station::event(QEvent *e)
 {
@@ -84,6 +161,7 @@ void Station::tick()
     ++ticks_;
     if (!timer_running) {
         timer_running = true;
+        peripherals_->footswitch_poll();
         emit tick_started();
         receive_serial_input();
         inbuffer = parse_string(std::move(inbuffer));
@@ -111,6 +189,7 @@ void Station::tick()
         timer1_running = false;
     }
     step_actions();
+    peripherals_->scan_wait_step();
     emit tick_finished();
 }
 
@@ -160,6 +239,7 @@ void Station::transmit_step()
     }
     if (!timer1_enabled)
         return;
+    serve_data_exchange();
     emit transmit_due();
     if (link.transmit_step() == Transmitter::Outcome::LinkLost) {
         report_link_lost();
@@ -201,6 +281,8 @@ void Station::start_connect(const QString &serial_path)
 {
     if (connecting())
         return;
+    // Scanner and tool controller: they work even when the sensor does not answer.
+    peripherals_->connecting();
     link_connecting();
     if (link.connect_type != ConnectType::usb) {
         cmdsocket->begin_connect(sensor_address(), quint16(settings_.port));
@@ -324,6 +406,7 @@ void Station::abort_connect()
 void Station::disconnect_sensor()
 {
     const bool was_connecting = connecting();
+    peripherals_->disconnect();
     end_connect_step();
     timer2_enabled = false;
     timer1_enabled = false;

@@ -3,6 +3,7 @@
 #include "core/curves/automatic_save.h"
 #include "core/curves/chart_series.h"
 #include "core/curves/curve_recorder.h"
+#include "core/exchange/data_exchange.h"
 #include "core/exchange/receiver_channel.h"
 #include "core/heartbeat.h"
 #include "core/link/param_upload.h"
@@ -25,6 +26,7 @@
 
 class QHostAddress;
 class SerialTransport;
+class StationPeripherals;
 class TcpCommandTransport;
 class UdpStream;
 struct StationSettings;
@@ -52,6 +54,11 @@ struct StationSettings;
 // A curve sample goes from the transport through the link's split to the
 // recorder, which draws it into the chart data and signals the sample, the
 // curve's end and its save; the automatic saver writes a copy off the tick.
+//
+// The peripherals (scanner, angle encoder, tool controller, foot switch) and
+// the data-exchange folder are the station's too: the joystick is polled
+// first in the tick, the folder served before the transmitter sends, and a
+// scanned code that waits for its parameter file goes on after the tick.
 class Station : public QObject {
     Q_OBJECT
 public:
@@ -87,6 +94,9 @@ public:
         clock_ = &clock;
         link.set_clock(clock);
         recorder.set_clock(clock);
+        result_handler.recorder.tool_controller.set_clock(clock);
+        data_exchange.set_clock(clock);
+        set_peripherals_clock(clock);
     }
     const Clock &clock() const { return *clock_; }
 
@@ -118,15 +128,17 @@ public:
     // `serial_path` is the sensor's port for a serial connect (empty: no
     // sensor of that serial number is attached, and the connect fails at
     // once). The outcome comes as signals: connected, then identified; or
-    // connect_failed. Nothing happens while a connect runs.
+    // connect_failed. Nothing happens while a connect runs. The scanner and
+    // the tool controller open first; the foot switch once the link is up,
+    // the external encoder once the sensor is identified.
     void start_connect(const QString &serial_path = {});
     ConnectStep connect_step() const { return connect_step_; }
     bool connecting() const { return connect_step_ != ConnectStep::none; }
     // Ends a running connect at once, in whatever step: transports closed,
     // link down, no failure told. Nothing happens when no connect runs.
     void abort_connect();
-    // The poll and the transmitter stop, a running connect ends, every
-    // transport closes and the link goes down.
+    // The peripherals' ports close, the poll and the transmitter stop, a
+    // running connect ends, every transport closes and the link goes down.
     void disconnect_sensor();
     // Why the last serial connect failed, when the system said so.
     QString connect_failure_reason() const { return connect_failure_reason_; }
@@ -194,6 +206,23 @@ public:
     // Every result dataset from the sensor goes here (see ResultHandler).
     ResultHandler result_handler;
 
+    // ---- Peripherals and the data-exchange folder ----
+    StationPeripherals &peripherals() { return *peripherals_; }
+    // The external encoder's angle, which the live values and the results
+    // read; the recorder gives it to every curve sample while the encoder is
+    // in use.
+    double external_angle_value = 0;
+    // The external encoder opens when it is wanted and the connect sequence
+    // found the sensor without an encoder of its own (see StationPeripherals).
+    void open_angle_encoder();
+    // The external encoder's angle to `external_angle_value` and the recorder.
+    void sync_external_angle();
+    // Requests of other programs through the data-exchange folder; served
+    // every 11th transmitter step into `set_exchange_target`'s target (none:
+    // the steps are counted, nothing is served).
+    DataExchangeService data_exchange;
+    void set_exchange_target(std::unique_ptr<DataExchangeTarget> target);
+
     // ---- Tick ----
     Heartbeat &heartbeat() { return heartbeat_; }
     void tick();
@@ -232,6 +261,10 @@ signals:
     void tick_finished();
     // Outside the order: the sensor is gone (see report_link_lost).
     void link_lost();
+    // The foot switch asks to type this text (keyboard output mode).
+    void keyboard_text(const QString &text);
+    // A note for the status bar (the data-exchange folder, the peripherals).
+    void status_note(const QString &text);
     // A status record ("R" answer, the whole frame), inside the split.
     void status_record(QByteArrayView frame);
     // Values of the running load the poll has queued, of `total`.
@@ -269,6 +302,9 @@ private:
     void end_connect_step();
 
     void take_status_record(QByteArrayView frame);
+    void connect_peripherals();
+    void set_peripherals_clock(const Clock &clock);
+    void serve_data_exchange();
     // The load and the offset look at the link (see tick).
     void step_actions();
     void step_param_load();
@@ -296,6 +332,8 @@ private:
     int32_t offset_deviation_ = 0;
     int64_t offset_since_ = 0;
     int offset_records_shown_ = 0;
+    std::unique_ptr<StationPeripherals> peripherals_;
+    std::unique_ptr<DataExchangeTarget> exchange_target_;
     // Samples were lost to gaps: the command input and the ring are dropped
     // at the transmitter's point of the tick (not inside the split).
     bool input_drop_due_ = false;

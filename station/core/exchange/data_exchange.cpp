@@ -158,7 +158,7 @@ void DataExchangeService::serve_requests(const QString &folder, DataExchangeTarg
         return;
     }
     const qint64 mtime_ns = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    const int64_t now = clock_.now_ms();
+    const int64_t now = clock_->now_ms();
     if (!seen_ || seen_->size != st.st_size || seen_->mtime_ns != mtime_ns) {
         seen_ = Seen{st.st_size, mtime_ns, now};
         return;

@@ -44,7 +44,8 @@ public:
 // every 11th transmitter step.
 class DataExchangeService {
 public:
-    explicit DataExchangeService(const Clock &clock = steady_clock()) : clock_(clock) {}
+    explicit DataExchangeService(const Clock &clock = steady_clock()) : clock_(&clock) {}
+    void set_clock(const Clock &clock) { clock_ = &clock; }
 
     // Counts transmitter steps; true on the call that should run a pass.
     bool count_step();
@@ -65,7 +66,7 @@ private:
     void serve_inputs(const QString &folder, DataExchangeTarget &target);
     void serve_requests(const QString &folder, DataExchangeTarget &target);
 
-    const Clock &clock_;
+    const Clock *clock_;
     int step_counter_ = 0;
     QString refusal_;
     // A request file is taken once its size and time stamp stayed unchanged

@@ -78,8 +78,7 @@ void SensorLink::graph_sample_frame(QByteArrayView frame) { emit events.graph_sa
 
 void SensorLink::result_frame(QByteArrayView frame)
 {
-    if (hooks.result_dataset)
-        hooks.result_dataset(frame);
+    emit events.result_dataset(frame);
 }
 
 void SensorLink::acknowledge()
@@ -121,8 +120,7 @@ void SensorLink::parse_stx_dataset(QByteArrayView frame)
         if (second == 'G') {
             serial_number = from_windows1252(field(frame, 3, 12));
             sg_received = true;
-            if (hooks.serial_number)
-                hooks.serial_number(serial_number);
+            emit events.serial_number(serial_number);
         }
         break;
     case 'P':
@@ -136,12 +134,10 @@ void SensorLink::parse_stx_dataset(QByteArrayView frame)
     case 'V':
     case 'W':
         firmware = decode_firmware_version(from_windows1252(field(frame, 3, 16)));
-        if (hooks.firmware)
-            hooks.firmware(firmware);
+        emit events.firmware(firmware);
         break;
     case 'R':
-        if (hooks.status_record)
-            hooks.status_record(frame);
+        emit events.status_record(frame);
         break;
     default:
         break;
@@ -162,8 +158,8 @@ void SensorLink::parse_calib_param_cmd(QByteArrayView frame)
 // answer lost stay unread, and the operator must hear of it.
 void SensorLink::tell_damaged_list(char table, int damaged_groups)
 {
-    if (damaged_groups > 0 && hooks.list_damaged)
-        hooks.list_damaged(table, damaged_groups);
+    if (damaged_groups > 0)
+        emit events.list_damaged(table, damaged_groups);
 }
 
 void SensorLink::parse_disp_dataset(QByteArrayView frame)
@@ -172,8 +168,7 @@ void SensorLink::parse_disp_dataset(QByteArrayView frame)
         return;
     switch (frame[1]) {
     case 'C':
-        if (hooks.close_message_box)
-            hooks.close_message_box();
+        emit events.close_message_box();
         break;
     case 'Z':
         if (frame.size() > 2 && frame[2] == '0')
@@ -187,8 +182,7 @@ void SensorLink::parse_disp_dataset(QByteArrayView frame)
             text.chop(1);
         while (text.endsWith('\r') || text.endsWith('\n'))
             text.chop(1);
-        if (hooks.scanned_code)
-            hooks.scanned_code(from_windows1252(text));
+        emit events.scanned_code(from_windows1252(text));
         break;
     }
     default:

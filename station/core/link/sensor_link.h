@@ -10,32 +10,9 @@
 
 #include <QByteArray>
 #include <QString>
-#include <functional>
 #include <vector>
 
 class ByteTransport;
-
-// What the link tells the station's windows, one listener each (events with
-// more listeners are `LinkEvents`). Every hook is optional; an unset hook
-// means nobody handles that event yet.
-struct LinkHooks {
-    // Answers.
-    std::function<void(const QString &)> serial_number;      // "SG" answer, the 12 characters
-    std::function<void(const FirmwareIdentity &)> firmware;  // "VG"/"WG" answer
-    std::function<void(QByteArrayView)> status_record;       // "R" answer, the whole frame
-    // Display frames from the sensor.
-    std::function<void()> close_message_box;                 // ENQ "C"
-    std::function<void(const QString &)> scanned_code;       // ENQ "S" text, CR/LF trimmed
-    // Frame kinds other parsers own.
-    std::function<void(QByteArrayView)> result_dataset;      // SO .. SI
-    // Connect sequence.
-    std::function<void()> sequence_started;                   // show the progress dialog
-    std::function<void(char table, int number, bool implemented)> parameter_listed; // 'P' or 'C'
-    std::function<void(char table, int damaged_groups)> list_damaged; // PG00FF/CG00FF answer had bad groups
-    std::function<void(int reads)> reads_planned;             // progress maximum
-    std::function<void()> read_done;                          // advance the progress bar
-    std::function<void()> sequence_finished;                  // actions after connecting
-};
 
 // The station's side of the sensor protocol, without windows or sockets:
 // the command ring and transmitter, the input splitter's dispatch, the
@@ -57,7 +34,6 @@ public:
     int connect_graph_port = 9000;
     int connect_results_port = 9001;
 
-    LinkHooks hooks;
     LinkEvents events;
 
     // --- connection lifecycle ---

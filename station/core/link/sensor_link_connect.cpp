@@ -34,8 +34,7 @@ void SensorLink::build_read_list()
     for (int i = 0; i < param_list_number; ++i) {
         for (auto [table, letter] : {std::pair{&params, 'P'}, std::pair{&calib_params, 'C'}}) {
             const bool implemented = (*table)[size_t(i)].implemented;
-            if (hooks.parameter_listed)
-                hooks.parameter_listed(letter, i, implemented);
+            emit events.parameter_listed(letter, i, implemented);
             if (implemented)
                 get_params_sta.push_back(param_read_command(letter, i));
         }
@@ -47,8 +46,7 @@ bool SensorLink::get_params()
     const bool idle = transmitter.transmit_queue_empty;
     switch (get_params_status) {
     case show_progress:
-        if (hooks.sequence_started)
-            hooks.sequence_started();
+        emit events.sequence_started();
         wg_rounds_done_ = vg_rounds_done_ = 0;
         get_params_status = connect_type == ConnectType::lan ? stream_setup : ask_wg;
         break;
@@ -116,8 +114,7 @@ bool SensorLink::get_params()
         break;
     case plan_reads:
         build_read_list();
-        if (hooks.reads_planned)
-            hooks.reads_planned(get_params_set_count());
+        emit events.reads_planned(get_params_set_count());
         get_params_i = 1;
         get_params_status = next_read;
         break;
@@ -133,8 +130,7 @@ bool SensorLink::get_params()
         if (!idle)
             break;
         ++get_params_i;
-        if (hooks.read_done)
-            hooks.read_done();
+        emit events.read_done();
         get_params_status = next_read;
         break;
     case ask_serial:
@@ -148,8 +144,7 @@ bool SensorLink::get_params()
             get_params_status = finish;
         break;
     case finish:
-        if (hooks.sequence_finished)
-            hooks.sequence_finished();
+        emit events.sequence_finished();
         return false;
     default:
         // An unknown state cannot make progress; end rather than spin.

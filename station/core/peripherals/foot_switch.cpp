@@ -39,16 +39,13 @@ void FootSwitch::press()
     switch (settings.footswitch_mode) {
     case footswitch_input_0:
     case footswitch_input_1:
-        if (actions.digital_input)
-            actions.digital_input(uint16_t(1u << settings.footswitch_mode), true);
+        emit digital_input(uint16_t(1u << settings.footswitch_mode), true);
         break;
     case footswitch_add_curve:
-        if (actions.add_curve)
-            actions.add_curve();
+        emit add_curve();
         break;
     case footswitch_keyboard:
-        if (actions.keyboard_output)
-            actions.keyboard_output();
+        emit keyboard_output();
         break;
     default:
         break;
@@ -57,9 +54,8 @@ void FootSwitch::press()
 
 void FootSwitch::release()
 {
-    if ((settings.footswitch_mode == footswitch_input_0 || settings.footswitch_mode == footswitch_input_1) &&
-        actions.digital_input)
-        actions.digital_input(uint16_t(1u << settings.footswitch_mode), false);
+    if (settings.footswitch_mode == footswitch_input_0 || settings.footswitch_mode == footswitch_input_1)
+        emit digital_input(uint16_t(1u << settings.footswitch_mode), false);
 }
 
 QString keyboard_output_text(int item, int decimal, const KeyboardOutputValues &in)

@@ -2,6 +2,7 @@
 
 #include "core/values/live_values.h"
 
+#include <QObject>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -31,18 +32,12 @@ struct FootSwitchSettings {
     int footswitch_kb_decimal = 0; // 1: "," as decimal mark
 };
 
-// What a press or release does. The main window fills these.
-struct FootSwitchActions {
-    std::function<void(uint16_t bit, bool on)> digital_input; // digital_in_changed
-    std::function<void()> add_curve;                          // curve series button
-    std::function<void()> keyboard_output;
-};
-
-// The press and release logic of both foot-switch kinds.
-class FootSwitch {
+// The press and release logic of both foot-switch kinds; what a press or
+// release does goes out as a signal.
+class FootSwitch : public QObject {
+    Q_OBJECT
 public:
     FootSwitchSettings settings;
-    FootSwitchActions actions;
     bool footswitch_triggered = false;
 
     // Joystick poll, once per tick: acts on the edges only, so a held switch
@@ -54,6 +49,14 @@ public:
 
     void press();
     void release();
+
+signals:
+    // Digital input `bit` (of digital_in_changed) held on or let go.
+    void digital_input(uint16_t bit, bool on);
+    // The curve goes into the export set (the curve series button).
+    void add_curve();
+    // The chosen value is to be typed.
+    void keyboard_output();
 };
 
 // What keyboard output types for an item.

@@ -61,8 +61,7 @@ void IvrelUdpInput::read_pending()
         QByteArray bytes = d.data();
         if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0)
             bytes.truncate(nul);
-        if (on_datagram)
-            on_datagram(bytes);
+        emit datagram_received(bytes);
     }
 }
 

@@ -4,13 +4,12 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
-#include <functional>
 
 class QUdpSocket;
 
 // The tool controller's UDP input: a datagram socket bound to every local
 // address on the configured port. Each datagram (up to 4097 bytes, taken up
-// to its first NUL byte) is handed to `on_datagram` on the main thread. When
+// to its first NUL byte) comes out as `datagram_received`. When
 // a controller address is configured, datagrams from any other sender are
 // read and dropped, so no other host can put results into the grid.
 class IvrelUdpInput : public QObject {
@@ -32,8 +31,10 @@ public:
     void set_controller_address(const QString &address);
     const QHostAddress &controller_address() const { return controller_; }
 
-    std::function<void(const QByteArray &)> on_datagram;
     int datagrams_dropped = 0;
+
+signals:
+    void datagram_received(const QByteArray &datagram);
 
 private:
     void read_pending();

@@ -80,8 +80,8 @@ void MidiInput::inject(const std::vector<unsigned char> &message)
     QMetaObject::invokeMethod(
         this,
         [self, message] {
-            if (self && self->on_message)
-                self->on_message(message);
+            if (self)
+                emit self->message_received(message);
         },
         Qt::QueuedConnection);
 }

@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -11,7 +10,7 @@ class MidiBackend;
 
 // The MIDI foot switch through RtMidi, in the brisvane_midi module loaded on
 // the first listing or opening (midi_backend.h). Messages arrive on the MIDI
-// system's own thread and are handed to `on_message` on the main thread
+// system's own thread and come out as `message_received` on the main thread
 // (queued), like every other input of the station. `inject` feeds a message
 // through the same path, for tests and for platforms without a MIDI system.
 class MidiInput : public QObject {
@@ -28,9 +27,11 @@ public:
     void close();
     bool is_open() const { return open_; }
 
-    std::function<void(const std::vector<unsigned char> &)> on_message;
     // Thread-safe: queued to the main thread.
     void inject(const std::vector<unsigned char> &message);
+
+signals:
+    void message_received(const std::vector<unsigned char> &message);
 
 private:
     bool ensure_backend();

@@ -60,6 +60,11 @@ public:
     // Results waiting to be handled (a view's dialog about an earlier one is open).
     int pending() const { return int(pending_.size()); }
 
+    // Start or stop recording results: while on, a result from the sensor
+    // adds a grid row; the daily file and the database take it either way.
+    void set_recording(bool on) { recorder.results_on = on; }
+    bool recording() const { return recorder.results_on; }
+
     // The database settings to the writer, also whether it writes at all;
     // queued rows wait while it is switched off.
     void apply_database_settings();

@@ -27,14 +27,14 @@ ResultRecorder::Outcome ResultRecorder::parse_result_dataset(const QByteArray &f
     const bool valid = set_valid && out.dataset.result_code_readable;
     row[VALIDCOL] = valid ? QStringLiteral("1") : QStringLiteral("0");
 
-    if (!results_on)
-        return out;
-    if (table.result_count() >= ResultsTable::max_rows) {
-        out.grid_full = true;
+    if (!results_on || table.result_count() >= ResultsTable::max_rows) {
+        out.grid_full = results_on;
+        if (source == Source::sensor)
+            tool_controller.result_without_row();
         return out;
     }
-    if (source == Source::sensor && attach_tool_controller_result)
-        attach_tool_controller_result(out.date_time, row);
+    if (source == Source::sensor)
+        tool_controller.attach(out.date_time, row);
     table.append(row, out.date_time);
     out.row = table.row(table.result_count() - 1);
     out.row_added = true;

@@ -3,9 +3,9 @@
 #include "core/results/datetime_stamp.h"
 #include "core/results/result_dataset.h"
 #include "core/results/results_table.h"
+#include "core/results/tool_controller_pairing.h"
 
 #include <QByteArray>
-#include <functional>
 
 // The four part-data edits of the Results page.
 struct PartData {
@@ -45,9 +45,10 @@ public:
 
     ResultsTable table;
     bool results_on = false;
-    // A pending tool-controller result may fill columns 25..43 of a new row;
-    // returns true when it did (the pairing clears its pending flag).
-    std::function<bool(double result_date, ResultRow &row)> attach_tool_controller_result;
+    // The tool controller's results for these rows: a pending one fills
+    // columns 25..43 of the next row from the sensor; a sensor result that
+    // takes no row leaves its tightening's telegram without one.
+    ToolControllerPairing tool_controller;
 
 private:
     ResultStampClock stamps_;

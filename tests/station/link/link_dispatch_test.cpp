@@ -46,7 +46,7 @@ TEST(LinkDispatch, SerialNumberAnswerFillsTheLabelText)
 {
     SensorLink link;
     QString seen;
-    link.hooks.serial_number = [&](const QString &s) { seen = s; };
+    QObject::connect(&link.events, &LinkEvents::serial_number, [&](const QString &s) { seen = s; });
     link.parse_stx_dataset(answer("SG123456789012"));
     EXPECT_TRUE(link.sg_received);
     EXPECT_EQ(link.serial_number, "123456789012");
@@ -100,7 +100,7 @@ TEST(LinkDispatch, StatusRecordAndUnknownAnswers)
 {
     SensorLink link;
     QByteArray status;
-    link.hooks.status_record = [&](QByteArrayView f) { status = f.toByteArray(); };
+    QObject::connect(&link.events, &LinkEvents::status_record, [&](QByteArrayView f) { status = f.toByteArray(); });
     link.parse_stx_dataset(answer("R   12.50"));
     EXPECT_EQ(status, answer("R   12.50"));
     // Unknown letters and frames not starting with STX change nothing.
@@ -122,8 +122,8 @@ TEST(LinkDispatch, DisplayFramesFromTheSensor)
     SensorLink link;
     int closes = 0;
     QStringList codes;
-    link.hooks.close_message_box = [&] { ++closes; };
-    link.hooks.scanned_code = [&](const QString &s) { codes << s; };
+    QObject::connect(&link.events, &LinkEvents::close_message_box, [&] { ++closes; });
+    QObject::connect(&link.events, &LinkEvents::scanned_code, [&](const QString &s) { codes << s; });
     link.parse_disp_dataset("\x05" "C\x07");
     link.parse_disp_dataset("\x05" "Z0\x07");
     link.parse_disp_dataset("\x05" "Z1\x07");

@@ -3,10 +3,12 @@
 #include "core/link/frames.h"
 #include "core/texts/message_texts.h"
 #include "app/main_window.h"
+#include "core/peripherals/station_peripherals.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -121,13 +123,14 @@ TEST_F(LinkWindow, ParseStringReturnsTheRestAndBoundsTheBuffer)
     EXPECT_TRUE(window.status_panel(0)->text().contains("bytes dropped"));
 }
 
-TEST_F(LinkWindow, PartCodeFromTheSensorReachesTheRegisteredHandler)
+TEST_F(LinkWindow, PartCodeFromTheSensorTakesItsTurnAfterTheTick)
 {
-    bool part_code_seen = false;
-    window.on_sensor_part_code = [&](const QString &code) { part_code_seen = code == "P-7"; };
+    QSignalSpy codes(&window.peripherals, &StationPeripherals::sensor_code);
     window.inbuffer.append("\x05SP-7\x07");
     window.OnFireTimer();
-    EXPECT_TRUE(part_code_seen);
+    EXPECT_EQ(codes.count(), 0) << "not inside the receive step";
+    ASSERT_TRUE(codes.wait(5000));
+    EXPECT_EQ(codes.at(0).at(0).toString(), "P-7");
 }
 
 } // namespace

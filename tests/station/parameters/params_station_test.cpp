@@ -2,7 +2,6 @@
 // against the simulated sensor, through the window's own controls.
 #include "core/texts/message_texts.h"
 #include "app/main_window.h"
-#include "core/peripherals/peripheral_hooks.h"
 #include "parameters/param_pages.h"
 #include "core/settings/access_codes.h"
 #include "parameters/param_file.h"
@@ -291,15 +290,15 @@ TEST_F(ParamsWithSim, ACodeScannedWhileAParameterFileLoadsWaitsItsTurn)
     window->bc_parameter_path = folder;
     window->barcode_prefix = "";
     connect_sensor();
-    // Each new part starts by clearing the results: note whether a file was
+    // Each new part starts with its part number: note whether a file was
     // still being read then.
     QList<bool> file_pending_at_start;
-    const auto earlier = window->peripheral_hooks.clear_results;
-    window->peripheral_hooks.clear_results = [&] {
-        file_pending_at_start << window->read_params_request;
-        if (earlier)
-            earlier();
-    };
+    auto *partno = window->findChild<QLineEdit *>("ed_result_partno");
+    ASSERT_NE(partno, nullptr);
+    QObject::connect(partno, &QLineEdit::textChanged, window.get(), [&](const QString &text) {
+        if (!text.isEmpty())
+            file_pending_at_start << window->read_params_request;
+    });
 
     window->comport_barcodeReceiveCallBack("PARTA\r");
     EXPECT_TRUE(window->read_params_request) << "the scanner's input returns while its file waits to be read";

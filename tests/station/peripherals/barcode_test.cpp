@@ -8,12 +8,20 @@
 #include "core/peripherals/station_peripherals.h"
 #include "parameters/ui/form_scan.h"
 #include "app/station_windows.h"
+#include "core/platform/clock.h"
+#include "core/settings/station_settings.h"
+#include "core/station.h"
+#include "core/texts/message_texts.h"
+#include "core/ui/results_grid_model.h"
 #include "sim_peripherals.h"
 #include "support/test_support.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
@@ -153,13 +161,117 @@ TEST(ScanQueue, AFileNeverReadHoldsTheScansOnlyUntilTheLimit)
     EXPECT_FALSE(queue.waiting());
 }
 
-// The scanner on a pty, handled by the main window.
+// The scanner on a pty, read by the station without a window: each line
+// takes its turn in the scan queue.
+struct ScannerStation : ::testing::Test {
+    SimBarcodeScanner scanner;
+    StationSettings settings;
+    Station station{settings};
+    StationPeripherals &peripherals = station.peripherals();
+    QList<QByteArray> lines;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(scanner.open());
+        ComPortAliases::station().assign(5, scanner.pty.slave_path());
+        settings.barcode_enable = true;
+        settings.barcode_port = 5;
+        QObject::connect(&peripherals, &StationPeripherals::scanned_line, &station,
+                         [this](const QByteArray &line) { lines << line; });
+    }
+};
+
+TEST_F(ScannerStation, ConnectOpensTheScannerAndEachLineTakesItsTurn)
+{
+    peripherals.connecting();
+    ASSERT_TRUE(peripherals.comport_barcode->IsOpen());
+    EXPECT_EQ(peripherals.comport_barcode->Terminator(), "#13");
+    scanner.scan("4711");
+    ASSERT_TRUE(wait_until([&] { return lines.size() == 1; }, 30s));
+    EXPECT_EQ(scanned_code_from_line(lines[0]), "4711");
+}
+
+TEST_F(ScannerStation, ACrLfScannerDeliversEachCodeWholeFromTheSecondScanOn)
+{
+    scanner.line_end = "\r\n";
+    peripherals.connecting();
+    scanner.scan("A1");
+    scanner.scan("B2");
+    ASSERT_TRUE(wait_until([&] { return lines.size() == 2; }, 30s));
+    EXPECT_EQ(scanned_code_from_line(lines[0]), "A1");
+    EXPECT_EQ(scanned_code_from_line(lines[1]), "B2");
+}
+
+TEST_F(ScannerStation, AReconnectDropsAHalfCode)
+{
+    peripherals.connecting();
+    scanner.pty.write("47");
+    ASSERT_TRUE(wait_until([&] { return peripherals.comport_barcode->RxBuf() == "47"; }, 30s));
+    peripherals.disconnect();
+    peripherals.connecting();
+    scanner.scan("0815");
+    ASSERT_TRUE(wait_until([&] { return !lines.isEmpty(); }, 30s));
+    EXPECT_EQ(scanned_code_from_line(lines[0]), "0815");
+}
+
+TEST_F(ScannerStation, MissingPortIsToldAndTheConnectGoesOn)
+{
+    settings.barcode_port = 94;
+    QSignalSpy failed(&peripherals, &StationPeripherals::port_failed);
+    peripherals.connecting();
+    EXPECT_FALSE(peripherals.comport_barcode->IsOpen());
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed.at(0).at(0).toString(), Messages[15]);
+}
+
+TEST_F(ScannerStation, ACodeWaitingForItsFileHoldsTheNextOneUntilTheTickEndsTheWait)
+{
+    ManualClock clock;
+    station.set_clock(clock);
+    peripherals.parameter_file_limit = 200ms;
+    int rests = 0;
+    // The first code's handling stops at its parameter file, which no one
+    // reads: only the limit ends the wait.
+    QObject::connect(&peripherals, &StationPeripherals::scanned_line, &station, [&] {
+        if (lines.size() == 1)
+            peripherals.await_parameter_file([&] { ++rests; }, [] { return false; });
+    });
+    peripherals.connecting();
+    scanner.scan("A1");
+    ASSERT_TRUE(wait_until([&] { return peripherals.scans.waiting(); }, 30s));
+    scanner.scan("B2");
+    ASSERT_TRUE(wait_until([&] { return peripherals.scans.queued() == 1; }, 30s));
+
+    clock.advance(199);
+    station.tick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lines.size(), 1) << "the second code waits its turn";
+    EXPECT_EQ(rests, 0);
+
+    clock.advance(1);
+    station.tick();
+    EXPECT_EQ(rests, 0) << "the rest runs after the tick, not inside it";
+    ASSERT_TRUE(wait_until([&] { return lines.size() == 2; }, 30s));
+    EXPECT_EQ(rests, 1);
+    EXPECT_EQ(scanned_code_from_line(lines[1]), "B2");
+    EXPECT_FALSE(peripherals.scans.waiting());
+}
+
+TEST_F(ScannerStation, APartCodeFromTheSensorTakesItsTurnAfterTheReceiveStep)
+{
+    QSignalSpy codes(&peripherals, &StationPeripherals::sensor_code);
+    peripherals.sensor_part_code("S-1");
+    EXPECT_EQ(codes.count(), 0);
+    ASSERT_TRUE(codes.wait(30000));
+    EXPECT_EQ(codes.at(0).at(0).toString(), "S-1");
+}
+
+// What the window does with a scanned code: a new part (grid, page, part
+// number, codes), the scan dialog, the parameter file.
 struct ScannerWindow : ::testing::Test {
     SimBarcodeScanner scanner;
     TForm1 window;
     QLineEdit *partno = nullptr;
-    int clears = 0;
-    QStringList restored;
 
     void SetUp() override
     {
@@ -173,47 +285,19 @@ struct ScannerWindow : ::testing::Test {
         window.bc_parameter = false;
         window.use_cpk = true;
         window.tab_after_scan = 1;
-        window.peripheral_hooks.clear_results = [this] { ++clears; };
-        window.peripheral_hooks.restore_result_datasets = [this](const QString &c) { restored << c; };
     }
 };
 
 TEST_F(ScannerWindow, AScannedCodeStartsANewPart)
 {
+    QSignalSpy grid_emptied(window.results_model, &QAbstractItemModel::modelReset);
     window.peripherals_connecting();
-    ASSERT_TRUE(window.comport_barcode->IsOpen());
-    EXPECT_EQ(window.comport_barcode->Terminator(), "#13");
     scanner.scan("4711");
     ASSERT_TRUE(wait_until([&] { return window.scan_code == "4711"; }, 30s));
     EXPECT_EQ(window.cpk_scan_code, "4711");
     EXPECT_EQ(partno->text(), "P-4711");
-    EXPECT_EQ(clears, 1);
+    EXPECT_EQ(grid_emptied.count(), 1);
     EXPECT_EQ(window.findChild<QTabWidget *>("PageControl1")->currentIndex(), 1);
-    EXPECT_EQ(restored, QStringList{"4711"});
-}
-
-TEST_F(ScannerWindow, ACrLfScannerDeliversEachCodeWholeFromTheSecondScanOn)
-{
-    scanner.line_end = "\r\n";
-    window.peripherals_connecting();
-    QStringList codes;
-    window.peripheral_hooks.restore_result_datasets = [&](const QString &c) { codes << c; };
-    scanner.scan("A1");
-    scanner.scan("B2");
-    ASSERT_TRUE(wait_until([&] { return codes.size() == 2; }, 30s));
-    EXPECT_EQ(codes, (QStringList{"A1", "B2"}));
-}
-
-TEST_F(ScannerWindow, AReconnectDropsAHalfCode)
-{
-    window.peripherals_connecting();
-    scanner.pty.write("47");
-    ASSERT_TRUE(wait_until([&] { return window.comport_barcode->RxBuf() == "47"; }, 30s));
-    window.peripherals_disconnect();
-    window.peripherals_connecting();
-    scanner.scan("0815");
-    ASSERT_TRUE(wait_until([&] { return !window.scan_code.isEmpty(); }, 30s));
-    EXPECT_EQ(window.scan_code, "0815");
 }
 
 TEST_F(ScannerWindow, ConnectEmptiesCodesAndPartData)
@@ -231,11 +315,11 @@ TEST_F(ScannerWindow, ConnectEmptiesCodesAndPartData)
 TEST_F(ScannerWindow, MissingPortStopsRecordingShowsTheMessageAndTheConnectGoesOn)
 {
     window.barcode_port = 94;
-    bool stopped = false;
-    window.peripheral_hooks.stop_recording = [&] { stopped = true; };
+    window.btnplayClick();
+    ASSERT_FALSE(window.ui.btnplay->isEnabled());
     window.peripherals_connecting();
-    EXPECT_TRUE(stopped);
-    EXPECT_NE(window.findChild<QWidget *>("peripheral_message"), nullptr);
+    ASSERT_TRUE(wait_until([&] { return window.findChild<QWidget *>("peripheral_message") != nullptr; }, 30s));
+    EXPECT_TRUE(window.ui.btnplay->isEnabled()) << "recording stopped";
 }
 
 TEST_F(ScannerWindow, ParameterFileIsRequestedAndTheWaitHasALimit)
@@ -248,44 +332,15 @@ TEST_F(ScannerWindow, ParameterFileIsRequestedAndTheWaitHasALimit)
     window.bc_parameter = true;
     window.bc_parameter_path = folder;
     window.parameter_file_limit = 200ms;
-    QString requested;
-    window.peripheral_hooks.request_parameter_file = [&](const QString &file) { requested = file; };
-    window.peripheral_hooks.parameter_file_pending = [] { return true; }; // a reader that never comes
+    window.Timer3->stop(); // a reader that never comes
     window.heartbeat().start(); // the tick ends the wait
     window.peripherals_connecting();
     scanner.scan("4711");
-    ASSERT_TRUE(wait_until([&] { return !restored.isEmpty(); }, 30s));
-    EXPECT_EQ(requested, folder + "/4711.kqp");
-}
-
-TEST_F(ScannerWindow, ForcedScansOpenTheDialogForTheFirstMissingDatum)
-{
-    window.force_scan_batch = true;
-    window.force_scan_comment = true;
-    std::array<bool, 4> scanned{};
-    bool visible = false;
-    QList<int> asked;
-    window.peripheral_hooks.scanned_flags = [&] { return scanned; };
-    window.peripheral_hooks.scan_dialog_visible = [&] { return visible; };
-    window.peripheral_hooks.show_scan_dialog = [&](int item) {
-        asked << item;
-        visible = true;
-    };
-    window.forced_scans();
-    window.forced_scans(); // the dialog is open: asked once
-    scanned[2] = true;
-    visible = false;
-    window.forced_scans();
-    EXPECT_EQ(asked, (QList<int>{2, 3}));
-    // A code scanned while the dialog asks fills it instead of starting a part.
-    QStringList entered;
-    window.peripheral_hooks.scan_dialog_enter = [&](const QString &c) { entered << c; };
-    visible = true;
-    window.peripherals_connecting();
-    scanner.scan("BATCH-9");
-    ASSERT_TRUE(wait_until([&] { return !entered.isEmpty(); }, 30s));
-    EXPECT_EQ(entered, QStringList{"BATCH-9"});
-    EXPECT_EQ(clears, 0);
+    ASSERT_TRUE(wait_until([&] { return window.peripherals.scans.waiting(); }, 30s));
+    EXPECT_EQ(window.read_params_request_filename, folder + "/4711.kqp");
+    EXPECT_TRUE(window.read_params_request);
+    ASSERT_TRUE(wait_until([&] { return !window.peripherals.scans.waiting(); }, 30s));
+    EXPECT_EQ(window.cpk_scan_code, "4711");
 }
 
 TEST_F(ScannerWindow, TheScanDialogAsksForcedDataAndAScannedCodeFillsIt)
@@ -298,23 +353,30 @@ TEST_F(ScannerWindow, TheScanDialogAsksForcedDataAndAScannedCodeFillsIt)
     window.forced_scans();
     ASSERT_TRUE(Form_scan->isVisible());
     EXPECT_EQ(Form_scan->item, 2);
+    window.forced_scans(); // the dialog is open: it keeps asking for the batch
+    EXPECT_EQ(Form_scan->item, 2);
+    QSignalSpy grid_emptied(window.results_model, &QAbstractItemModel::modelReset);
     scanner.scan("B-1");
     ASSERT_TRUE(wait_until([&] { return !Form_scan->isVisible(); }, 30s));
     EXPECT_EQ(window.findChild<QLineEdit *>("ed_result_batch")->text(), "B-1");
     EXPECT_TRUE(window.scanned_batch);
-    EXPECT_EQ(clears, 0);
+    EXPECT_EQ(grid_emptied.count(), 0) << "a code for the dialog starts no new part";
     EXPECT_TRUE(window.scan_code.isEmpty());
     window.forced_scans();
     ASSERT_TRUE(Form_scan->isVisible());
     EXPECT_EQ(Form_scan->item, 3);
     Form_scan->close();
+    // Every forced datum entered: nothing more is asked.
+    window.scanned_comment = true;
+    window.forced_scans();
+    EXPECT_FALSE(Form_scan->isVisible());
     destroy_station_windows();
     Form1 = nullptr;
 }
 
 TEST_F(ScannerWindow, APartCodeFromTheSensorIsHandledAfterTheReceiveStep)
 {
-    window.on_sensor_part_code("S-1");
+    window.handle_sensor_part_code("S-1");
     EXPECT_TRUE(window.scan_code.isEmpty());
     ASSERT_TRUE(wait_until([&] { return window.scan_code == "S-1"; }, 30s));
     EXPECT_EQ(partno->text(), "P-S-1");

@@ -220,7 +220,8 @@ TEST_F(EncoderAtConnect, PortMissingShowsTheMessageAndTheConnectGoesOn)
     window.angle_port = 96;
     window.peripherals_link_up();
     EXPECT_FALSE(window.comport_angle->IsOpen());
-    EXPECT_NE(window.findChild<QWidget *>("angle_sensor_error"), nullptr);
+    // Told after the step that found it (the connect may run inside the tick).
+    ASSERT_TRUE(wait_until([&] { return window.findChild<QWidget *>("angle_sensor_error") != nullptr; }, 30s));
 }
 
 } // namespace

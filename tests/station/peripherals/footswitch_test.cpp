@@ -5,9 +5,12 @@
 #include "core/peripherals/midi_input.h"
 #include "core/comport/com_port.h"
 #include "core/peripherals/station_peripherals.h"
+#include "core/settings/station_settings.h"
+#include "core/station.h"
 #include "support/test_support.h"
 
 #include <QCoreApplication>
+#include <QSignalSpy>
 #include <thread>
 
 #define SDL_MAIN_HANDLED
@@ -29,110 +32,122 @@ void push_joystick_button(int joystick, int button, bool down)
     ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
 }
 
-struct FootSwitchWindow : ::testing::Test {
-    TForm1 window;
-    int typed = 0;
-    int curves = 0;
+// The station's foot switch, without a window: a press acts through the
+// station's signals and the poll's digital inputs.
+struct FootSwitchStation : ::testing::Test {
+    StationSettings settings;
+    Station station{settings};
+    StationPeripherals &peripherals = station.peripherals();
+    QSignalSpy typed{&station, &Station::keyboard_text};
+    QSignalSpy curves{&peripherals.foot_switch, &FootSwitch::add_curve};
 
-    void SetUp() override
-    {
-        window.peripheral_hooks.keyboard_values = [this] {
-            ++typed;
-            return KeyboardOutputValues{};
-        };
-        window.peripheral_hooks.add_curve = [this] { ++curves; };
-    }
     void joystick_mode(int mode)
     {
-        window.footswitch = "vq-RxKSW";
-        window.footswitch_mode = mode;
-        window.footswitch_poll(); // starts the joystick layer
-        ASSERT_TRUE(window.joystick.started()) << SDL_GetError();
+        settings.footswitch = "vq-RxKSW";
+        settings.footswitch_mode = mode;
+        station.tick(); // starts the joystick layer
+        ASSERT_TRUE(peripherals.joystick.started()) << SDL_GetError();
     }
     void midi_mode(int mode)
     {
-        window.footswitch = "Pedal USB MIDI";
-        window.footswitch_mode = mode;
+        settings.footswitch = "Pedal USB MIDI";
+        settings.footswitch_mode = mode;
     }
     void midi(std::vector<unsigned char> m)
     {
-        window.MidiInput1->inject(m);
+        peripherals.MidiInput1->inject(m);
         QCoreApplication::processEvents();
     }
+    int32_t digital_inputs() const { return station.link.digital_in_changed; }
 };
 
-TEST_F(FootSwitchWindow, HoldingTheJoystickSwitchTypesOneValue)
+TEST_F(FootSwitchStation, HoldingTheJoystickSwitchTypesOneValue)
 {
     joystick_mode(3);
+    settings.footswitch_kb_item = 2; // the average torque
     push_joystick_button(3, 5, true);
     for (int tick = 0; tick < 200; ++tick)
-        window.footswitch_poll();
-    EXPECT_EQ(typed, 1);
+        station.tick();
+    ASSERT_EQ(typed.count(), 1);
+    EXPECT_TRUE(typed.at(0).at(0).toString().endsWith("\r"));
     push_joystick_button(3, 5, false);
-    window.footswitch_poll();
+    station.tick();
     push_joystick_button(0, 0, true);
-    window.footswitch_poll();
-    EXPECT_EQ(typed, 2);
+    station.tick();
+    EXPECT_EQ(typed.count(), 2);
 }
 
-TEST_F(FootSwitchWindow, JoystickDrivesDigitalInputWhileHeld)
+TEST_F(FootSwitchStation, JoystickDrivesDigitalInputWhileHeld)
 {
     joystick_mode(1);
-    window.link.digital_in_changed = 0x10;
+    station.link.digital_in_changed = 0x10;
     push_joystick_button(15, 2, true);
     push_joystick_button(15, 3, true);
-    window.footswitch_poll();
-    EXPECT_EQ(window.link.digital_in_changed, 0x12);
+    station.tick();
+    EXPECT_EQ(digital_inputs(), 0x12);
     push_joystick_button(15, 2, false);
-    window.footswitch_poll();
-    EXPECT_EQ(window.link.digital_in_changed, 0x12); // another button still down
+    station.tick();
+    EXPECT_EQ(digital_inputs(), 0x12); // another button still down
     push_joystick_button(15, 3, false);
-    window.footswitch_poll();
-    EXPECT_EQ(window.link.digital_in_changed, 0x10);
+    station.tick();
+    EXPECT_EQ(digital_inputs(), 0x10);
 }
 
-TEST_F(FootSwitchWindow, MidiControlChange127OnChannel1PressesAndOtherValuesRelease)
+TEST_F(FootSwitchStation, MidiControlChange127OnChannel1PressesAndOtherValuesRelease)
 {
     midi_mode(0);
     midi({0xB0, 1, 127});
-    EXPECT_EQ(window.link.digital_in_changed, 1);
+    EXPECT_EQ(digital_inputs(), 1);
     midi({0xB0, 1, 0});
-    EXPECT_EQ(window.link.digital_in_changed, 0);
+    EXPECT_EQ(digital_inputs(), 0);
     // Channel 2, controller 7 and note messages do nothing.
     midi({0xB1, 1, 127});
     midi({0xB0, 7, 127});
     midi({0x90, 1, 127});
-    EXPECT_EQ(window.link.digital_in_changed, 0);
+    EXPECT_EQ(digital_inputs(), 0);
 }
 
-TEST_F(FootSwitchWindow, MidiActsOnEveryPressWithoutEdgeDetection)
+TEST_F(FootSwitchStation, MidiActsOnEveryPressWithoutEdgeDetection)
 {
     midi_mode(2);
     midi({0xB0, 1, 127});
     midi({0xB0, 1, 127});
-    EXPECT_EQ(curves, 2);
+    EXPECT_EQ(curves.count(), 2);
     midi_mode(3);
     midi({0xB0, 1, 127});
     midi({0xB0, 1, 64});
-    EXPECT_EQ(typed, 1);
+    EXPECT_EQ(typed.count(), 1);
 }
 
-TEST_F(FootSwitchWindow, MidiMessagesFromAnotherThreadArriveOnTheMainThread)
+TEST_F(FootSwitchStation, MidiMessagesFromAnotherThreadArriveOnTheMainThread)
 {
     midi_mode(0);
-    std::thread sender([&] { window.MidiInput1->inject({0xB0, 1, 127}); });
+    std::thread sender([&] { peripherals.MidiInput1->inject({0xB0, 1, 127}); });
     sender.join();
-    EXPECT_EQ(window.link.digital_in_changed, 0);
-    ASSERT_TRUE(wait_until([&] { return window.link.digital_in_changed == 1; }, 30s));
+    EXPECT_EQ(digital_inputs(), 0);
+    ASSERT_TRUE(wait_until([&] { return digital_inputs() == 1; }, 30s));
 }
 
-TEST_F(FootSwitchWindow, MidiDeviceNotFoundIsReportedAndTheConnectGoesOn)
+TEST_F(FootSwitchStation, MidiDeviceNotFoundIsToldAndTheConnectGoesOn)
 {
     midi_mode(0);
+    settings.footswitch = "No Such Pedal";
+    QSignalSpy notices(&peripherals, &StationPeripherals::notice);
+    peripherals.link_up();
+    EXPECT_FALSE(peripherals.MidiInput1->is_open());
+    ASSERT_EQ(notices.count(), 1);
+    EXPECT_EQ(notices.at(0).at(1).toString(), "footswitch_not_found");
+}
+
+// What the window does: it tells of a missing device in a box of its own,
+// after the step that found it.
+TEST(FootSwitchWindow, MidiDeviceNotFoundShowsItsBox)
+{
+    TForm1 window;
     window.footswitch = "No Such Pedal";
     window.peripherals_link_up();
     EXPECT_FALSE(window.MidiInput1->is_open());
-    EXPECT_NE(window.findChild<QWidget *>("footswitch_not_found"), nullptr);
+    ASSERT_TRUE(wait_until([&] { return window.findChild<QWidget *>("footswitch_not_found") != nullptr; }, 30s));
 }
 
 TEST(FootSwitchKinds, SettingNamesTheKind)

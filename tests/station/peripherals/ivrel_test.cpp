@@ -9,10 +9,15 @@
 #include "core/comport/com_port.h"
 #include "core/peripherals/ivrel_udp_input.h"
 #include "core/peripherals/station_peripherals.h"
+#include "core/settings/station_settings.h"
+#include "core/station.h"
 #include "sim_peripherals.h"
+#include "station/results/result_frames.h"
 #include "support/test_support.h"
 
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using brisvane_test::wait_until;
@@ -212,112 +217,145 @@ TEST_F(Pairing, NeverIntoAnOlderRowOrTheEmptyFirstRow)
     (void)rows;
 }
 
-// The main window's tool-controller input with its results in a recorder.
-struct IvrelWindow : ::testing::Test {
-    TForm1 window;
-    ResultRecorder recorder;
+// The station's tool-controller input, without a window: telegrams pair with
+// the results the station records.
+struct IvrelStation : ::testing::Test {
+    StationSettings settings;
+    Station station{settings};
+    StationPeripherals &peripherals = station.peripherals();
+    ResultRecorder &recorder = station.result_handler.recorder;
     SimToolController controller;
-    int changed_row = -1;
+    QSignalSpy changed_rows{&peripherals, &StationPeripherals::tool_controller_result};
+    QSignalSpy part_numbers{&peripherals, &StationPeripherals::tool_controller_part_number};
 
     void SetUp() override
     {
-        recorder.results_on = true;
-        recorder.attach_tool_controller_result = [this](double date, ResultRow &row) {
-            return window.ivrel_pairing.attach(date, row);
-        };
-        window.peripheral_hooks.results_table = [this] { return &recorder.table; };
-        window.peripheral_hooks.results_row_changed = [this](int row) { changed_row = row; };
-        window.ivrel = true;
-        window.ivrel_wait = 10;
+        station.result_handler.set_recording(true);
+        settings.ivrel = true;
+        settings.ivrel_wait = 10;
     }
+    // A result dataset from the sensor, handled as the station handles each.
     void sensor_result()
     {
-        ResultRow row;
-        const double stamp = recorder.unique_stamp(to_date_time_value(QDateTime::currentDateTime()));
-        row[DATECOL] = get_hex_datetime(stamp);
-        recorder.attach_tool_controller_result(stamp, row);
-        recorder.table.append(row, stamp);
+        const QByteArray frame = result_frame(60, {{3, 10, "12.5"}, {44, 4, "0000"}, {48, 12, "SN000123    "}});
+        station.result_handler.handle(frame,
+                                      recorder.unique_stamp(to_date_time_value(QDateTime::currentDateTime())));
     }
     const ResultRow &last() { return recorder.table.row(recorder.table.row_count() - 1); }
 };
 
-TEST_F(IvrelWindow, ComPortTelegramsSeveralInOneChunkPairWithTheResult)
+TEST_F(IvrelStation, ComPortTelegramsSeveralInOneChunkPairWithTheResult)
 {
     ASSERT_TRUE(controller.open_com());
     ComPortAliases::station().assign(8, controller.pty.slave_path());
-    window.ivrel_connection = 0;
-    window.ivrel_port = 8;
-    window.ivrel_type = 0;
-    window.peripherals_connecting();
-    ASSERT_TRUE(window.ComPort_ivrel->IsOpen());
-    EXPECT_EQ(window.ComPort_ivrel->Baud, 115200u);
+    settings.ivrel_connection = 0;
+    settings.ivrel_port = 8;
+    settings.ivrel_type = 0;
+    peripherals.connecting();
+    ASSERT_TRUE(peripherals.ComPort_ivrel->IsOpen());
+    EXPECT_EQ(peripherals.ComPort_ivrel->Baud, 115200u);
 
     sensor_result();
     // Two telegrams in one write: both are taken now, the second wins.
     controller.send_com(td_telegram(td(1, 5, 5)) + td_telegram(td(4, 9.5, 7)));
     ASSERT_TRUE(wait_until([&] { return last()[27] == "4"; }, 30s));
     EXPECT_EQ(last()[25], "9.500000");
-    EXPECT_EQ(changed_row, recorder.table.row_count() - 1);
-    EXPECT_TRUE(window.ivrel_framer.ivrel_buffer.isEmpty());
-    window.peripherals_disconnect();
-    EXPECT_FALSE(window.ComPort_ivrel->IsOpen());
+    ASSERT_FALSE(changed_rows.isEmpty());
+    EXPECT_EQ(changed_rows.last().at(0).toInt(), recorder.table.row_count() - 1);
+    EXPECT_TRUE(peripherals.ivrel_framer.ivrel_buffer.isEmpty());
+    peripherals.disconnect();
+    EXPECT_FALSE(peripherals.ComPort_ivrel->IsOpen());
 }
 
-TEST_F(IvrelWindow, UdpTelegramsOnlyFromTheConfiguredController)
+TEST_F(IvrelStation, UdpTelegramsOnlyFromTheConfiguredController)
 {
-    window.ivrel_connection = 1;
-    window.ivrel_type = 1;
-    window.ivrel_in_port = 0; // any free port
-    window.ivrel_address = "127.0.0.1";
-    window.peripherals_connecting();
-    ASSERT_TRUE(window.ivrel_in_socket->is_open());
-    const quint16 port = window.ivrel_in_socket->local_port();
+    settings.ivrel_connection = 1;
+    settings.ivrel_type = 1;
+    settings.ivrel_in_port = 0; // any free port
+    settings.ivrel_address = "127.0.0.1";
+    peripherals.connecting();
+    ASSERT_TRUE(peripherals.ivrel_in_socket->is_open());
+    const quint16 port = peripherals.ivrel_in_socket->local_port();
 
     sensor_result();
     // A foreign sender is dropped.
     ASSERT_TRUE(controller.send_udp(qdl_telegram("RSNO", "EVIL", "9900", "1"), port, QHostAddress("127.0.0.2")));
-    ASSERT_TRUE(wait_until([&] { return window.ivrel_in_socket->datagrams_dropped == 1; }, 30s));
+    ASSERT_TRUE(wait_until([&] { return peripherals.ivrel_in_socket->datagrams_dropped == 1; }, 30s));
     EXPECT_TRUE(last()[27].isEmpty());
-    // The controller's telegram pairs and sets the part number.
+    // The controller's telegram pairs and carries the part number.
     ASSERT_TRUE(controller.send_udp(qdl_telegram("RSNO", "P-12", "2570", "45"), port));
     ASSERT_TRUE(wait_until([&] { return last()[27] == "1"; }, 30s));
     EXPECT_EQ(last()[25], "25.700");
-    EXPECT_EQ(window.findChild<QLineEdit *>("ed_result_partno")->text(), "P-12");
+    ASSERT_EQ(part_numbers.count(), 1);
+    EXPECT_EQ(part_numbers.at(0).at(0).toString(), "P-12");
     // A kind that is neither result changes nothing, not even the part number.
     // Datagrams are read in order: once the foreign one sent after it is
     // dropped, this one has been handled.
     ASSERT_TRUE(controller.send_udp(qdl_telegram("RSXX", "OTHER", "100", "1"), port));
     ASSERT_TRUE(controller.send_udp(qdl_telegram("RSNO", "EVIL", "9900", "1"), port, QHostAddress("127.0.0.2")));
-    ASSERT_TRUE(wait_until([&] { return window.ivrel_in_socket->datagrams_dropped == 2; }, 30s));
-    EXPECT_EQ(window.findChild<QLineEdit *>("ed_result_partno")->text(), "P-12");
-    window.peripherals_disconnect();
-    EXPECT_FALSE(window.ivrel_in_socket->is_open());
+    ASSERT_TRUE(wait_until([&] { return peripherals.ivrel_in_socket->datagrams_dropped == 2; }, 30s));
+    EXPECT_EQ(part_numbers.count(), 1);
+    peripherals.disconnect();
+    EXPECT_FALSE(peripherals.ivrel_in_socket->is_open());
 }
 
-TEST_F(IvrelWindow, UdpTelegramBeforeTheResultIsHeldForIt)
+TEST_F(IvrelStation, UdpTelegramBeforeTheResultIsHeldForIt)
 {
-    window.ivrel_connection = 1;
-    window.ivrel_type = 0;
-    window.ivrel_in_port = 0;
-    window.peripherals_connecting();
-    const quint16 port = window.ivrel_in_socket->local_port();
+    settings.ivrel_connection = 1;
+    settings.ivrel_type = 0;
+    settings.ivrel_in_port = 0;
+    peripherals.connecting();
+    const quint16 port = peripherals.ivrel_in_socket->local_port();
     ASSERT_TRUE(controller.send_udp(td_telegram(td(6, 3, 4)), port));
-    ASSERT_TRUE(wait_until([&] { return window.ivrel_pairing.ivrel_result_valid; }, 30s));
+    ASSERT_TRUE(wait_until([&] { return recorder.tool_controller.ivrel_result_valid; }, 30s));
     sensor_result();
     EXPECT_EQ(last()[27], "6");
     EXPECT_EQ(last()[26], "4.00");
 }
 
-TEST_F(IvrelWindow, PortMissingShowsTheMessageAndTheConnectGoesOn)
+TEST_F(IvrelStation, PortMissingIsToldAndTheConnectGoesOn)
+{
+    settings.ivrel_connection = 0;
+    settings.ivrel_port = 95;
+    QSignalSpy failed(&peripherals, &StationPeripherals::port_failed);
+    peripherals.connecting();
+    EXPECT_FALSE(peripherals.ComPort_ivrel->IsOpen());
+    EXPECT_EQ(failed.count(), 1);
+}
+
+// What the window does with the tool controller's input: the part number
+// goes into its edit; a missing port stops recording and shows the message.
+struct IvrelWindow : ::testing::Test {
+    TForm1 window;
+    SimToolController controller;
+
+    void SetUp() override
+    {
+        window.ivrel = true;
+        window.ivrel_connection = 1;
+        window.ivrel_type = 1;
+        window.ivrel_in_port = 0;
+    }
+};
+
+TEST_F(IvrelWindow, ThePartNumberOfATelegramGoesIntoItsEdit)
+{
+    window.peripherals_connecting();
+    ASSERT_TRUE(controller.send_udp(qdl_telegram("RSNO", "P-12", "2570", "45"), window.ivrel_in_socket->local_port()));
+    ASSERT_TRUE(wait_until([&] { return window.findChild<QLineEdit *>("ed_result_partno")->text() == "P-12"; }, 30s));
+    window.peripherals_disconnect();
+}
+
+TEST_F(IvrelWindow, PortMissingStopsRecordingAndShowsTheMessage)
 {
     window.ivrel_connection = 0;
     window.ivrel_port = 95;
-    bool stopped = false;
-    window.peripheral_hooks.stop_recording = [&] { stopped = true; };
+    window.btnplayClick();
+    ASSERT_FALSE(window.ui.btnplay->isEnabled());
     window.peripherals_connecting();
     EXPECT_FALSE(window.ComPort_ivrel->IsOpen());
-    EXPECT_TRUE(stopped);
-    EXPECT_NE(window.findChild<QWidget *>("peripheral_message"), nullptr);
+    ASSERT_TRUE(wait_until([&] { return window.findChild<QWidget *>("peripheral_message") != nullptr; }, 30s));
+    EXPECT_TRUE(window.ui.btnplay->isEnabled());
 }
 
 TEST(IvrelSocket, BindFailureTextHasEightHexDigits)

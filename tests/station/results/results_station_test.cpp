@@ -52,7 +52,7 @@ protected:
         results.long_term_file = LongTermResultFile(folder + "/long_term");
         results.database_writer.queue_path = folder + "/queue.txt";
         results.database_writer.retry_interval = 100ms;
-        results.recorder.results_on = true; // Start Recording Results
+        results.set_recording(true); // Start Recording Results
         // What the Results page holds: the part's scan code and the comment.
         results.inputs.context.scan_code_label = "P-7";
         results.inputs.scan_code = "P-7";
@@ -146,7 +146,7 @@ TEST_F(ResultsThroughStation, ResultWhileNotRecordingIsStillFiledAndWritten)
     // Recording off: no grid row, but the daily file and the database keep
     // every result.
     ResultHandler &results = station.result_handler;
-    results.recorder.results_on = false;
+    results.set_recording(false);
     QSignalSpy recorded(&results, &ResultHandler::result_recorded);
     sim->send_raw(sensor_sim::result_frame(result(3.25, 0)));
     ASSERT_TRUE(wait_until([&] { return recorded.count() == 1; }, 30s));

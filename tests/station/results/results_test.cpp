@@ -453,16 +453,36 @@ TEST_F(LongTermFixture, KillDuringRewriteLeavesTheOldOrTheNewFileWhole)
 
 TEST_F(ResultsFixture, OnlyResultsFromTheSensorTakeAPendingToolControllerResult)
 {
-    int offered = 0;
-    recorder.attach_tool_controller_result = [&](double, ResultRow &row) {
-        ++offered;
-        row[27] = "7";
-        return true;
-    };
+    ManualClock clock;
+    ToolControllerPairing &tool = recorder.tool_controller;
+    tool.set_clock(clock);
+    IvrelTelegram telegram;
+    telegram.result = 7;
+    ASSERT_EQ(tool.take_telegram(telegram, recorder.table), ToolControllerPairing::Taken::Pending);
     recorder.parse_result_dataset(basic_frame(60), true, t0, ctx, part, ResultRecorder::Source::restored);
-    EXPECT_EQ(offered, 0);
     EXPECT_EQ(recorder.table.row(0)[27], "");
+    EXPECT_TRUE(tool.ivrel_result_valid);
     recorder.parse_result_dataset(basic_frame(60), true, t0 + 1, ctx, part);
-    EXPECT_EQ(offered, 1);
     EXPECT_EQ(recorder.table.row(1)[27], "7");
+    EXPECT_FALSE(tool.ivrel_result_valid);
+}
+
+TEST_F(ResultsFixture, ASensorResultWithoutARowLeavesItsToolControllerResultNoRow)
+{
+    // Recording on: the telegram right after a result goes into its row.
+    ManualClock clock;
+    ToolControllerPairing &tool = recorder.tool_controller;
+    tool.set_clock(clock);
+    IvrelTelegram telegram;
+    telegram.result = 3;
+    recorder.parse_result_dataset(basic_frame(60), true, t0, ctx, part);
+    EXPECT_EQ(tool.take_telegram(telegram, recorder.table), ToolControllerPairing::Taken::IntoResultRow);
+    // Recording off: the telegram of that tightening must not go into the
+    // row before it; it waits for the next result instead.
+    recorder.results_on = false;
+    recorder.parse_result_dataset(basic_frame(60), true, t0 + 1, ctx, part);
+    clock.advance(100);
+    telegram.result = 4;
+    EXPECT_EQ(tool.take_telegram(telegram, recorder.table), ToolControllerPairing::Taken::Pending);
+    EXPECT_EQ(recorder.table.row(0)[27], "3");
 }

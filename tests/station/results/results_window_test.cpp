@@ -599,12 +599,12 @@ TEST_F(ResultsWindow, NewScanCodeEmptiesTheGridAndReloadsItsLongTermResults)
     receive(frame_with_peak(9));
     ASSERT_EQ(window->result_count(), 4);
 
-    // What the barcode handling does for a new part code.
-    window->peripheral_hooks.clear_results();
-    EXPECT_EQ(window->result_count(), 0);
-    window->peripheral_hooks.restore_result_datasets("4711");
+    // The scanner reports the part code again: the grid empties and takes
+    // that code's long-term results.
+    window->bc_parameter = false;
+    window->comport_barcodeReceiveCallBack("4711\r");
+    EXPECT_EQ(window->cpk_scan_code, "4711");
     ASSERT_EQ(window->result_count(), 3);
     for (int r = 0; r < 3; ++r)
         EXPECT_EQ(cell(r, 3).left(2), QString::number(r + 1) + ".");
-    EXPECT_EQ(window->peripheral_hooks.results_table(), &window->results.table);
 }

@@ -243,12 +243,7 @@ TEST_F(StationWithSim, LanConnectSendsStreamSetUpThenIdentifiesAndTakesUdpResult
 
     // A result over UDP reaches the results buffer and the tick splits it.
     int results = 0;
-    const auto earlier = window->link.hooks.result_dataset;
-    window->link.hooks.result_dataset = [&](QByteArrayView frame) {
-        ++results;
-        if (earlier)
-            earlier(frame);
-    };
+    QObject::connect(&window->link.events, &LinkEvents::result_dataset, window.get(), [&] { ++results; });
     sensor_sim::TighteningPlan plan;
     plan.samples = 20;
     sim->tighten(plan);
