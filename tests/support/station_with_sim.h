@@ -64,9 +64,11 @@ protected:
     // Every window's heartbeat ticks fast, on a station clock that moves
     // the program's 10 ms with each tick (FastTicks): the station goes
     // through the same ticks as in the program, in a fraction of the time.
-    // A test whose point is real time calls use_real_time() in
-    // prepare_window.
-    void use_real_time() { fast_ticks_->use_real_time(); }
+    // A test whose point is real time (the station keeping up with the
+    // sensor's streams, a line that must stay quiet for a while) sets
+    // real_time before the station starts: the program's heartbeat and
+    // clock.
+    bool real_time = false;
     void start_station(const sensor_sim::SimOptions &options)
     {
         make_sim(options);
@@ -153,7 +155,8 @@ private:
     {
         window = std::make_unique<TForm1>();
         Form1 = window.get();
-        fast_ticks_ = std::make_unique<FastTicks>(window->station());
+        if (!real_time)
+            fast_ticks_ = std::make_unique<FastTicks>(window->station());
         prepare_window();
         create_station_windows();
     }

@@ -52,25 +52,14 @@ inline constexpr int fast_tick_ms = 2;
 // before the window that holds the station).
 class FastTicks {
 public:
-    explicit FastTicks(Station &station)
-        : station_(station), clock_(station), program_interval_ms_(station.heartbeat().interval())
+    explicit FastTicks(Station &station) : clock_(station)
     {
         station.set_clock(clock_);
         station.heartbeat().set_interval(fast_tick_ms);
     }
-    // Back to the program's heartbeat and the steady clock, for a test whose
-    // point is real time (rates of the sensor's streams, peers with timers
-    // of their own).
-    void use_real_time()
-    {
-        station_.heartbeat().set_interval(program_interval_ms_);
-        station_.set_clock(steady_clock());
-    }
 
 private:
-    Station &station_;
     TickPacedClock clock_;
-    const int program_interval_ms_;
 };
 
 } // namespace brisvane_test

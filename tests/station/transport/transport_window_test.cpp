@@ -161,6 +161,7 @@ TEST_F(StationWithSim, PtyClosedMidRunGivesOneLostMessageAndIdleCpu)
 {
     sensor_sim::SimOptions o;
     o.pty = true;
+    real_time = true; // the quiet after the drop lasts as long as in the program
     start(o);
     window->BtnConnectClick();
     ASSERT_TRUE(wait_until([&] { return identified(); }, 60000ms));
