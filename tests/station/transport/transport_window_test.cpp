@@ -90,6 +90,9 @@ TEST_F(StationWithSim, SerialResetKeepsTheWindowTurningAndTheConnectGoesOn)
 {
     sensor_sim::SimOptions o = on_pty();
     o.silent = true; // answers no probe: the station resets it
+    // The sensor's restart takes its own real time; the station's pauses
+    // around the reset are measured against it at the program's pace.
+    real_time = true;
     start(o);
     choose_serial();
     // A timer of the test's own fires only while the window thread runs its
