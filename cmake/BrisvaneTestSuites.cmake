@@ -13,7 +13,9 @@
 set(BRISVANE_SUITE_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/brisvane_list_suites.cmake")
 
 # brisvane_add_test_suites(<target> LABELS <label>... [FIXTURES <fixture>...]
-#                          [ENVIRONMENT <VAR=value>...] [TIMEOUT <s>])
+#                          [ENVIRONMENT <VAR=value>...] [TIMEOUT <s>]
+#                          [RESOURCE_LOCKS <lock>...])
+# A resource lock keeps the tests that share it from running at the same time.
 function(brisvane_add_test_suites target)
   cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS;FIXTURES;ENVIRONMENT;RESOURCE_LOCKS" ${ARGN})
   if(NOT ARG_TIMEOUT)
