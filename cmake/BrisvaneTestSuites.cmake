@@ -13,9 +13,11 @@
 set(BRISVANE_SUITE_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/brisvane_list_suites.cmake")
 
 # brisvane_add_test_suites(<target> LABELS <label>... [FIXTURES <fixture>...]
-#                          [ENVIRONMENT <VAR=value>...] [TIMEOUT <s>])
+#                          [ENVIRONMENT <VAR=value>...] [TIMEOUT <s>]
+#                          [RESOURCE_LOCKS <lock>...])
+# A resource lock keeps the tests that share it from running at the same time.
 function(brisvane_add_test_suites target)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS;FIXTURES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS;FIXTURES;ENVIRONMENT;RESOURCE_LOCKS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 600)
   endif()
@@ -23,11 +25,12 @@ function(brisvane_add_test_suites target)
   # Lists separated by ";" cannot pass through the command line unquoted.
   string(REPLACE ";" "," labels "${ARG_LABELS}")
   string(REPLACE ";" "," fixtures "${ARG_FIXTURES}")
+  string(REPLACE ";" "," locks "${ARG_RESOURCE_LOCKS}")
   string(REPLACE ";" "|" environment "${ARG_ENVIRONMENT}")
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND}
       "-DPROGRAM=$<TARGET_FILE:${target}>" "-DNAME=${target}" "-DOUTPUT=${list_file}"
-      "-DLABELS=${labels}" "-DFIXTURES=${fixtures}" "-DENVIRONMENT=${environment}"
+      "-DLABELS=${labels}" "-DFIXTURES=${fixtures}" "-DENVIRONMENT=${environment}" "-DRESOURCE_LOCKS=${locks}"
       "-DTIMEOUT=${ARG_TIMEOUT}"
       -P "${BRISVANE_SUITE_SCRIPT}"
     BYPRODUCTS "${list_file}"

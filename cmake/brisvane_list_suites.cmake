@@ -1,7 +1,7 @@
 # Run after a GoogleTest program is linked (cmake -P): lists its suites and
 # writes the CTest file that adds one test per suite (BrisvaneTestSuites.cmake).
 # In: PROGRAM, NAME, OUTPUT, LABELS (","-separated), FIXTURES (","-separated),
-# ENVIRONMENT ("|"-separated VAR=value), TIMEOUT.
+# ENVIRONMENT ("|"-separated VAR=value), TIMEOUT, RESOURCE_LOCKS (","-separated).
 
 execute_process(
   COMMAND "${PROGRAM}" --gtest_list_tests
@@ -16,6 +16,7 @@ endif()
 
 string(REPLACE "," ";" labels "${LABELS}")
 string(REPLACE "," ";" fixtures "${FIXTURES}")
+string(REPLACE "," ";" locks "${RESOURCE_LOCKS}")
 string(REPLACE "|" ";" environment "QT_QPA_PLATFORM=offscreen|${ENVIRONMENT}")
 list(FILTER environment EXCLUDE REGEX "^$")
 
@@ -45,6 +46,9 @@ foreach(suite IN LISTS suites)
     " LABELS \"${labels}\" ENVIRONMENT \"${environment}\"")
   if(fixtures)
     string(APPEND content " FIXTURES_REQUIRED \"${fixtures}\"")
+  endif()
+  if(locks)
+    string(APPEND content " RESOURCE_LOCK \"${locks}\"")
   endif()
   string(APPEND content ")\n")
 endforeach()

@@ -22,6 +22,7 @@
 #include "support/simulated_usb_sensor.h"
 #include "support/firmware_update_peers.h"
 #include "support/test_support.h"
+#include "support/tick_paced_clock.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -112,6 +113,7 @@ protected:
         window = std::make_unique<TForm1>();
         Form1 = window.get();
         window->reset_keys_probe = [] { return false; };
+        fast_ticks = std::make_unique<brisvane_test::FastTicks>(window->station());
         if (manual_clock)
             window->station().set_clock(clock);
         create_station_windows();
@@ -301,6 +303,7 @@ protected:
     std::unique_ptr<brisvane_test::SilentTcpListener> listener;
     QUdpSocket silent_udp;
     QTcpServer silent_tcp;
+    std::unique_ptr<brisvane_test::FastTicks> fast_ticks; // read by the window's station
     std::unique_ptr<TForm1> window;
     std::function<bool()> ended;
 };

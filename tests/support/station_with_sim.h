@@ -6,6 +6,7 @@
 #include "sensor_sim.h"
 #include "support/simulated_usb_sensor.h"
 #include "support/test_support.h"
+#include "support/tick_paced_clock.h"
 
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -60,6 +61,14 @@ protected:
     // Called on every new window before it starts: a test sets its clock or
     // timing here, so they hold again after a restart.
     virtual void prepare_window() {}
+    // Every window's heartbeat ticks fast, on a station clock that moves
+    // the program's 10 ms with each tick (FastTicks): the station goes
+    // through the same ticks as in the program, in a fraction of the time.
+    // A test whose point is real time (the station keeping up with the
+    // sensor's streams, a line that must stay quiet for a while) sets
+    // real_time before the station starts: the program's heartbeat and
+    // clock.
+    bool real_time = false;
     void start_station(const sensor_sim::SimOptions &options)
     {
         make_sim(options);
@@ -124,6 +133,11 @@ protected:
         qunsetenv("BRISVANE_EXTRA_SERIAL_DEVICES");
     }
 
+private:
+    // Declared before the window, whose station reads its clock.
+    std::unique_ptr<FastTicks> fast_ticks_;
+
+protected:
     std::unique_ptr<sensor_sim::SensorSim> sim;
     std::unique_ptr<TForm1> window;
 
@@ -141,6 +155,8 @@ private:
     {
         window = std::make_unique<TForm1>();
         Form1 = window.get();
+        if (!real_time)
+            fast_ticks_ = std::make_unique<FastTicks>(window->station());
         prepare_window();
         create_station_windows();
     }
@@ -149,6 +165,7 @@ private:
         destroy_station_windows();
         Form1 = nullptr;
         window.reset();
+        fast_ticks_.reset();
     }
 };
 

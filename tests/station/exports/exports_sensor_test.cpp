@@ -50,6 +50,12 @@ public:
     }
 };
 
+// The station keeps up with the sensor's curves at the program's own pace.
+class ExportsWithSensorInRealTime : public ExportsWithSensor {
+public:
+    ExportsWithSensorInRealTime() { real_time = true; }
+};
+
 } // namespace
 
 TEST_F(ExportsWithSensor, ExportCyclesOfThreeLeaveTheSeventhResultInTheGrid)
@@ -83,7 +89,7 @@ TEST_F(ExportsWithSensor, ExportCyclesOfThreeLeaveTheSeventhResultInTheGrid)
     EXPECT_EQ(first, 1);
 }
 
-TEST_F(ExportsWithSensor, GraphExportWithPdfAfterEachResultLosesNoResultNorSample)
+TEST_F(ExportsWithSensorInRealTime, GraphExportWithPdfAfterEachResultLosesNoResultNorSample)
 {
     window->auto_export_graph = true;
     window->fix_template_graph = true;

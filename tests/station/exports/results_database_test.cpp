@@ -338,6 +338,7 @@ TEST(DatabaseSilentServer, ConnectionTestReportsFailure)
     QTcpServer silent; // listening, so the kernel completes every handshake; nothing is ever sent
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
     Tform_database writer;
+    writer.login_timeout_seconds = 1; // each of the three logins below waits it out
     writer.init(0, "127.0.0.1", silent.serverPort(), "vq", "station", "pw");
     EXPECT_FALSE(writer.test_connection());
 

@@ -12,6 +12,7 @@
 #include "sensor_sim.h"
 #include "support/silent_tcp_listener.h"
 #include "support/test_support.h"
+#include "support/tick_paced_clock.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -30,6 +31,9 @@ protected:
     {
         clock.set(1'000'000);
         station.set_clock(clock);
+        // The clock moves only where a test moves it: ticks may come as
+        // fast as the tests like.
+        station.heartbeat().set_interval(brisvane_test::fast_tick_ms);
         station.heartbeat().start();
     }
 

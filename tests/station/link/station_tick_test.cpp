@@ -65,10 +65,11 @@ TEST_F(StationTick, FootSwitchWithoutCurveAndFailingAutomaticSaveKeepTheLink)
     // The link outlives the transmitter's six-second limit with both boxes
     // open: seven seconds pass on the link's clock, moved by the test, while
     // the poll goes on.
+    const Clock &station_clock = window->station().clock();
     ManualClock clock;
-    clock.set(steady_clock().now_ms());
+    clock.set(station_clock.now_ms());
     window->link.set_clock(clock);
-    const auto restore_clock = qScopeGuard([&] { window->link.set_clock(steady_clock()); });
+    const auto restore_clock = qScopeGuard([&] { window->link.set_clock(station_clock); });
     const int polled = sim->count_of("RR");
     const int64_t from = clock.now_ms();
     EXPECT_TRUE(wait_until([&] {

@@ -16,6 +16,7 @@
 #include "sensor_sim.h"
 #include "support/firmware_update_peers.h"
 #include "support/test_support.h"
+#include "support/tick_paced_clock.h"
 
 #include <QAction>
 #include <QDir>
@@ -53,6 +54,7 @@ struct FirmwareUpdateCycle : ::testing::Test {
     std::unique_ptr<sensor_sim::SensorSim> sensor;
     std::unique_ptr<sensor_sim::SensorSim> returned_sensor;
     std::unique_ptr<BootSimDevice> boot;
+    std::unique_ptr<brisvane_test::FastTicks> fast_ticks; // read by the window's station
     std::unique_ptr<TForm1> window;
 
     QString path(const char *name) const { return folder.filePath(QLatin1String(name)); }
@@ -75,6 +77,7 @@ struct FirmwareUpdateCycle : ::testing::Test {
 
         window = std::make_unique<TForm1>();
         Form1 = window.get();
+        fast_ticks = std::make_unique<brisvane_test::FastTicks>(window->station());
         create_station_windows();
         window->program_folder = folder.path();
         window->heartbeat().start();

@@ -18,6 +18,7 @@
 #include "station/curves/sample_frames.h"
 #include "support/simulated_usb_sensor.h"
 #include "support/test_support.h"
+#include "support/tick_paced_clock.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,6 +57,7 @@ public slots:
 struct Commands {
     QTemporaryDir folder; // the program folder
     std::unique_ptr<sensor_sim::SensorSim> sensor;
+    std::unique_ptr<brisvane_test::FastTicks> fast_ticks; // read by the window's station
     std::unique_ptr<TForm1> window;
 
     Commands()
@@ -68,6 +70,7 @@ struct Commands {
         brisvane_test::present_as_usb_sensor(sensor->pty_path());
         window = std::make_unique<TForm1>();
         Form1 = window.get();
+        fast_ticks = std::make_unique<brisvane_test::FastTicks>(window->station());
         create_station_windows();
         window->program_folder = folder.path();
         window->show();

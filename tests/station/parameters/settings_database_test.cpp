@@ -145,6 +145,7 @@ TEST_F(SettingsDatabaseTest, TestEndsWithTheDialog)
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
     enter(QString::number(silent.serverPort()));
+    dialog->database_test().login_timeout_seconds = 1;
     dialog->Button14->click();
     ASSERT_TRUE(dialog->database_test_running());
     dialog->reject();
@@ -152,7 +153,7 @@ TEST_F(SettingsDatabaseTest, TestEndsWithTheDialog)
     EXPECT_TRUE(dialog->Button1->isEnabled());
     EXPECT_TRUE(dialog->Button14->isEnabled());
     // Longer than the login time-out: the late answer says nothing.
-    brisvane_test::wait_until([] { return false; }, std::chrono::seconds(4));
+    brisvane_test::wait_until([] { return false; }, std::chrono::seconds(2));
     EXPECT_TRUE(dialog->findChildren<QMessageBox *>().isEmpty());
 }
 

@@ -8,6 +8,7 @@
 
 #include "sensor_sim.h"
 #include "support/test_support.h"
+#include "support/tick_paced_clock.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -34,7 +35,9 @@ protected:
         clock.set(1'000'000);
         station.set_clock(clock);
         // The handshake's answer comes in through the heartbeat's tick; once
-        // connected, the test ticks on its own.
+        // connected, the test ticks on its own. The clock moves only where
+        // the test moves it: those ticks may come fast.
+        station.heartbeat().set_interval(brisvane_test::fast_tick_ms);
         station.heartbeat().start();
         station.start_connect(sim->pty_path());
         ASSERT_TRUE(brisvane_test::wait_until(

@@ -9,6 +9,7 @@
 #include "sensor_sim.h"
 #include "support/mariadb_server.h"
 #include "support/test_support.h"
+#include "support/tick_paced_clock.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -62,6 +63,8 @@ protected:
         results.open_database();
 
         station.set_clock(clock);
+        // The clock moves only where a test moves it: ticks may come fast.
+        station.heartbeat().set_interval(brisvane_test::fast_tick_ms);
         station.heartbeat().start();
         station.start_connect(sim->pty_path());
         ASSERT_TRUE(wait_until([&] { return station.timer2_enabled && !station.link.sequence_running(); }, 30s));

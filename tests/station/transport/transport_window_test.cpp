@@ -90,6 +90,9 @@ TEST_F(StationWithSim, SerialResetKeepsTheWindowTurningAndTheConnectGoesOn)
 {
     sensor_sim::SimOptions o = on_pty();
     o.silent = true; // answers no probe: the station resets it
+    // The sensor's restart takes its own real time; the station's pauses
+    // around the reset are measured against it at the program's pace.
+    real_time = true;
     start(o);
     choose_serial();
     // A timer of the test's own fires only while the window thread runs its
@@ -161,6 +164,7 @@ TEST_F(StationWithSim, PtyClosedMidRunGivesOneLostMessageAndIdleCpu)
 {
     sensor_sim::SimOptions o;
     o.pty = true;
+    real_time = true; // the quiet after the drop lasts as long as in the program
     start(o);
     window->BtnConnectClick();
     ASSERT_TRUE(wait_until([&] { return identified(); }, 60000ms));

@@ -213,6 +213,7 @@ TEST_F(LiveValuesWithSim, ReceivingProgramGetsCurveRecordsWhileACurveRuns)
 
 TEST_F(LiveValuesWithSim, ReceivingProgramReadingSlowerGetsEveryCurveRecordOfA2000PerSecondTightening)
 {
+    real_time = true; // the station reads the curve at its own pace
     start(pty_options());
     const QString folder = exchange_folder("exchange-slow");
     connect_serial();
