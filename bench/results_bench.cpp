@@ -58,8 +58,8 @@ double append_results(const std::vector<QByteArray> &frames, bool daily_file)
     window->calib_params[6].Value = 0x80;
     window->update_torque_range();
     window->findChild<QLabel *>("xlb_serial")->setText("SN000123");
-    window->auto_save_results = daily_file ? 1 : 0;
-    window->auto_save_results_path = folder.path();
+    window->settings.auto_save_results = daily_file ? 1 : 0;
+    window->settings.auto_save_results_path = folder.path();
     window->btnresultsplayClick();
     window->StringGrid_results->show();
     window->resize(1024, 700);

@@ -62,7 +62,7 @@ void open_settings(benchmark::State &state, const char *footswitch, const std::s
     TForm1 window;
     Form1 = &window;
     create_station_windows();
-    window.footswitch = QString::fromLatin1(footswitch);
+    window.settings.footswitch = QString::fromLatin1(footswitch);
     Tform_settings *settings = form_settings();
     open_and_close(*settings); // the first opening lists a MIDI foot switch's devices, once
     const int widgets = int(settings->findChildren<QWidget *>().size());

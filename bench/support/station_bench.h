@@ -71,8 +71,8 @@ public:
     // false when it did not within 15 s.
     bool connect()
     {
-        window_->connect_type = ConnectType::usb;
-        window_->connect_usb_serial = "SIM000000001";
+        window_->settings.connect_type = ConnectType::usb;
+        window_->settings.connect_usb_serial = "SIM000000001";
         window_->BtnConnectClick();
         return run_events_until([&] { return window_->timer2_enabled && !window_->link.sequence_running(); }, 15000);
     }

@@ -39,7 +39,7 @@ QAction *add_menu_item(QMenu *menu, const char *name, const QString &caption)
 } // namespace
 
 TForm1::TForm1(QWidget *parent)
-    : QMainWindow(parent), station_(*this), peripherals(station_.peripherals()),
+    : QMainWindow(parent), station_(settings), peripherals(station_.peripherals()),
       parameter_file_limit(peripherals.parameter_file_limit), angle_encoder(peripherals.angle_encoder),
       ivrel_framer(peripherals.ivrel_framer), ivrel_pairing(station_.result_handler.recorder.tool_controller),
       foot_switch(peripherals.foot_switch), joystick(peripherals.joystick)
@@ -179,11 +179,11 @@ void TForm1::FormShow()
     restore_ini_values();
     open_results_database();
     if (has_autoconnect_switch(QCoreApplication::arguments().mid(1)))
-        auto_connect = 1;
+        settings.auto_connect = 1;
     set_caption();
     timer_running = timer1_running = timer2_running = false;
     station_.heartbeat().start();
-    loadlanguage(program_language);
+    loadlanguage(settings.program_language);
     recorder.graph_on = false;
     unit_type = unit_type_torque;
     SelectUnit(0);
@@ -274,7 +274,7 @@ void TForm1::resizeEvent(QResizeEvent *e)
 
 void TForm1::OnAfterShow()
 {
-    if (auto_connect > 0)
+    if (settings.auto_connect > 0)
         BtnConnectClick();
 }
 

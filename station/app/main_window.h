@@ -74,17 +74,24 @@ class QTimer;
 class Tform_database;
 class SoundPlayer;
 
-// The station's main window. It holds the settings fields and, in
+// The station's main window. It holds the settings and, in
 // `station()`, the headless station: the sensor link, its transports, the
 // receive buffers, the 10 ms tick, the live status and the curves with their
 // recorder and automatic saver. The window keeps the rest of the station's
 // state for the run (results, peripherals) and does its own part of each
 // tick when the station signals the step; it is the curves' view.
 // The logic lives in headless classes; this window wires them to controls.
-class TForm1 : public QMainWindow, public StationSettings {
+class TForm1 : public QMainWindow {
     Q_OBJECT
-    // Declared first: the names below that refer into it are bound when the
-    // window is made.
+
+public:
+    // Every setting of the station, as the settings file keeps them. Declared
+    // before the station, which holds them by reference.
+    StationSettings settings;
+
+private:
+    // Declared before the names below that refer into it: they are bound when
+    // the window is made.
     Station station_;
 
 public:
@@ -146,7 +153,7 @@ public:
     Heartbeat &heartbeat() { return station_.heartbeat(); }
 
     // ---- Settings file (main_window_settings.cpp) ----
-    // The settings fields come from StationSettings (a base of this class).
+    // Read into and written from `settings`.
     void restore_ini_values();
     void store_ini_values();
     void Maximize(); // WM_SETMAX: the stored state was maximised
@@ -303,7 +310,7 @@ public:
     // Serial-port component users: barcode scanner and part data, external
     // angle encoder, tool controller; foot switch and keyboard output
     // (main_window_peripherals.cpp). The logic lives in core/peripherals/.
-    // The peripheral settings fields (StationSettings) as the inputs use
+    // The peripheral settings fields (`settings`) as the inputs use
     // them, with the wait limits below.
     PeripheralConfig peripheral_config() const;
     // The inputs and their ports belong to the station

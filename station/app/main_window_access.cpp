@@ -20,19 +20,20 @@ QString serial_label_text(const TForm1 &w)
 
 } // namespace
 
-QString TForm1::generate_pin(const QString &serial) const { return ::generate_pin(serial, pin_key); }
+QString TForm1::generate_pin(const QString &serial) const { return ::generate_pin(serial, settings.pin_key); }
 
 void TForm1::check_password(const QString &pass)
 {
-    const AccessSecrets secrets{param_password, service_code, supervisor_code, allow_supervisor_code, pin_key};
+    const AccessSecrets secrets{settings.param_password, settings.service_code, settings.supervisor_code,
+                                settings.allow_supervisor_code, settings.pin_key};
     const AccessMatch match = access_level_of(pass, secrets, serial_label_text(*this));
     supervisor = match.level;
     supervisor_code_confirmed_ = match.supervisor_code;
 
     AccessInputs in;
     in.level = supervisor;
-    in.enable_param_password = enable_param_password;
-    in.enable_set_password = enable_set_password;
+    in.enable_param_password = settings.enable_param_password;
+    in.enable_set_password = settings.enable_set_password;
     in.parameters_shown = sensor_connected();
     in.ctrl_alt_pressed = ctrl_alt_pressed;
     in.supervisor_code = supervisor_code_confirmed_;

@@ -86,7 +86,7 @@ void TForm1::btn_setClick()
         exec_modal(*form_settings());
     // The dialog may have changed the password settings.
     check_password(password);
-    status_panel(1)->setText(connection_target_text(*this));
+    status_panel(1)->setText(connection_target_text(settings));
     set_caption();
     show_value_items();
     show_unit_items();
@@ -104,7 +104,7 @@ void TForm1::Extendedview1Click()
     extended_view();
     // Only a connected USB sensor can be updated: its values are saved first
     // and its serial number tells whether the same sensor came back.
-    ui.Update1->setEnabled(connect_type == ConnectType::usb && supervisor > 1 && sensor_connected());
+    ui.Update1->setEnabled(settings.connect_type == ConnectType::usb && supervisor > 1 && sensor_connected());
 }
 
 void TForm1::Manual1Click()
@@ -112,7 +112,8 @@ void TForm1::Manual1Click()
     // The settings dialog stores the language as its list shows it (upper
     // case) while the manuals are named as installed: the names are matched
     // in any case, as the file system the manuals were named for does.
-    QString manual = file_in_folder_any_case(program_folder, QStringLiteral("Manual_") + program_language + QStringLiteral(".pdf"));
+    QString manual = file_in_folder_any_case(program_folder, QStringLiteral("Manual_") + settings.program_language +
+                                                                 QStringLiteral(".pdf"));
     if (manual.isEmpty())
         manual = file_in_folder_any_case(program_folder, QStringLiteral("Manual_English.pdf"));
     if (manual.isEmpty())

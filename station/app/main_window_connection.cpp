@@ -37,7 +37,7 @@ void TForm1::set_tab_visible(QWidget *sheet, bool visible)
 
 QString TForm1::serial_sensor_path()
 {
-    const QString port_name = usb_listing.get_comport(connect_usb_serial);
+    const QString port_name = usb_listing.get_comport(settings.connect_usb_serial);
     if (port_name.isEmpty())
         return {};
     connect_comport = com_port_number(port_name);
@@ -72,7 +72,7 @@ void TForm1::BtnConnectClick()
     // The station starts the tables, command ring, request flags and
     // receive buffers afresh, takes the connection settings and makes the
     // link; the outcome comes back as its signals.
-    station_.start_connect(connect_type == ConnectType::usb ? serial_sensor_path() : QString());
+    station_.start_connect(settings.connect_type == ConnectType::usb ? serial_sensor_path() : QString());
 }
 
 void TForm1::show_link_up()
@@ -85,7 +85,7 @@ void TForm1::show_link_up()
     // Re-applies the external-channel view for its button's state.
     btnGraphmerivalClick();
     btnGraphmerivalClick();
-    ui.Update1->setEnabled(connect_type == ConnectType::usb && supervisor > 1);
+    ui.Update1->setEnabled(settings.connect_type == ConnectType::usb && supervisor > 1);
 }
 
 void TForm1::clear_connection_messages()
@@ -152,7 +152,7 @@ void TForm1::BtnDisconnectClick()
     // close (init_done false) the stored value stays.
     if (init_done) {
         const QWidget *angle_view = ui.btngraphangle;
-        last_angle_selected = !angle_view->isHidden() && !angle_view->isEnabled() ? 1 : 0;
+        settings.last_angle_selected = !angle_view->isHidden() && !angle_view->isEnabled() ? 1 : 0;
     }
     ui.Update1->setEnabled(false);
     status_panel(4)->clear();
@@ -180,7 +180,7 @@ void TForm1::BtnDisconnectClick()
 
 void TForm1::show_disconnected_controls()
 {
-    const bool set_locked = supervisor == 0 && enable_set_password > 0;
+    const bool set_locked = supervisor == 0 && settings.enable_set_password > 0;
     set_controls_enabled({ui.btn_set}, !set_locked);
     ui.Settings1->setEnabled(!set_locked);
     set_tab_visible(ui.TabSheet3, false);

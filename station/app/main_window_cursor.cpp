@@ -108,7 +108,7 @@ void TForm1::show_values_window_items() { lay_out_values_window(); }
 void TForm1::lay_out_values_window()
 {
     if (form_values)
-        form_values->lay_out(uint32_t(visible_values_values), calib_params[4].Value != 0);
+        form_values->lay_out(uint32_t(settings.visible_values_values), calib_params[4].Value != 0);
 }
 
 void TForm1::values_window_text(const QString &label, const QString &text)

@@ -248,7 +248,7 @@ bool TForm1::curves_ask_reference()
 void TForm1::sync_curve_inputs()
 {
     CurveSettings &c = curve_settings;
-    c.external_angle = external_angle;
+    c.external_angle = settings.external_angle;
     c.sensor_measures_angle = calib_params[4].Value > 0;
     const auto value = [this](int n) { return params[n].implemented ? params[n].Value : 0; };
     c.trigger_mode = params[2].Value;
@@ -651,7 +651,8 @@ bool TForm1::open_graph_file_into(const QString &path, SeriesSet target)
     const bool type_changed = o.loaded && o.unit_type != unit_type;
     if (o.loaded) {
         unit_type = o.unit_type;
-        if (o.ext_from_file && live.ext.take_kind(o.ext_tf, extern_unit_t_selected, extern_unit_f_selected)) {
+        if (o.ext_from_file &&
+            live.ext.take_kind(o.ext_tf, settings.extern_unit_t_selected, settings.extern_unit_f_selected)) {
             btnGraphmerivalClick();
             btnGraphmerivalClick();
         }

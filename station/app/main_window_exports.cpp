@@ -102,7 +102,7 @@ QdasHeader TForm1::qdas_header()
     h.unit_string = unit_string;
     h.ext_unit_string = live.ext.unit_string;
     h.ext_digits = live.ext.digits;
-    h.selection = qs_config;
+    h.selection = settings.qs_config;
     return h;
 }
 
@@ -114,9 +114,9 @@ void TForm1::btnqdasClick()
         return;
     }
     Tform_qs qs;
-    qs.qs_path = qs_path;
-    qs.qs_comment = qs_comment;
-    qs.qs_format = qs_format;
+    qs.qs_path = settings.qs_path;
+    qs.qs_comment = settings.qs_comment;
+    qs.qs_format = settings.qs_format;
     const Tform_qs::Outcome out = qs.export_values(qdas_header(), results.table);
     switch (out.kind) {
     case Tform_qs::Outcome::Kind::no_data:

@@ -57,12 +57,15 @@ class MainWindowUpdateStation final : public FirmwareUpdateStation {
 public:
     explicit MainWindowUpdateStation(TForm1 &w) : w_(w), block_(w) {}
 
-    HeldSettings held_settings() const override { return {w_.auto_graph, w_.auto_results, w_.connect_usb_serial}; }
+    HeldSettings held_settings() const override
+    {
+        return {w_.settings.auto_graph, w_.settings.auto_results, w_.settings.connect_usb_serial};
+    }
     void set_held_settings(const HeldSettings &s) override
     {
-        w_.auto_graph = s.auto_graph;
-        w_.auto_results = s.auto_results;
-        w_.connect_usb_serial = s.connect_usb_serial;
+        w_.settings.auto_graph = s.auto_graph;
+        w_.settings.auto_results = s.auto_results;
+        w_.settings.connect_usb_serial = s.connect_usb_serial;
     }
     void set_error_autoclear(bool on) override { w_.auto_errorclear = on; }
     void set_main_window_enabled(bool enabled) override

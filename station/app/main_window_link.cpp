@@ -125,15 +125,15 @@ void TForm1::show_link_state()
 void TForm1::actions_after_connecting()
 {
     btngraphtimeClick();
-    if (auto_graph > 0)
+    if (settings.auto_graph > 0)
         btnplayClick();
-    if (auto_results > 0)
+    if (settings.auto_results > 0)
         btnresultsplayClick();
     check_password(password);
     refresh_values();
     btngraphtimeClick();
-    const bool angle_source = calib_params[4].Value > 0 || external_angle;
-    if (angle_source && last_angle_selected > 0)
+    const bool angle_source = calib_params[4].Value > 0 || settings.external_angle;
+    if (angle_source && settings.last_angle_selected > 0)
         btngraphangleClick();
     refresh_values();
     refresh_values();
@@ -156,7 +156,7 @@ void TForm1::actions_after_connecting_files()
         return;
     // The language file may carry texts for this kind of sensor only; the
     // texts built from Messages are built again from the reloaded ones.
-    loadlanguage(program_language);
+    loadlanguage(settings.program_language);
     if (Chart1)
         Chart1->set_title(Messages[ui.btngraphtime && !ui.btngraphtime->isEnabled() ? 80 : 81]);
     refresh_values();

@@ -131,15 +131,16 @@ bool TForm1::read_params(const QString &f, bool read_calib, bool ask_update, Sta
         return false;
     }
 
-    if (config_clear_values > 0) {
+    if (settings.config_clear_values > 0) {
         clear_results();
         ClearDiagram();
         ui.PageControl1->setCurrentIndex(0);
     }
-    const std::pair<int, const std::optional<QString> *> part_data[] = {{config_read_partno, &file->part_no},
-                                                                        {config_read_partname, &file->part_name},
-                                                                        {config_read_batch, &file->part_batch},
-                                                                        {config_read_comment, &file->part_comment}};
+    const std::pair<int, const std::optional<QString> *> part_data[] = {
+        {settings.config_read_partno, &file->part_no},
+        {settings.config_read_partname, &file->part_name},
+        {settings.config_read_batch, &file->part_batch},
+        {settings.config_read_comment, &file->part_comment}};
     for (size_t i = 0; i < std::size(part_data); ++i) {
         const auto &[option, value] = part_data[i];
         if (option > 0 && value->has_value())
@@ -174,7 +175,7 @@ void TForm1::btn_param_openClick(QObject *sender)
 {
     const bool calibration = sender && sender->objectName() == QLatin1String("btn_calib_open");
     const QString f =
-        pick_existing_file(this, bc_parameter_path, QString::fromLatin1(param_file_filter), "param_file_open");
+        pick_existing_file(this, settings.bc_parameter_path, QString::fromLatin1(param_file_filter), "param_file_open");
     if (f.isEmpty())
         return;
     read_params(f, calibration, true,
@@ -183,7 +184,7 @@ void TForm1::btn_param_openClick(QObject *sender)
 
 void TForm1::btn_param_saveClick()
 {
-    QFileDialog dialog(this, QString(), bc_parameter_path, QString::fromLatin1(param_file_filter));
+    QFileDialog dialog(this, QString(), settings.bc_parameter_path, QString::fromLatin1(param_file_filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QString::fromLatin1(param_file_extension));
     if (exec_modal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())

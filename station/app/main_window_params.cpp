@@ -417,7 +417,7 @@ void TForm1::refresh_values()
     ui.btnGraphmerival->setEnabled(true);
     sync_curve_inputs();
     const ChartSeries &reference_over_angle = curve_chart.series(3);
-    const bool angle_view = measures_angle || external_angle ||
+    const bool angle_view = measures_angle || settings.external_angle ||
                             (!reference_over_angle.empty() && reference_over_angle.max_x() != reference_over_angle.max_y());
     for (QPushButton *b : {ui.btngraphtime, ui.btngraphangle, ui.btngraphspeed, ui.btngraphpower})
         b->setVisible(angle_view);

@@ -121,7 +121,7 @@ PeripheralConfig TForm1::peripheral_config() const { return peripherals.config()
 
 bool TForm1::external_angle_in_use() const
 {
-    return external_angle && calib_params[4].Value == 0;
+    return settings.external_angle && calib_params[4].Value == 0;
 }
 
 void TForm1::clear_part_data()
@@ -164,23 +164,23 @@ void TForm1::with_scan_target(const std::function<void(BarcodeScanTarget &)> &st
 
 void TForm1::scanned_line(const QByteArray &line)
 {
-    const BarcodeSettings settings = peripheral_config().barcode;
+    const BarcodeSettings barcode_settings = peripheral_config().barcode;
     ScanProgress progress = ScanProgress::finished;
-    with_scan_target([&](BarcodeScanTarget &t) { progress = handle_scanned_line(line, settings, t); });
+    with_scan_target([&](BarcodeScanTarget &t) { progress = handle_scanned_line(line, barcode_settings, t); });
     if (progress == ScanProgress::waits_for_parameter_file)
-        await_parameter_file([this, line, settings] {
-            with_scan_target([&](BarcodeScanTarget &t) { finish_scanned_line(line, settings, t); });
+        await_parameter_file([this, line, barcode_settings] {
+            with_scan_target([&](BarcodeScanTarget &t) { finish_scanned_line(line, barcode_settings, t); });
         });
 }
 
 void TForm1::sensor_code(const QString &code)
 {
-    const BarcodeSettings settings = peripheral_config().barcode;
+    const BarcodeSettings barcode_settings = peripheral_config().barcode;
     ScanProgress progress = ScanProgress::finished;
-    with_scan_target([&](BarcodeScanTarget &t) { progress = handle_scanned_code(code, settings, t, false); });
+    with_scan_target([&](BarcodeScanTarget &t) { progress = handle_scanned_code(code, barcode_settings, t, false); });
     if (progress == ScanProgress::waits_for_parameter_file)
-        await_parameter_file([this, code, settings] {
-            with_scan_target([&](BarcodeScanTarget &t) { finish_scanned_code(code, settings, t); });
+        await_parameter_file([this, code, barcode_settings] {
+            with_scan_target([&](BarcodeScanTarget &t) { finish_scanned_code(code, barcode_settings, t); });
         });
 }
 

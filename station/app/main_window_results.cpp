@@ -167,7 +167,7 @@ void TForm1::set_stringgrid_header()
     const QFontMetrics header_font(StringGrid_results->horizontalHeader()->font());
     const QFontMetrics bold_header_font(bold);
     for (int c = 0; c < DATECOL; ++c) {
-        const bool visible = results_visible[size_t(c)];
+        const bool visible = settings.results_visible[size_t(c)];
         StringGrid_results->setColumnHidden(c, !visible);
         if (visible) {
             const QString header = results_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
@@ -183,8 +183,8 @@ void TForm1::set_stringgrid_header()
 
 void TForm1::apply_results_menu_settings()
 {
-    ui.Deleteselection1->setEnabled(enable_delete > 0);
-    ui.Invalidateselection1->setEnabled(enable_invalidate > 0);
+    ui.Deleteselection1->setEnabled(settings.enable_delete > 0);
+    ui.Invalidateselection1->setEnabled(settings.enable_invalidate > 0);
 }
 
 ResultContext TForm1::result_context()
@@ -197,7 +197,7 @@ ResultContext TForm1::result_context()
     ctx.unit_type = unit_type;
     ctx.angle_unit_string = angle_unit_string;
     ctx.angle_parameter_value = implemented_value(calib_params, 4).value_or(0);
-    ctx.external_angle = external_angle;
+    ctx.external_angle = settings.external_angle;
     ctx.external_angle_value = external_angle_value;
     ctx.ext_tf = QString(QChar(live.ext.kind));
     ctx.ext_unit_factor = live.ext.unit_factor;
@@ -244,9 +244,9 @@ void TForm1::result_recorded(const ResultRecorder::Outcome &out)
         show_appended_row(last_row_followed_);
     if (out.grid_full)
         refuse_result_grid_full();
-    if (auto_export_graph)
+    if (settings.auto_export_graph)
         export_graph_after_result();
-    if (export_cycles > 0 && result_count() >= export_cycles && export_results_cycle())
+    if (settings.export_cycles > 0 && result_count() >= settings.export_cycles && export_results_cycle())
         clear_results();
 }
 
@@ -345,7 +345,7 @@ void TForm1::btnclearClick()
     if (!ask_yes_no(this, Messages[7], "clear_results_question"))
         return;
     clear_results();
-    if (use_cpk && ask_yes_no(this, Messages[24], "delete_long_term_question"))
+    if (settings.use_cpk && ask_yes_no(this, Messages[24], "delete_long_term_question"))
         delete_result_file();
 }
 
@@ -367,7 +367,7 @@ void TForm1::Deleteselection1Click()
     const QStringList removed = results.table.delete_row_set({selected.begin(), selected.end()});
     if (removed.isEmpty())
         return;
-    if (use_cpk)
+    if (settings.use_cpk)
         long_term_file.delete_result_datasets(cpk_scan_code, stamps_of(removed));
     StringGrid_results->selectionModel()->clear();
     results_model->reset();
@@ -382,7 +382,7 @@ void TForm1::Invalidateselection1Click()
     const QStringList flagged = results.table.invalidate_row_set({selected.begin(), selected.end()});
     if (flagged.isEmpty())
         return;
-    if (use_cpk)
+    if (settings.use_cpk)
         long_term_file.invalidate_result_datasets(cpk_scan_code, stamps_of(flagged));
     for (int r : selected)
         results_row_changed(r);

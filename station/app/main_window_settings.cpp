@@ -90,8 +90,8 @@ void TForm1::restore_ini_values()
     }
     env.reset_keys_held = reset_keys_probe ? reset_keys_probe() : keyboard_reset_keys_held();
 
-    const RestoreOutcome outcome = ::restore_ini_values(ini, *this, env);
-    live.ext = external_channel_at_start(extern_unit_f_selected);
+    const RestoreOutcome outcome = ::restore_ini_values(ini, settings, env);
+    live.ext = external_channel_at_start(settings.extern_unit_f_selected);
     // A hand-edited value the station cannot use (a port beyond 65535, a
     // connection type it does not know) is replaced by its default; the
     // operator learns which.
@@ -102,24 +102,24 @@ void TForm1::restore_ini_values()
                          "settings_rejected_message");
 
     setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
-    move(window_left, window_top);
-    resize(window_width, window_height);
+    move(settings.window_left, settings.window_top);
+    resize(settings.window_width, settings.window_height);
     if (!findChild<QObject *>(QStringLiteral("normal_bounds_tracker"), Qt::FindDirectChildrenOnly))
         new NormalBoundsTracker(this);
     if (outcome.maximise)
         QCoreApplication::postEvent(this, new WindowMessageEvent(WM_SETMAX));
 
     if (cursor_window)
-        cursor_window->move(cursor_left, cursor_top);
+        cursor_window->move(settings.cursor_left, settings.cursor_top);
     if (values_window) {
-        values_window->move(values_left, values_top);
-        if (values_visible) {
+        values_window->move(settings.values_left, settings.values_top);
+        if (settings.values_visible) {
             lay_out_values_window();
             values_window->show();
         }
     }
 
-    status_panel(1)->setText(connection_target_text(*this));
+    status_panel(1)->setText(connection_target_text(settings));
     settings_restored = true;
 }
 
@@ -130,31 +130,31 @@ void TForm1::store_ini_values()
 
     // The normal bounds are kept also while the window is maximised or minimised.
     const Qt::WindowStates state = windowState();
-    window_state = state.testFlag(Qt::WindowMinimized) ? 1 : state.testFlag(Qt::WindowMaximized) ? 2 : 0;
+    settings.window_state = state.testFlag(Qt::WindowMinimized) ? 1 : state.testFlag(Qt::WindowMaximized) ? 2 : 0;
     QRect normal(pos(), size());
-    if (window_state != 0) {
+    if (settings.window_state != 0) {
         auto *tracker = dynamic_cast<NormalBoundsTracker *>(
             findChild<QObject *>(QStringLiteral("normal_bounds_tracker"), Qt::FindDirectChildrenOnly));
         if (tracker && tracker->bounds().isValid())
             normal = tracker->bounds();
     }
-    window_left = normal.x();
-    window_top = normal.y();
-    window_width = normal.width();
-    window_height = normal.height();
+    settings.window_left = normal.x();
+    settings.window_top = normal.y();
+    settings.window_width = normal.width();
+    settings.window_height = normal.height();
 
     if (QWidget *cursor_window = top_level_window("form_cursor")) {
-        cursor_left = cursor_window->x();
-        cursor_top = cursor_window->y();
+        settings.cursor_left = cursor_window->x();
+        settings.cursor_top = cursor_window->y();
     }
     if (QWidget *values_window = top_level_window("form_values")) {
-        values_left = values_window->x();
-        values_top = values_window->y();
-        values_visible = values_window->isVisible();
+        settings.values_left = values_window->x();
+        settings.values_top = values_window->y();
+        settings.values_visible = values_window->isVisible();
     }
 
     IniFile ini(settings_file_path());
-    ::store_ini_values(ini, *this);
+    ::store_ini_values(ini, settings);
     ComPortAliases::station().store(ini);
     QString error;
     if (ini.save(&error))

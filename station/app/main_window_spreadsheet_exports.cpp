@@ -43,7 +43,7 @@ bool TForm1::btnexportClick(ExportSender sender)
         }
         return false;
     }
-    const bool fixed = fix_template && !export_template.isEmpty();
+    const bool fixed = settings.fix_template && !settings.export_template.isEmpty();
     bool autosave = false;
     if (sender == ExportSender::Timer1) {
         autosave = true;
@@ -95,7 +95,7 @@ void TForm1::export_graph_after_result()
         return;
     }
     dialog->export_multiple = false;
-    dialog->fix_template = fix_template_graph ? export_template_graph : QString();
+    dialog->fix_template = settings.fix_template_graph ? settings.export_template_graph : QString();
     if (!dialog->fix_template.isEmpty()) {
         dialog->export_unattended();
         return;

@@ -92,20 +92,20 @@ void TForm1::update_torque_range()
 
 void TForm1::SelectUnit(int button_number)
 {
-    const int before = unit_selected;
+    const int before = settings.unit_selected;
     if (button_number >= 1 && button_number <= unit_count)
-        unit_selected = button_number;
-    unit_selected = valid_unit_index(unit_selected);
+        settings.unit_selected = button_number;
+    settings.unit_selected = valid_unit_index(settings.unit_selected);
     if (unit_buttons)
-        unit_buttons->show_selection(unit_type, unit_selected);
-    torque_scale.set_unit(unit_type, unit_selected);
+        unit_buttons->show_selection(unit_type, settings.unit_selected);
+    torque_scale.set_unit(unit_type, settings.unit_selected);
     unit_string = torque_scale.unit_string();
     unit_factor = torque_scale.unit_factor();
     const AxisUnitTexts axis = axis_unit_texts(unit_type);
     speed_unit_string = axis.speed;
     power_unit_string = axis.power;
     angle_unit_string = axis.angle;
-    if (unit_selected != before) {
+    if (settings.unit_selected != before) {
         if (button_number != 0) {
             // The parameter edits, their unit labels and the tolerance
             // targets are texts in the unit: left in the old one, a value
@@ -123,8 +123,9 @@ void TForm1::show_unit_items()
 {
     if (!unit_buttons)
         return;
-    unit_buttons->show_buttons(unit_type == unit_type_torque ? visible_torque_units : visible_force_units);
-    ui.btn_set->setVisible(disable_set_button == 0);
+    unit_buttons->show_buttons(unit_type == unit_type_torque ? settings.visible_torque_units
+                                                             : settings.visible_force_units);
+    ui.btn_set->setVisible(settings.disable_set_button == 0);
 }
 
 void TForm1::show_value_items()
@@ -132,9 +133,9 @@ void TForm1::show_value_items()
     if (!value_items)
         return;
     ValueItemInputs in;
-    in.visible_values_main = visible_values_main;
+    in.visible_values_main = settings.visible_values_main;
     in.sensor_measures_angle = calib_params[4].Value != 0;
-    in.external_angle = external_angle;
+    in.external_angle = settings.external_angle;
     value_items->show_boxes(visible_value_items(in));
 }
 
@@ -154,10 +155,10 @@ void TForm1::parse_results_cmd(QByteArrayView frame)
         ctx.scale = &torque_scale;
         ctx.angle_parameter_implemented = calib_params[4].implemented;
         ctx.angle_parameter_value = calib_params[4].Value;
-        ctx.external_angle = external_angle;
+        ctx.external_angle = settings.external_angle;
         ctx.external_angle_value = external_angle_value;
-        ctx.extern_unit_t_selected = extern_unit_t_selected;
-        ctx.extern_unit_f_selected = extern_unit_f_selected;
+        ctx.extern_unit_t_selected = settings.extern_unit_t_selected;
+        ctx.extern_unit_f_selected = settings.extern_unit_f_selected;
         ctx.chart_extremes = [this] { return chart_torque_extremes(); };
         live.apply(record, ctx);
 
@@ -187,7 +188,7 @@ void TForm1::parse_results_cmd(QByteArrayView frame)
         link.digital_in = live.digital_in;
 
         // The display message mirrors the main values on a LAN sensor.
-        if (connect_type == ConnectType::lan) {
+        if (settings.connect_type == ConnectType::lan) {
             auto label_text = [](const QLabel *l) { return l ? l->text() : QString(); };
             DisplayMessageInputs in{live.labels["xLabel1"], live.labels["xLabel2"], live.result_rgb,
                                     live.labels["xlb_result"],  label_text(ui.xlb_scancode),
@@ -195,20 +196,21 @@ void TForm1::parse_results_cmd(QByteArrayView frame)
             link.transmitter.disp_command = display_frame_bytes(build_display_message(in));
         }
 
-        const SoundSettings sounds{play_ok_sound, play_not_ok_sound, play_min_sound, play_max_sound};
+        const SoundSettings sounds{settings.play_ok_sound, settings.play_not_ok_sound, settings.play_min_sound,
+                                   settings.play_max_sound};
         for (FeedbackSound s : result_sounds.on_record(record.result_word, record.limit_flags, sounds)) {
             switch (s) {
             case FeedbackSound::ok:
-                sound_player->play(play_ok_file);
+                sound_player->play(settings.play_ok_file);
                 break;
             case FeedbackSound::not_ok:
-                sound_player->play(play_not_ok_file);
+                sound_player->play(settings.play_not_ok_file);
                 break;
             case FeedbackSound::below_minimum:
-                sound_player->play(play_min_file);
+                sound_player->play(settings.play_min_file);
                 break;
             case FeedbackSound::above_maximum:
-                sound_player->play(play_max_file);
+                sound_player->play(settings.play_max_file);
                 break;
             }
         }

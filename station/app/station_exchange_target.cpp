@@ -11,7 +11,7 @@ void StationExchangeTarget::request_parameter(int number, int32_t value)
         return;
     // The same access rule as the parameter editor: without a password the
     // parameters stay locked when the settings ask for one.
-    if (form_.supervisor == 0 && form_.enable_param_password > 0)
+    if (form_.supervisor == 0 && form_.settings.enable_param_password > 0)
         return;
     Param_t &p = form_.params[size_t(number)];
     if (!p.implemented || value < p.min || value > p.max)

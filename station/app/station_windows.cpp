@@ -124,7 +124,7 @@ void apply_language(QWidget *window)
 {
     LateWindowLanguageTarget target(window);
     MessageTable scratch = Messages;
-    load_language_file(find_language_file(owner->program_language), owner->unit_type, target, scratch);
+    load_language_file(find_language_file(owner->settings.program_language), owner->unit_type, target, scratch);
 }
 
 // The window in `slot`, built by `make` on first use. A station dialog
@@ -146,7 +146,7 @@ template <typename Window, typename Make> Window *on_use(Window *&slot, Make mak
 ExportSources export_sources()
 {
     TForm1 &w = *owner;
-    return ExportSources{.settings = w,
+    return ExportSources{.settings = w.settings,
                          .station = w.station(),
                          .main_window = w.ui,
                          .notice_owner = &w,
@@ -199,7 +199,7 @@ Tform_settings *form_settings()
         // the window loads the chosen language, hands the database settings
         // to its writer and writes the settings file.
         TForm1 *window = owner;
-        auto *dialog = new Tform_settings(*window, window->usb_listing,
+        auto *dialog = new Tform_settings(window->settings, window->usb_listing,
                                           window->StringGrid_results ? window->StringGrid_results->model() : nullptr);
         // The LAN sensor search moves with the station's tick, on its clock.
         dialog->discovery_run().set_clock(window->station().clock());
@@ -213,7 +213,7 @@ Tform_settings *form_settings()
                 list->open();
         });
         QObject::connect(dialog, &Tform_settings::settings_stored, window, [window] {
-            window->loadlanguage(window->program_language);
+            window->loadlanguage(window->settings.program_language);
             window->apply_results_database_settings();
             window->store_ini_values();
         });

@@ -70,7 +70,7 @@ TEST_F(Captions, DialogsFitAtTheirOwnSize)
 
 TEST_F(Captions, LongResultTextShrinksIntoTheResultBox)
 {
-    window->visible_values_main = 0x1F;
+    window->settings.visible_values_main = 0x1F;
     window->show_value_items();
     QCoreApplication::processEvents();
     auto *result = window->findChild<QLabel *>("xlb_result");

@@ -221,9 +221,9 @@ struct OperatorScreens : brisvane_test::StationWithSim {
         if (HasFatalFailure())
             return;
         window->show();
-        window->service_code = hash_access_code("2222");
-        window->supervisor_code = hash_access_code("3333");
-        window->allow_supervisor_code = 1;
+        window->settings.service_code = hash_access_code("2222");
+        window->settings.supervisor_code = hash_access_code("3333");
+        window->settings.allow_supervisor_code = 1;
         window->resize(window->minimumSize());
         settle();
     }

@@ -53,13 +53,14 @@ protected:
 
 } // namespace
 
-TEST_F(SettingsMainWindow, FieldsAreTheMainWindowsOwn)
+TEST_F(SettingsMainWindow, TheStationHoldsTheMainWindowsSettings)
 {
     start();
     TForm1 *form = Form1;
-    form->connect_type = ConnectType::lan;
-    form->auto_connect = 0;
-    StationSettings &settings = *form;
+    form->settings.connect_type = ConnectType::lan;
+    form->settings.auto_connect = 0;
+    StationSettings &settings = form->station().settings();
+    EXPECT_EQ(&settings, &form->settings);
     EXPECT_EQ(settings.connect_type, ConnectType::lan);
 }
 
@@ -70,13 +71,13 @@ TEST_F(SettingsMainWindow, CloseWritesWhatStartReadAndTheWindowPlacement)
                         "[Security]\r\nallow_supervisor=1\r\n"
                         "[window]\r\nleft=0\r\ntop=20\r\nwidth=1024\r\nheight=500\r\nstate=0\r\n");
     start();
-    EXPECT_EQ(window->unit_selected, 6);
+    EXPECT_EQ(window->settings.unit_selected, 6);
     EXPECT_EQ(window->status_panel(1)->text(), "LAN (10.1.2.3:4001)");
     EXPECT_EQ(window->pos(), QPoint(0, 20));
     EXPECT_EQ(window->size(), QSize(1024, 500));
 
-    window->unit_selected = 2;
-    window->connect_usb_serial = "S-77";
+    window->settings.unit_selected = 2;
+    window->settings.connect_usb_serial = "S-77";
     window->move(0, 40);
     close_window();
 
@@ -97,7 +98,7 @@ TEST_F(SettingsMainWindow, PortBeyondTheRangeIsNamedAndTheDefaultUsed)
     write_settings_file("[Program]\r\nversion=31100\r\nlanguage=English\r\n"
                         "[connection]\r\nconnect_type=1\r\nport=70000\r\n");
     start();
-    EXPECT_EQ(window->port, 10001);
+    EXPECT_EQ(window->settings.port, 10001);
     EXPECT_EQ(window->status_panel(1)->text(), "LAN (192.168.1.250:10001)");
     auto *box = window->findChild<QMessageBox *>("settings_rejected_message");
     ASSERT_NE(box, nullptr);
@@ -122,10 +123,10 @@ TEST_F(SettingsMainWindow, ResetKeysAtStartGiveDefaultsThatTheCloseWrites)
                         "[connection]\r\nconnect_type=1\r\nusb_serial=X\r\nport=4001\r\nlan_graph=1\r\n"
                         "[Security]\r\nallow_supervisor=1\r\n");
     start([] { return true; });
-    EXPECT_EQ(window->connect_type, ConnectType::usb);
-    EXPECT_EQ(window->unit_selected, 3);
-    EXPECT_EQ(window->allow_supervisor_code, 0);
-    EXPECT_EQ(window->connect_lan_graph, 1);
+    EXPECT_EQ(window->settings.connect_type, ConnectType::usb);
+    EXPECT_EQ(window->settings.unit_selected, 3);
+    EXPECT_EQ(window->settings.allow_supervisor_code, 0);
+    EXPECT_EQ(window->settings.connect_lan_graph, 1);
     EXPECT_EQ(window->status_panel(1)->text(), "USB (*)");
     // Nothing is written before the close.
     EXPECT_EQ(IniFile(settings_file_path()).read_integer("connection", "connect_type", -1), 1);

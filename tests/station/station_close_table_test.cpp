@@ -120,10 +120,10 @@ protected:
         window->show();
         window->heartbeat().start();
         window->settings_restored = true;
-        window->auto_graph = 1;
-        window->auto_results = 1;
-        window->connect_type = ConnectType::usb;
-        window->connect_usb_serial = "SIM000000001";
+        window->settings.auto_graph = 1;
+        window->settings.auto_results = 1;
+        window->settings.connect_type = ConnectType::usb;
+        window->settings.connect_usb_serial = "SIM000000001";
     }
 
     void connect_and_wait_identified()
@@ -158,12 +158,12 @@ protected:
             listener = std::make_unique<brisvane_test::SilentTcpListener>();
             ASSERT_TRUE(listener->hangs()) << "no hanging connect on loopback";
             open_station(true);
-            window->connect_type = ConnectType::lan;
-            window->ip1 = 127;
-            window->ip2 = 0;
-            window->ip3 = 0;
-            window->ip4 = 1;
-            window->port = listener->port();
+            window->settings.connect_type = ConnectType::lan;
+            window->settings.ip1 = 127;
+            window->settings.ip2 = 0;
+            window->settings.ip3 = 0;
+            window->settings.ip4 = 1;
+            window->settings.port = listener->port();
             window->BtnConnectClick();
             ASSERT_TRUE(wait_until([&] { return window->station().connect_step() == Station::ConnectStep::lan_connect; }, 30s));
             ended = [&] { return !window->station().connecting(); };
@@ -210,8 +210,8 @@ protected:
             sim->model().calib[0].max = 0xFFFF;
             brisvane_test::present_as_usb_sensor(sim->pty_path());
             open_station(false);
-            window->supervisor_code = hash_access_code("3333");
-            window->allow_supervisor_code = 1;
+            window->settings.supervisor_code = hash_access_code("3333");
+            window->settings.allow_supervisor_code = 1;
             ASSERT_TRUE(window->enter_password("3333", false));
             connect_and_wait_identified();
             ASSERT_FALSE(HasFatalFailure());
@@ -240,7 +240,7 @@ protected:
             ASSERT_FALSE(HasFatalFailure());
             open_station(false);
             window->program_folder = folder.path();
-            window->service_code = hash_access_code("2222");
+            window->settings.service_code = hash_access_code("2222");
             ASSERT_TRUE(window->enter_password("2222", false));
             connect_and_wait_identified();
             ASSERT_FALSE(HasFatalFailure());

@@ -90,17 +90,17 @@ protected:
     // own fields.
     void choose_serial()
     {
-        window->connect_type = ConnectType::usb;
-        window->connect_usb_serial = "SIM000000001";
+        window->settings.connect_type = ConnectType::usb;
+        window->settings.connect_usb_serial = "SIM000000001";
     }
     void choose_lan()
     {
-        window->connect_type = ConnectType::lan;
-        window->ip1 = 127;
-        window->ip2 = 0;
-        window->ip3 = 0;
-        window->ip4 = 1;
-        window->port = sim->tcp_port();
+        window->settings.connect_type = ConnectType::lan;
+        window->settings.ip1 = 127;
+        window->settings.ip2 = 0;
+        window->settings.ip3 = 0;
+        window->settings.ip4 = 1;
+        window->settings.port = sim->tcp_port();
     }
     // Connect over the pty / over TCP and wait until the connect sequence
     // has identified the sensor.

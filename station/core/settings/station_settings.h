@@ -30,7 +30,7 @@ struct TemplateList {
 };
 
 // Every setting of the station, as read from and written to the settings file.
-// The main window derives from it; the windows that read or change the
+// The main window holds it; the windows that read or change the
 // settings (the settings dialog, the export windows) get them by reference
 // when the window shell makes them.
 // Names are the station's own; the comment gives the file's section/key.

@@ -36,7 +36,7 @@ struct CurvesWindow : ::testing::Test {
         form.set_curves_clock(clock);
         form.show();
         // The snug value boxes shown, so the evaluation draws its markers.
-        form.visible_values_main |= (1 << 18) | (1 << 19);
+        form.settings.visible_values_main |= (1 << 18) | (1 << 19);
         form.show_value_items();
         Messages.set(5, "Cannot save file!");
         Messages.set(6, "No data to export!");
@@ -93,8 +93,8 @@ TEST_F(CurvesWindow, Chart1LivesOnTheGraphTab)
 TEST_F(CurvesWindow, SimulatedTighteningIsSavedAutomaticallyUnderItsName)
 {
     QTemporaryDir dir;
-    form.auto_save_graph = 1;
-    form.auto_save_graph_path = dir.path();
+    form.settings.auto_save_graph = 1;
+    form.settings.auto_save_graph_path = dir.path();
     start_recording();
     ASSERT_TRUE(form.recorder.graph_on);
     idle_sample();
@@ -292,9 +292,9 @@ TEST_F(CurvesWindow, ScanCodeThatIsNoFileNameSkipsTheAutomaticSave)
     ASSERT_NE(form.ui.ed_result_partno(), nullptr);
     form.ui.ed_result_partno()->setText("../../x");
     EXPECT_EQ(form.findChild<QLabel *>("xlb_scancode")->text(), "../../x");
-    form.auto_save_graph = 1;
-    form.start_graph_with_scancode = 1;
-    form.auto_save_graph_path = dir.path();
+    form.settings.auto_save_graph = 1;
+    form.settings.start_graph_with_scancode = 1;
+    form.settings.auto_save_graph_path = dir.path();
     start_recording();
     idle_sample();
     sample(1, 1);
@@ -399,7 +399,7 @@ TEST_F(CurvesWindow, SnugControlsSitInTheirValueBoxesAndHiddenBoxesMeanNoMarkers
     ASSERT_TRUE(form.findChild<QWidget *>("gb18"));
     EXPECT_EQ(form.findChild<QWidget *>("xlb_snugtorque")->parentWidget()->objectName(), "gb18");
     EXPECT_EQ(form.findChild<QWidget *>("bt_br_edit")->parentWidget()->objectName(), "gb19");
-    form.visible_values_main &= ~((1 << 18) | (1 << 19));
+    form.settings.visible_values_main &= ~((1 << 18) | (1 << 19));
     form.show_value_items();
     start_recording();
     idle_sample();

@@ -24,7 +24,7 @@ struct CurvesWithSim : brisvane_test::StationWithSim {
     {
         start_station(on_pty());
         ASSERT_FALSE(HasFatalFailure());
-        window->visible_values_main |= (1 << 18) | (1 << 19); // snug markers drawn
+        window->settings.visible_values_main |= (1 << 18) | (1 << 19); // snug markers drawn
         // The connect lays out the value boxes for the sensor: the snug boxes show.
         connect_serial();
     }
@@ -35,8 +35,8 @@ struct CurvesWithSim : brisvane_test::StationWithSim {
 TEST_F(CurvesWithSim, TighteningIsRecordedEvaluatedAndSavedAutomatically)
 {
     QTemporaryDir dir;
-    window->auto_save_graph = 1;
-    window->auto_save_graph_path = dir.path();
+    window->settings.auto_save_graph = 1;
+    window->settings.auto_save_graph_path = dir.path();
     window->btnplayClick();
     ASSERT_TRUE(wait_until([&] { return window->recording_started(); }, 30000ms));
 

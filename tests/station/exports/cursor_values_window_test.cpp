@@ -254,7 +254,7 @@ struct ValuesWindowWithSim : brisvane_test::StationWithSim {
 
 TEST_F(ValuesWindowWithSim, FollowsStatusRecordsAndLaysOutByTheMask)
 {
-    window->visible_values_values = 0x0003;
+    window->settings.visible_values_values = 0x0003;
     connect_serial();
 
     window->findChild<QPushButton *>("btn_values")->click();

@@ -33,13 +33,13 @@ protected:
         ASSERT_TRUE(server->clear_results());
         start_station_shown(on_pty()); // start-up: settings read, link disconnected
         ASSERT_FALSE(HasFatalFailure());
-        window->results_database = true;
-        window->results_database_type = 0;
-        window->results_database_server = server->server();
-        window->results_database_port = server->port();
-        window->results_database_name = server->database();
-        window->results_database_username = server->username();
-        window->results_database_password = server->password();
+        window->settings.results_database = true;
+        window->settings.results_database_type = 0;
+        window->settings.results_database_server = server->server();
+        window->settings.results_database_port = server->port();
+        window->settings.results_database_name = server->database();
+        window->settings.results_database_username = server->username();
+        window->settings.results_database_password = server->password();
         connect_serial();
     }
     void prepare_window() override
@@ -173,11 +173,11 @@ TEST_F(DatabaseFromTheSensor, SwitchedOffKeepsQueuedRowsUntriedUntilSwitchedOn)
     for (int i = 1; i <= 3; ++i)
         sim->send_result(result(i));
     ASSERT_TRUE(wait_until([&] { return window->database_writer->waiting_rows() == 3; }, 30s));
-    window->results_database = false;
+    window->settings.results_database = false;
     close_station(); // the switch is stored with the settings
 
     reopen_station();
-    ASSERT_FALSE(window->results_database);
+    ASSERT_FALSE(window->settings.results_database);
     QTest::qWait(1000); // ten retry intervals with the server down
     EXPECT_EQ(window->database_writer->failed_tries(), 0);
     EXPECT_TRUE(window->findChildren<QMessageBox *>("database_message").isEmpty());
@@ -191,7 +191,7 @@ TEST_F(DatabaseFromTheSensor, SwitchedOffKeepsQueuedRowsUntriedUntilSwitchedOn)
         form_settings()->Button1->click();
     });
     window->btn_setClick();
-    ASSERT_TRUE(window->results_database);
+    ASSERT_TRUE(window->settings.results_database);
     ASSERT_TRUE(rows_in_database(3)) << server->results_rows().join('\n').toStdString();
     EXPECT_EQ(without_unit(server->results_rows()), (QStringList{row_of(1), row_of(2), row_of(3)}));
     EXPECT_TRUE(window->findChildren<QMessageBox *>("database_message").isEmpty());

@@ -111,12 +111,12 @@ public:
     void prepare_exports(TForm1 &station)
     {
         QDir().mkpath(folder);
-        station.bc_excel_path = folder;
-        station.bc_template_path = folder + "/scan-templates";
-        QDir().mkpath(station.bc_template_path);
-        station.excel_ask = 0;
-        station.pdf_ask = 0;
-        station.pdf_create = 0;
+        station.settings.bc_excel_path = folder;
+        station.settings.bc_template_path = folder + "/scan-templates";
+        QDir().mkpath(station.settings.bc_template_path);
+        station.settings.excel_ask = 0;
+        station.settings.pdf_ask = 0;
+        station.settings.pdf_create = 0;
         // PDFs come from the stand-in office program found on the search
         // path, as LibreOffice would be; a test that wants LibreOffice
         // itself names it as the queue's program.

@@ -123,7 +123,7 @@ TEST_F(GraphExport, TwentyCurvesOfTheExportSetWithThePdf)
     ASSERT_EQ(window->export_num, 20);
     window->btnseriesMouseDown(Qt::LeftButton);
     EXPECT_EQ(curve_messages(), QStringList{Messages[39]}) << "a 21st curve is refused";
-    window->pdf_create = 1;
+    window->settings.pdf_create = 1;
     const QString out = folder + "/twenty.xlsx";
     ModalScript script;
     script.then(Form_graph_export(), [](QWidget *) { Form_graph_export()->Button2->click(); })
@@ -151,8 +151,8 @@ TEST_F(GraphExport, TwentyCurvesOfTheExportSetWithThePdf)
 
 TEST_F(GraphExport, ExternalUnitOfTheSetIsTheUnitItsCellsAreIn)
 {
-    window->extern_unit_t_selected = 0; // mNm
-    window->extern_unit_f_selected = 0; // mN
+    window->settings.extern_unit_t_selected = 0; // mNm
+    window->settings.extern_unit_f_selected = 0; // mN
     for (int c = 1; c <= 2; ++c) {
         ASSERT_TRUE(window->open_graph_file_into(graph_file(folder + QStringLiteral("/t%1.kqg").arg(c), "TT", 10, c),
                                                  SeriesSet::actual));

@@ -45,7 +45,7 @@ public:
         edit("ed_result_partname")->setText("Hinge");
         edit("ed_result_batch")->setText("B2");
         edit("ed_result_comment")->setText("night shift");
-        window->program_language = "English";
+        window->settings.program_language = "English";
         window->target1 = 10.5;
         window->deviation1 = 0.0909;
         window->target2 = 2;
@@ -89,9 +89,9 @@ TEST_F(ResultsExport, ManualExportWritesRowsNamedValuesAndThePdfBesideIt)
     copy_template(form_export()->templates_folder + "/results_template.xlsx");
     copy_template(form_export()->templates_folder + "/~$results_template.xlsx"); // a lock file
     copy_template(form_export()->templates_folder + "/Other.xlsm");
-    window->excel_ask = 1;
-    window->pdf_create = 1;
-    window->pdf_ask = 1;
+    window->settings.excel_ask = 1;
+    window->settings.pdf_create = 1;
+    window->settings.pdf_ask = 1;
     open_succeeds = false;
     // This one PDF of the station's is made by LibreOffice itself.
     station_pdf_queue().program = brisvane_test::real_office_program();
@@ -205,11 +205,11 @@ TEST_F(ResultsExport, DataExchangeExportsWithoutQuestionsUnderNamesOfTheirOwn)
 {
     for (const char *peak : {"1.5", "2.5"})
         receive(frame_with_peak(peak));
-    window->fix_template = true;
-    window->export_template = brisvane_test::data_path("exports/results_template.xlsx");
-    window->pdf_create = 1;
-    window->excel_ask = 1; // not asked: nobody may be at the screen
-    window->pdf_ask = 1;
+    window->settings.fix_template = true;
+    window->settings.export_template = brisvane_test::data_path("exports/results_template.xlsx");
+    window->settings.pdf_create = 1;
+    window->settings.excel_ask = 1; // not asked: nobody may be at the screen
+    window->settings.pdf_ask = 1;
 
     window->export_results_requested();
     window->export_results_requested();
@@ -224,9 +224,9 @@ TEST_F(ResultsExport, DataExchangeExportsWithoutQuestionsUnderNamesOfTheirOwn)
     EXPECT_EQ(window->result_count(), 2);
 
     // The scan code's macro template, when no fixed one is set: kept as .xlsm.
-    window->fix_template = false;
+    window->settings.fix_template = false;
     window->scan_code = "4711";
-    copy_template(window->bc_template_path + "/4711.xlsm");
+    copy_template(window->settings.bc_template_path + "/4711.xlsm");
     window->export_results_requested();
     ASSERT_TRUE(brisvane_test::wait_until([&] { return files("4711_*").size() == 1; }, 10s));
     EXPECT_EQ(files("4711_*"), QStringList{"4711_B2_" + date + ".xlsm"}) << "no PDF of a macro workbook";
@@ -261,8 +261,8 @@ TEST_F(ResultsExport, ATagThatNamesNothingIsToldWithItsCellByHandAndUnattended)
     EXPECT_EQ(files("by_hand.xlsx").size(), 1) << "the export itself stands";
 
     // Unattended: the notice that does not wait.
-    window->fix_template = true;
-    window->export_template = bad_template;
+    window->settings.fix_template = true;
+    window->settings.export_template = bad_template;
     window->export_results_requested();
     ASSERT_TRUE(brisvane_test::wait_until([&] { return !notice_text().isEmpty(); }, 30s));
     EXPECT_TRUE(names_tag_and_cell(notice_text())) << notice_text().toStdString();
@@ -281,15 +281,15 @@ TEST_F(ResultsExport, UnattendedFailuresGiveOneNoticeAndWriteNothing)
         {"no template", [](ResultsExport &t) { t.window->scan_code = "none"; }, 17},
         {"a batch that is a path",
          [](ResultsExport &t) {
-             t.window->fix_template = true;
-             t.window->export_template = brisvane_test::data_path("exports/results_template.xlsx");
+             t.window->settings.fix_template = true;
+             t.window->settings.export_template = brisvane_test::data_path("exports/results_template.xlsx");
              t.edit("ed_result_batch")->setText("../../up");
          },
          9},
         {"an empty grid", [](ResultsExport &t) { t.window->clear_results(); }, 6},
     };
     for (const Case &c : cases) {
-        window->fix_template = false;
+        window->settings.fix_template = false;
         window->scan_code.clear();
         edit("ed_result_batch")->setText("B2");
         window->clear_results();

@@ -25,9 +25,9 @@ public:
         if (HasFatalFailure())
             return;
         prepare_exports(*window);
-        window->auto_save_results = 1;
-        window->auto_save_results_path = folder + "/daily";
-        QDir().mkpath(window->auto_save_results_path);
+        window->settings.auto_save_results = 1;
+        window->settings.auto_save_results_path = folder + "/daily";
+        QDir().mkpath(window->settings.auto_save_results_path);
         connect_serial();
         if (HasFatalFailure())
             return;
@@ -44,8 +44,8 @@ public:
     int daily_lines() const
     {
         int lines = 0;
-        for (const QString &name : QDir(window->auto_save_results_path).entryList(QDir::Files))
-            lines += int(brisvane_test::read_file(window->auto_save_results_path + "/" + name).count("\r\n"));
+        for (const QString &name : QDir(window->settings.auto_save_results_path).entryList(QDir::Files))
+            lines += int(brisvane_test::read_file(window->settings.auto_save_results_path + "/" + name).count("\r\n"));
         return lines;
     }
 };
@@ -60,9 +60,9 @@ public:
 
 TEST_F(ExportsWithSensor, ExportCyclesOfThreeLeaveTheSeventhResultInTheGrid)
 {
-    window->export_cycles = 3;
-    window->fix_template = true;
-    window->export_template = brisvane_test::data_path("exports/results_template.xlsx");
+    window->settings.export_cycles = 3;
+    window->settings.fix_template = true;
+    window->settings.export_template = brisvane_test::data_path("exports/results_template.xlsx");
     for (int i = 1; i <= 7; ++i) {
         sensor_sim::Result r;
         r.peak = i + 0.5;
@@ -91,10 +91,10 @@ TEST_F(ExportsWithSensor, ExportCyclesOfThreeLeaveTheSeventhResultInTheGrid)
 
 TEST_F(ExportsWithSensorInRealTime, GraphExportWithPdfAfterEachResultLosesNoResultNorSample)
 {
-    window->auto_export_graph = true;
-    window->fix_template_graph = true;
-    window->export_template_graph = brisvane_test::data_path("exports/graph_template.xlsx");
-    window->pdf_create = 1;
+    window->settings.auto_export_graph = true;
+    window->settings.fix_template_graph = true;
+    window->settings.export_template_graph = brisvane_test::data_path("exports/graph_template.xlsx");
+    window->settings.pdf_create = 1;
     // Each PDF takes a while, as LibreOffice's start does, so they are
     // still being made while the next tightenings arrive.
     qputenv("BRISVANE_OFFICE_STAND_IN_DELAY_MS", "500");
@@ -137,7 +137,7 @@ TEST_F(ExportsWithSensor, AnExportCycleWhileTheOperatorsExportWindowIsOpenClears
 {
     // No fixed template: the cycle would show the export window, which the
     // operator already has open.
-    window->export_cycles = 3;
+    window->settings.export_cycles = 3;
     const auto send = [&](int i) {
         sensor_sim::Result r;
         r.peak = i + 0.5;
@@ -164,9 +164,9 @@ TEST_F(ExportsWithSensor, AnExportCycleWhileTheOperatorsExportWindowIsOpenClears
 
 TEST_F(ExportsWithSensor, TheAutomaticGraphExportLeavesTheOperatorsGraphExportWindowAlone)
 {
-    window->auto_export_graph = true;
-    window->fix_template_graph = true;
-    window->export_template_graph = brisvane_test::data_path("exports/graph_template.xlsx");
+    window->settings.auto_export_graph = true;
+    window->settings.fix_template_graph = true;
+    window->settings.export_template_graph = brisvane_test::data_path("exports/graph_template.xlsx");
     window->btnplayClick();
     ASSERT_TRUE(wait_until([&] { return window->recording_started(); }, 30000ms));
     const auto tighten = [&](int i) {

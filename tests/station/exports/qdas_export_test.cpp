@@ -43,7 +43,7 @@ protected:
         window->update_torque_range();
         window->findChild<QLabel *>("xlb_sensor_type")->setText("TT50");
         window->findChild<QLabel *>("xlb_serial")->setText("SN000123");
-        window->qs_path = folder;
+        window->settings.qs_path = folder;
         QDir().mkpath(folder);
         window->btnresultsplayClick();
     }
@@ -92,9 +92,9 @@ protected:
     void select_only(std::initializer_list<int32_t qs_config_t::*> flags)
     {
         for (const QdasCharacteristic &c : qdas_characteristics)
-            window->qs_config.*c.flag = 0;
+            window->settings.qs_config.*c.flag = 0;
         for (auto f : flags)
-            window->qs_config.*f = 1;
+            window->settings.qs_config.*f = 1;
     }
     // Presses the button; the text of the message it shows.
     QString press()
@@ -138,11 +138,11 @@ TEST_F(QdasExport, GoldenFilesForTheSelections)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         for (const QdasCharacteristic &ch : qdas_characteristics)
-            window->qs_config.*ch.flag = c.selected.empty() ? 1 : 0;
+            window->settings.qs_config.*ch.flag = c.selected.empty() ? 1 : 0;
         for (auto f : c.selected)
             if (f)
-                window->qs_config.*f = 1;
-        window->qs_format = c.format;
+                window->settings.qs_config.*f = 1;
+        window->settings.qs_format = c.format;
         ++number;
         const QString name = QString("%1").arg(number, 8, 10, QChar('0'));
         const QString first = name + (c.format == 0 ? ".DFQ" : ".DFD");
@@ -157,8 +157,8 @@ TEST_F(QdasExport, NumberingCountsOnlyTheExportsOwnFiles)
 {
     two_results();
     part_data("P1", "", "", "");
-    window->qs_comment = 0;
-    window->qs_format = 1;
+    window->settings.qs_comment = 0;
+    window->settings.qs_format = 1;
     for (const char *name : {"00000007.DFQ", "00000012.DFD", "00000012.DFX", "Report99.txt", "99999999999.DFQ",
                              "00000050.DFQ.bak"}) {
         QFile f(folder + "/" + name);
@@ -174,7 +174,7 @@ TEST_F(QdasExport, NumberingCountsOnlyTheExportsOwnFiles)
     QFile f(full + "/2147483647.DFQ");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    window->qs_path = full;
+    window->settings.qs_path = full;
     EXPECT_EQ(press(), "Error exporting data!");
     EXPECT_EQ(files(full), QStringList{"2147483647.DFQ"});
 }
@@ -190,7 +190,7 @@ TEST_F(QdasExport, PartNumberMustNameAPlainFolder)
     }
     EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     // Without the sub-folder the part number is not a path and not tested.
-    window->qs_comment = 0;
+    window->settings.qs_comment = 0;
     part_data("A*1", "", "", "");
     EXPECT_EQ(press(), "00000001.DFQ was exported successfully!");
     EXPECT_EQ(files(folder), QStringList{"00000001.DFQ"});
@@ -200,7 +200,7 @@ TEST_F(QdasExport, ControlCharactersCannotBreakARecord)
 {
     two_results();
     select_only({&qs_config_t::max_torque});
-    window->qs_comment = 0;
+    window->settings.qs_comment = 0;
     part_data("P\x0F" "1", "name\x14x", "c\r\nd", "b\x0F" "7");
     ASSERT_EQ(press(), "00000001.DFQ was exported successfully!");
     const QByteArray text = brisvane_test::read_file(folder + "/00000001.DFQ");
@@ -215,7 +215,7 @@ TEST_F(QdasExport, AFolderThatCannotBeMadeIsAnError)
 {
     two_results();
     part_data("P1", "", "", "");
-    window->qs_path = folder + "/missing/deeper";
+    window->settings.qs_path = folder + "/missing/deeper";
     EXPECT_EQ(press(), "Error exporting data!");
 }
 

@@ -52,8 +52,8 @@ TEST(StationClose, CloseDuringTheConnectEndsItAtOnceAndStoresTheSettingsOnce)
     Form1 = &window;
     window.station().set_clock(clock);
     window.heartbeat().start();
-    window.connect_type = ConnectType::usb;
-    window.connect_usb_serial = "SIM000000001";
+    window.settings.connect_type = ConnectType::usb;
+    window.settings.connect_usb_serial = "SIM000000001";
     window.settings_restored = true; // as after start-up
 
     // The operator closes the window while the first probe waits.

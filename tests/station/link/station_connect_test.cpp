@@ -92,7 +92,7 @@ void expect_recording(Station &s, bool on)
 void use_old_firmware(Station &s)
 {
     s.sim->model().firmware = "V3.10.99";
-    s.window->auto_graph = 1;
+    s.window->settings.auto_graph = 1;
 }
 
 // One character of the sensor's list answer (PG00FF or CG00FF) damaged on
@@ -138,27 +138,27 @@ const ConnectCase connect_cases[] = {
          expect_one_entry_lost(s, s.window->link.calib_params, s.sim->model().calib, "CG",
                                "Calibration list from the sensor damaged: 1 of its entries not read");
      }},
-    {"AutoGraphStartsRecording", [](Station &s) { s.window->auto_graph = 1; },
+    {"AutoGraphStartsRecording", [](Station &s) { s.window->settings.auto_graph = 1; },
      [](Station &s) { expect_recording(s, true); }},
-    {"NoAutoGraphLeavesRecordingOff", [](Station &s) { s.window->auto_graph = 0; },
+    {"NoAutoGraphLeavesRecordingOff", [](Station &s) { s.window->settings.auto_graph = 0; },
      [](Station &s) { expect_recording(s, false); }},
-    {"WantedInputsReachTheSensorWhenTransmitted", [](Station &s) { s.window->transmit_digital_in = true; },
+    {"WantedInputsReachTheSensorWhenTransmitted", [](Station &s) { s.window->settings.transmit_digital_in = true; },
      [](Station &s) {
          QTest::mouseClick(form_dio->pn_in[2], Qt::LeftButton);
          ASSERT_TRUE(wait_until([&] { return s.sim->model().live.digital_in == 4; }, 30s));
          EXPECT_GE(s.sim->count_of("IS0004"), 1);
      }},
-    {"WantedInputsStayWhenNotTransmitted", [](Station &s) { s.window->transmit_digital_in = false; },
+    {"WantedInputsStayWhenNotTransmitted", [](Station &s) { s.window->settings.transmit_digital_in = false; },
      [](Station &s) {
          QTest::mouseClick(form_dio->pn_in[2], Qt::LeftButton);
          ASSERT_TRUE(s.polls_on(20));
          EXPECT_EQ(s.sim->count_of("IS"), 0);
      }},
-    {"AngleSensorShowsTheAngleBox", [](Station &s) { s.window->visible_values_main = 0x1F; },
+    {"AngleSensorShowsTheAngleBox", [](Station &s) { s.window->settings.visible_values_main = 0x1F; },
      [](Station &s) { EXPECT_FALSE(s.window->findChild<QGroupBox *>("gb3")->isHidden()); }},
     {"SensorWithoutAngleHidesTheAngleBox",
      [](Station &s) {
-         s.window->visible_values_main = 0x1F;
+         s.window->settings.visible_values_main = 0x1F;
          s.sim->model().calib[4].value = 0;
      },
      [](Station &s) { EXPECT_TRUE(s.window->findChild<QGroupBox *>("gb3")->isHidden()); }},
@@ -184,7 +184,7 @@ const ConnectCase connect_cases[] = {
          EXPECT_GT(s.progress_peak, 0);
          EXPECT_FALSE(form_progress->isVisible());
      }},
-    {"ReconnectEmptiesTheGrid", [](Station &s) { s.window->auto_results = 1; },
+    {"ReconnectEmptiesTheGrid", [](Station &s) { s.window->settings.auto_results = 1; },
      [](Station &s) {
          sensor_sim::Result r;
          r.peak = 12.5;
@@ -197,7 +197,7 @@ const ConnectCase connect_cases[] = {
          EXPECT_EQ(s.window->result_count(), 0);
          EXPECT_TRUE(s.window->results.table.row(0)[1].isEmpty());
      }},
-    {"DisconnectStopsRecordingAndReconnectOffersPlay", [](Station &s) { s.window->auto_graph = 0; },
+    {"DisconnectStopsRecordingAndReconnectOffersPlay", [](Station &s) { s.window->settings.auto_graph = 0; },
      [](Station &s) {
          s.button("btnplay")->click();
          ASSERT_TRUE(s.window->recorder.graph_on);

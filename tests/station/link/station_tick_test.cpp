@@ -43,10 +43,10 @@ TEST_F(StationTick, FootSwitchWithoutCurveAndFailingAutomaticSaveKeepTheLink)
 {
     start_station(on_pty());
     ASSERT_FALSE(HasFatalFailure());
-    window->footswitch_mode = 2; // a press adds the curve to the export set
-    window->auto_graph = 1;
-    window->auto_save_graph = 1;
-    window->auto_save_graph_path = brisvane_test::test_home() + "/no/such/folder";
+    window->settings.footswitch_mode = 2; // a press adds the curve to the export set
+    window->settings.auto_graph = 1;
+    window->settings.auto_save_graph = 1;
+    window->settings.auto_save_graph_path = brisvane_test::test_home() + "/no/such/folder";
     connect_serial();
     ASSERT_FALSE(HasFatalFailure());
 

@@ -83,12 +83,12 @@ struct FirmwareUpdateCycle : ::testing::Test {
         window->heartbeat().start();
         // The operator has entered the service code: level 2, as after the
         // "Extended view" dialog, and kept over every reconnect.
-        window->service_code = hash_access_code("2222");
+        window->settings.service_code = hash_access_code("2222");
         ASSERT_TRUE(window->enter_password("2222", false));
         ASSERT_EQ(window->supervisor, 2);
-        window->auto_graph = 1;
-        window->auto_results = 0;
-        window->connect_usb_serial = "SIM000000001";
+        window->settings.auto_graph = 1;
+        window->settings.auto_results = 0;
+        window->settings.connect_usb_serial = "SIM000000001";
         window->BtnConnectClick();
         ASSERT_TRUE(wait_until([&] { return window->timer1_enabled && !window->link.sequence_running(); }, 60s));
     }
@@ -135,9 +135,9 @@ struct FirmwareUpdateCycle : ::testing::Test {
     // dialog, the main window taking input again.
     void expect_station_given_back()
     {
-        EXPECT_EQ(window->auto_graph, 1);
-        EXPECT_EQ(window->auto_results, 0);
-        EXPECT_EQ(window->connect_usb_serial, "SIM000000001");
+        EXPECT_EQ(window->settings.auto_graph, 1);
+        EXPECT_EQ(window->settings.auto_results, 0);
+        EXPECT_EQ(window->settings.connect_usb_serial, "SIM000000001");
         EXPECT_FALSE(window->auto_errorclear);
         EXPECT_FALSE(form_progress->isVisible());
     }

@@ -163,9 +163,9 @@ TEST_F(LanSearch, SimulatedSensorIsListedAndFillsTheLanFields)
               "127.0.0.1");
     EXPECT_EQ(dialog->ed_port->text(), QString::number(sim.tcp_port()));
     dialog->Button1->click();
-    EXPECT_EQ(window->ip1, 127);
-    EXPECT_EQ(window->ip4, 1);
-    EXPECT_EQ(window->port, sim.tcp_port());
+    EXPECT_EQ(window->settings.ip1, 127);
+    EXPECT_EQ(window->settings.ip4, 1);
+    EXPECT_EQ(window->settings.port, sim.tcp_port());
 }
 
 TEST_F(LanSearch, MalformedAndSpoofedRepliesAreDropped)
@@ -194,7 +194,7 @@ TEST_F(LanSearch, MalformedAndSpoofedRepliesAreDropped)
     ASSERT_EQ(form_ip_sensors()->StringGrid1->rowCount(), 1);
     EXPECT_EQ(form_ip_sensors()->StringGrid1->item(0, 3)->text(), "GOOD00000001");
     form_ip_sensors()->Button2->click();
-    EXPECT_EQ(dialog->ed_port->text(), QString::number(window->port));
+    EXPECT_EQ(dialog->ed_port->text(), QString::number(window->settings.port));
 }
 
 TEST_F(LanSearch, NoAnswerSaysNoSensorWasFound)

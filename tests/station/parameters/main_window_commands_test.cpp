@@ -97,7 +97,7 @@ struct Commands {
     bool connected() const { return window->timer1_enabled && !window->link.sequence_running(); }
     void connect_sensor()
     {
-        window->connect_usb_serial = "*";
+        window->settings.connect_usb_serial = "*";
         window->BtnConnectClick();
         ASSERT_TRUE(wait_until([&] { return connected(); }, 60s));
     }
@@ -109,7 +109,7 @@ struct Commands {
     // The operator types the service code into the PIN dialog and confirms.
     void enter_service_code_when_asked()
     {
-        window->service_code = hash_access_code("2222");
+        window->settings.service_code = hash_access_code("2222");
         QTimer::singleShot(0, form_pin(), [] {
             form_pin()->Edit1->setText("2222");
             form_pin()->Button1Click();
@@ -164,7 +164,7 @@ struct Commands {
     // A recorded curve whose snug point the operator edits.
     void record_curve()
     {
-        window->visible_values_main |= (1 << 18) | (1 << 19);
+        window->settings.visible_values_main |= (1 << 18) | (1 << 19);
         window->show_value_items();
         window->btnplayClick();
         // A start counts once its settling time is over.
@@ -192,10 +192,10 @@ struct Row {
 const Row rows[] = {
     {"File > Settings shows the dialog, then the connection target and the grid's popup commands",
      [](Commands &c) {
-         c.window->connect_type = ConnectType::usb;
-         c.window->connect_usb_serial = "SN0042";
-         c.window->enable_delete = 1;
-         c.window->enable_invalidate = 0;
+         c.window->settings.connect_type = ConnectType::usb;
+         c.window->settings.connect_usb_serial = "SN0042";
+         c.window->settings.enable_delete = 1;
+         c.window->settings.enable_invalidate = 0;
          bool shown = false;
          QTimer::singleShot(0, form_settings(), [&] {
              shown = form_settings()->isVisible();
@@ -209,10 +209,10 @@ const Row rows[] = {
      }},
     {"the SET button does the same for a LAN sensor",
      [](Commands &c) {
-         c.window->connect_type = ConnectType::lan;
-         c.window->ip1 = 10, c.window->ip2 = 0, c.window->ip3 = 0, c.window->ip4 = 5;
-         c.window->port = 10001;
-         c.window->enable_delete = 0;
+         c.window->settings.connect_type = ConnectType::lan;
+         c.window->settings.ip1 = 10, c.window->settings.ip2 = 0, c.window->settings.ip3 = 0, c.window->settings.ip4 = 5;
+         c.window->settings.port = 10001;
+         c.window->settings.enable_delete = 0;
          Commands::close_when_shown(form_settings());
          c.button("btn_set")->click();
          EXPECT_EQ(c.window->status_panel(1)->text(), "LAN (10.0.0.5:10001)");
@@ -252,7 +252,7 @@ const Row rows[] = {
          OpenedUrls opened;
          QDesktopServices::setUrlHandler("file", &opened, "open");
          const QString manual = c.file("Manual_English.pdf", "%PDF");
-         c.window->program_language = "Francais";
+         c.window->settings.program_language = "Francais";
          EXPECT_EQ(c.action("Manual1")->shortcut(), QKeySequence(Qt::Key_F1));
          c.action("Manual1")->trigger();
          QDesktopServices::unsetUrlHandler("file");
@@ -267,7 +267,7 @@ const Row rows[] = {
      }},
     {"WM_AFTER_SHOW connects when automatic connection is on",
      [](Commands &c) {
-         c.window->auto_connect = 1;
+         c.window->settings.auto_connect = 1;
          QCoreApplication::postEvent(c.window.get(), new WindowMessageEvent(WM_AFTER_SHOW));
          EXPECT_TRUE(wait_until([&] { return c.connected(); }, 60s));
      }},
@@ -281,9 +281,9 @@ const Row rows[] = {
          SimBarcodeScanner scanner;
          ASSERT_TRUE(scanner.open());
          ComPortAliases::station().assign(31, scanner.pty.slave_path());
-         c.window->barcode_enable = true;
-         c.window->barcode_port = 31;
-         c.window->bc_parameter = false;
+         c.window->settings.barcode_enable = true;
+         c.window->settings.barcode_port = 31;
+         c.window->settings.bc_parameter = false;
          c.connect_sensor();
          ASSERT_TRUE(c.window->comport_barcode->IsOpen());
          if (!c.window->results_on)
@@ -395,7 +395,7 @@ const Row rows[] = {
              form_settings()->Button1->click();
          });
          c.action("Settings1")->trigger();
-         ASSERT_EQ(c.window->program_language, "DEUTSCH");
+         ASSERT_EQ(c.window->settings.program_language, "DEUTSCH");
          c.file("Manual_English.pdf", "%PDF");
          const QString manual = c.file("Manual_Deutsch.pdf", "%PDF");
          OpenedUrls opened;

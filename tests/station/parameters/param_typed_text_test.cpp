@@ -31,7 +31,7 @@ struct TypedParameterTexts : brisvane_test::StationWithSim {
         if (HasFatalFailure())
             return;
         window->show();
-        window->pin_key = "firm key";
+        window->settings.pin_key = "firm key";
         connect_serial();
         if (HasFatalFailure())
             return;

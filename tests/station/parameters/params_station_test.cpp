@@ -45,10 +45,10 @@ struct ParamsWithSim : brisvane_test::StationWithSim {
         if (HasFatalFailure())
             return;
         window->show();
-        window->pin_key = "firm key";
-        window->service_code = hash_access_code("2222");
-        window->supervisor_code = hash_access_code("3333");
-        window->allow_supervisor_code = 1;
+        window->settings.pin_key = "firm key";
+        window->settings.service_code = hash_access_code("2222");
+        window->settings.supervisor_code = hash_access_code("3333");
+        window->settings.allow_supervisor_code = 1;
     }
     void connect_sensor()
     {
@@ -262,8 +262,8 @@ TEST_F(ParamsWithSim, AScannedCodesParameterFileIsLoaded)
 {
     const QString folder = brisvane_test::test_home() + "/codes";
     QDir().mkpath(folder);
-    window->bc_parameter = true;
-    window->bc_parameter_path = folder;
+    window->settings.bc_parameter = true;
+    window->settings.bc_parameter_path = folder;
     connect_sensor();
     QFile file(folder + "/PART7.kqp");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -286,9 +286,9 @@ TEST_F(ParamsWithSim, ACodeScannedWhileAParameterFileLoadsWaitsItsTurn)
                        .arg(value)
                        .toLatin1());
     }
-    window->bc_parameter = true;
-    window->bc_parameter_path = folder;
-    window->barcode_prefix = "";
+    window->settings.bc_parameter = true;
+    window->settings.bc_parameter_path = folder;
+    window->settings.barcode_prefix = "";
     connect_sensor();
     // Each new part starts with its part number: note whether a file was
     // still being read then.
@@ -349,8 +349,8 @@ TEST_F(ParamsWithSim, ALoadStartedWhileAnotherLoadsIsRefused)
 
 TEST_F(ParamsWithSim, LevelsOpenTheirPagesAndCommands)
 {
-    window->param_password = hash_access_code("1111");
-    window->enable_param_password = 1;
+    window->settings.param_password = hash_access_code("1111");
+    window->settings.enable_param_password = 1;
     connect_sensor();
     const QString pin = window->generate_pin("SIM000000001");
     struct Case {

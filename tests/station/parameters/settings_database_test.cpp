@@ -67,8 +67,8 @@ TEST_F(SettingsDatabaseTest, EntriesOfARunningServerConnect)
     test_connection();
     EXPECT_EQ(message_text(), Messages[513]);
     // The stored settings do not change.
-    EXPECT_EQ(window->results_database_port, 3306);
-    EXPECT_EQ(window->results_database_server, "localhost");
+    EXPECT_EQ(window->settings.results_database_port, 3306);
+    EXPECT_EQ(window->settings.results_database_server, "localhost");
 }
 
 TEST_F(SettingsDatabaseTest, ClosedPortFails)

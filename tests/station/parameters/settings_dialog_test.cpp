@@ -194,9 +194,9 @@ TEST_F(SettingsDialog, BadEntryNamesItsFieldFocusesItAndCommitsNothing)
         EXPECT_TRUE(message_text().startsWith(Messages[10] + "\n" + c.message_part)) << message_text().toStdString();
         EXPECT_TRUE(dialog->AdvPageControl1->currentWidget()->isAncestorOf(bad));
         EXPECT_EQ(dialog->focusWidget(), bad);
-        EXPECT_EQ(window->auto_graph, 0);
-        EXPECT_EQ(window->results_database_name, "results_db");
-        EXPECT_TRUE(window->ivrel);
+        EXPECT_EQ(window->settings.auto_graph, 0);
+        EXPECT_EQ(window->settings.results_database_name, "results_db");
+        EXPECT_TRUE(window->settings.ivrel);
         EXPECT_EQ(settings_part(settings_file_bytes()), settings_part(file));
         dialog->message_box()->close();
         dialog->Button2->click();
@@ -214,8 +214,8 @@ TEST_F(SettingsDialog, WithUsbSelectedTheLanEntriesAreNeitherCheckedNorStored)
     dialog->ed_port->setText("text");
     dialog->Button1->click();
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(window->ip1, 10);
-    EXPECT_EQ(window->port, 4001);
+    EXPECT_EQ(window->settings.ip1, 10);
+    EXPECT_EQ(window->settings.port, 4001);
 }
 
 TEST_F(SettingsDialog, VisibleItemLimitsDisableTheUncheckedItems)
@@ -241,8 +241,8 @@ TEST_F(SettingsDialog, VisibleItemLimitsDisableTheUncheckedItems)
     EXPECT_EQ(enabled_items(dialog->CheckListBox1).size(), dialog->CheckListBox1->count());
     dialog->CheckListBox1->item(20)->setCheckState(Qt::Checked);
     dialog->Button1->click();
-    EXPECT_EQ(window->visible_values_main, 0x1B | (1 << 20));
-    EXPECT_EQ(window->visible_values_values, 127 | (1 << 10) | (1 << 11));
+    EXPECT_EQ(window->settings.visible_values_main, 0x1B | (1 << 20));
+    EXPECT_EQ(window->settings.visible_values_values, 127 | (1 << 10) | (1 << 11));
 }
 
 TEST_F(SettingsDialog, ChangedControlsAreStoredInTheirFieldsForms)
@@ -267,30 +267,30 @@ TEST_F(SettingsDialog, ChangedControlsAreStoredInTheirFieldsForms)
         control<QCheckBox>("cb_disable_set")->setChecked(false);
         dialog->Button1->click();
     });
-    EXPECT_EQ(window->connect_type, ConnectType::usb);
-    EXPECT_EQ(window->connect_usb_serial, "*");
+    EXPECT_EQ(window->settings.connect_type, ConnectType::usb);
+    EXPECT_EQ(window->settings.connect_usb_serial, "*");
     EXPECT_EQ(window->status_panel(1)->text(), "USB (*)");
-    EXPECT_EQ(window->export_cycles, 0);
-    EXPECT_EQ(window->barcode_port, 7);
-    EXPECT_EQ(window->angle_port, 0);
-    EXPECT_EQ(window->date_time_format, "YYYY-MM-DD");
-    EXPECT_EQ(window->footswitch, "-");
-    EXPECT_EQ(window->ivrel_wait, 25);
-    EXPECT_EQ(window->tab_after_scan, 0);
+    EXPECT_EQ(window->settings.export_cycles, 0);
+    EXPECT_EQ(window->settings.barcode_port, 7);
+    EXPECT_EQ(window->settings.angle_port, 0);
+    EXPECT_EQ(window->settings.date_time_format, "YYYY-MM-DD");
+    EXPECT_EQ(window->settings.footswitch, "-");
+    EXPECT_EQ(window->settings.ivrel_wait, 25);
+    EXPECT_EQ(window->settings.tab_after_scan, 0);
     // The typed password is kept as a hash of it, which the access check takes.
-    EXPECT_TRUE(access_code_matches(window->param_password, "secret"));
-    EXPECT_FALSE(window->param_password.contains("secret"));
-    EXPECT_EQ(window->results_database_port, 0xCEA);
-    EXPECT_TRUE(window->results_visible[0]);
-    EXPECT_EQ(window->visible_torque_units, 15 | 0x80);
-    EXPECT_EQ(window->auto_graph, 1);
-    EXPECT_EQ(window->disable_set_button, 0);
+    EXPECT_TRUE(access_code_matches(window->settings.param_password, "secret"));
+    EXPECT_FALSE(window->settings.param_password.contains("secret"));
+    EXPECT_EQ(window->settings.results_database_port, 0xCEA);
+    EXPECT_TRUE(window->settings.results_visible[0]);
+    EXPECT_EQ(window->settings.visible_torque_units, 15 | 0x80);
+    EXPECT_EQ(window->settings.auto_graph, 1);
+    EXPECT_EQ(window->settings.disable_set_button, 0);
     // Untouched fields keep their values, the LAN address too (USB chosen).
-    EXPECT_EQ(window->ip4, 42);
-    EXPECT_EQ(window->footswitch_mode, 2);
+    EXPECT_EQ(window->settings.ip4, 42);
+    EXPECT_EQ(window->settings.footswitch_mode, 2);
     const IniFile ini(settings_file_path());
     EXPECT_EQ(ini.read_integer("barcode", "port", 0), 7);
-    EXPECT_EQ(ini.read_string("options", "param_password", {}), window->param_password);
+    EXPECT_EQ(ini.read_string("options", "param_password", {}), window->settings.param_password);
     // The new password opens its level at once, without a restart.
     ASSERT_TRUE(window->enter_password("secret", false));
     EXPECT_EQ(window->supervisor, 1);
@@ -319,7 +319,7 @@ TEST_F(SettingsDialog, PasswordEntryStartsEmptyAndOnlyATypedOrRemovedPasswordRep
             dialog->ed_password->setText("old");
             dialog->Button1->click();
         });
-        ASSERT_TRUE(access_code_matches(window->param_password, "old"));
+        ASSERT_TRUE(access_code_matches(window->settings.param_password, "old"));
         QString shown = "?";
         run_settings_command([&] {
             shown = dialog->ed_password->text();
@@ -333,10 +333,10 @@ TEST_F(SettingsDialog, PasswordEntryStartsEmptyAndOnlyATypedOrRemovedPasswordRep
         });
         EXPECT_EQ(shown, ""); // never the stored hash
         if (*c.opens) {
-            EXPECT_TRUE(access_code_matches(window->param_password, c.opens));
+            EXPECT_TRUE(access_code_matches(window->settings.param_password, c.opens));
             EXPECT_TRUE(window->enter_password(c.opens, false));
         } else {
-            EXPECT_TRUE(window->param_password.isEmpty());
+            EXPECT_TRUE(window->settings.param_password.isEmpty());
         }
         TearDown();
     }
@@ -354,8 +354,8 @@ TEST_F(SettingsDialog, RestoringTheMinimisedDialogKeepsWhatTheOperatorChanged)
         EXPECT_EQ(dialog->ed_results_database_name->text(), "typed");
         dialog->Button1->click();
     });
-    EXPECT_EQ(window->auto_graph, 1);
-    EXPECT_EQ(window->results_database_name, "typed");
+    EXPECT_EQ(window->settings.auto_graph, 1);
+    EXPECT_EQ(window->settings.results_database_name, "typed");
     // The next opening shows the fields again.
     run_settings_command([&] {
         EXPECT_TRUE(control<QCheckBox>("cb_auto_graph")->isChecked());
@@ -383,8 +383,8 @@ TEST_F(SettingsDialog, GreyedOutIvrelPortIsNotCheckedWithUsbChosen)
         if (dialog->isVisible())
             dialog->Button2->click();
     });
-    EXPECT_EQ(window->ivrel_connection, 0);
-    EXPECT_EQ(window->ivrel_in_port, 9004);
+    EXPECT_EQ(window->settings.ivrel_connection, 0);
+    EXPECT_EQ(window->settings.ivrel_in_port, 9004);
     // With Ethernet chosen the same entry is refused.
     run_settings_command([&] {
         dialog->rg_ivrel_connection->items()[1]->click();
@@ -431,10 +431,10 @@ TEST_F(SettingsDialog, KeptValuesNoListItemStandsForShowAsNotPresentAndOkKeepsTh
         EXPECT_EQ(second[i].current, expected[i]);
         EXPECT_EQ(second[i].count, first[i].count); // offered once, not once more each showing
     }
-    EXPECT_EQ(window->barcode_port, 150);
-    EXPECT_EQ(window->export_cycles, 300);
-    EXPECT_EQ(window->ivrel_wait, 80);
-    EXPECT_EQ(window->footswitch_kb_item, 40);
+    EXPECT_EQ(window->settings.barcode_port, 150);
+    EXPECT_EQ(window->settings.export_cycles, 300);
+    EXPECT_EQ(window->settings.ivrel_wait, 80);
+    EXPECT_EQ(window->settings.footswitch_kb_item, 40);
 }
 
 TEST_F(SettingsDialog, TheAttachedSensorIsListedAndChosenBySerial)
@@ -452,7 +452,7 @@ TEST_F(SettingsDialog, TheAttachedSensorIsListedAndChosenBySerial)
     dialog->xcombobox_usb->setCurrentIndex(0);
     dialog->xcombobox_usb->setCurrentIndex(1);
     dialog->Button1->click();
-    EXPECT_EQ(window->connect_usb_serial, "SIM000000001");
+    EXPECT_EQ(window->settings.connect_usb_serial, "SIM000000001");
 }
 
 TEST_F(SettingsDialog, LanguageListOffersTheLanguageFilesInUpperCase)
@@ -472,7 +472,7 @@ TEST_F(SettingsDialog, LanguageListOffersTheLanguageFilesInUpperCase)
     EXPECT_EQ(list->currentIndex(), -1);
     dialog->xcb_language->setCurrentIndex(list->findText("DEUTSCH"));
     dialog->Button1->click();
-    EXPECT_EQ(window->program_language, "DEUTSCH");
+    EXPECT_EQ(window->settings.program_language, "DEUTSCH");
 }
 
 TEST_F(SettingsDialog, PortListsNameADeviceAttachedSinceTheDialogLastShowed)
@@ -557,7 +557,7 @@ TEST_F(SettingsDialog, MidiDevicesAreListedOnlyWhenTheFootSwitchListNeedsThem)
         EXPECT_TRUE(shown.contains("Second Pedal"));
         EXPECT_TRUE(shown.contains("Pedal USB MIDI"));
         EXPECT_EQ(current, c.current);
-        EXPECT_EQ(window->footswitch, c.stored); // OK keeps the choice
+        EXPECT_EQ(window->settings.footswitch, c.stored); // OK keeps the choice
         TearDown();
     }
 }

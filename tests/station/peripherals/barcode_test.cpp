@@ -279,12 +279,12 @@ struct ScannerWindow : ::testing::Test {
         ComPortAliases::station().assign(5, scanner.pty.slave_path());
         partno = window.findChild<QLineEdit *>("ed_result_partno");
         ASSERT_NE(partno, nullptr);
-        window.barcode_enable = true;
-        window.barcode_port = 5;
-        window.barcode_prefix = "P-";
-        window.bc_parameter = false;
-        window.use_cpk = true;
-        window.tab_after_scan = 1;
+        window.settings.barcode_enable = true;
+        window.settings.barcode_port = 5;
+        window.settings.barcode_prefix = "P-";
+        window.settings.bc_parameter = false;
+        window.settings.use_cpk = true;
+        window.settings.tab_after_scan = 1;
     }
 };
 
@@ -304,7 +304,7 @@ TEST_F(ScannerWindow, ConnectEmptiesCodesAndPartData)
 {
     window.scan_code = window.cpk_scan_code = "old";
     partno->setText("old");
-    window.barcode_enable = false;
+    window.settings.barcode_enable = false;
     window.peripherals_connecting();
     EXPECT_TRUE(window.scan_code.isEmpty());
     EXPECT_TRUE(window.cpk_scan_code.isEmpty());
@@ -314,7 +314,7 @@ TEST_F(ScannerWindow, ConnectEmptiesCodesAndPartData)
 
 TEST_F(ScannerWindow, MissingPortStopsRecordingShowsTheMessageAndTheConnectGoesOn)
 {
-    window.barcode_port = 94;
+    window.settings.barcode_port = 94;
     window.btnplayClick();
     ASSERT_FALSE(window.ui.btnplay->isEnabled());
     window.peripherals_connecting();
@@ -329,8 +329,8 @@ TEST_F(ScannerWindow, ParameterFileIsRequestedAndTheWaitHasALimit)
     QFile f(folder + "/4711.kqp");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    window.bc_parameter = true;
-    window.bc_parameter_path = folder;
+    window.settings.bc_parameter = true;
+    window.settings.bc_parameter_path = folder;
     window.parameter_file_limit = 200ms;
     window.Timer3->stop(); // a reader that never comes
     window.heartbeat().start(); // the tick ends the wait
@@ -347,8 +347,8 @@ TEST_F(ScannerWindow, TheScanDialogAsksForcedDataAndAScannedCodeFillsIt)
 {
     Form1 = &window;
     create_station_windows();
-    window.force_scan_batch = true;
-    window.force_scan_comment = true;
+    window.settings.force_scan_batch = true;
+    window.settings.force_scan_comment = true;
     window.peripherals_connecting();
     window.forced_scans();
     ASSERT_TRUE(Form_scan->isVisible());

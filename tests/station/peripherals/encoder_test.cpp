@@ -146,8 +146,8 @@ struct EncoderAtConnect : ::testing::Test {
     {
         ASSERT_TRUE(encoder.open());
         ComPortAliases::station().assign(7, encoder.pty.slave_path());
-        window.external_angle = true;
-        window.angle_port = 7;
+        window.settings.external_angle = true;
+        window.settings.angle_port = 7;
         // The link is up and its connect sequence has finished.
         window.timer1_enabled = true;
         window.link.get_params_request = false;
@@ -217,7 +217,7 @@ TEST_F(EncoderAtConnect, WaitsForTheConnectSequenceWithoutHoldingTheConnect)
 TEST_F(EncoderAtConnect, PortMissingShowsTheMessageAndTheConnectGoesOn)
 {
     window.calib_params[4].Value = 0;
-    window.angle_port = 96;
+    window.settings.angle_port = 96;
     window.peripherals_link_up();
     EXPECT_FALSE(window.comport_angle->IsOpen());
     // Told after the step that found it (the connect may run inside the tick).

@@ -144,7 +144,7 @@ TEST_F(FootSwitchStation, MidiDeviceNotFoundIsToldAndTheConnectGoesOn)
 TEST(FootSwitchWindow, MidiDeviceNotFoundShowsItsBox)
 {
     TForm1 window;
-    window.footswitch = "No Such Pedal";
+    window.settings.footswitch = "No Such Pedal";
     window.peripherals_link_up();
     EXPECT_FALSE(window.MidiInput1->is_open());
     ASSERT_TRUE(wait_until([&] { return window.findChild<QWidget *>("footswitch_not_found") != nullptr; }, 30s));

@@ -331,10 +331,10 @@ struct IvrelWindow : ::testing::Test {
 
     void SetUp() override
     {
-        window.ivrel = true;
-        window.ivrel_connection = 1;
-        window.ivrel_type = 1;
-        window.ivrel_in_port = 0;
+        window.settings.ivrel = true;
+        window.settings.ivrel_connection = 1;
+        window.settings.ivrel_type = 1;
+        window.settings.ivrel_in_port = 0;
     }
 };
 
@@ -348,8 +348,8 @@ TEST_F(IvrelWindow, ThePartNumberOfATelegramGoesIntoItsEdit)
 
 TEST_F(IvrelWindow, PortMissingStopsRecordingAndShowsTheMessage)
 {
-    window.ivrel_connection = 0;
-    window.ivrel_port = 95;
+    window.settings.ivrel_connection = 0;
+    window.settings.ivrel_port = 95;
     window.btnplayClick();
     ASSERT_FALSE(window.ui.btnplay->isEnabled());
     window.peripherals_connecting();

@@ -40,14 +40,14 @@ TEST_F(PeripheralsStation, ConnectOpensThePeripheralsAndDisconnectClosesThem)
     ComPortAliases::station().assign(32, encoder.pty.slave_path());
     ComPortAliases::station().assign(33, controller.pty.slave_path());
 
-    window->barcode_enable = true;
-    window->barcode_port = 31;
-    window->bc_parameter = false;
-    window->external_angle = true;
-    window->angle_port = 32;
-    window->ivrel = true;
-    window->ivrel_connection = 0;
-    window->ivrel_port = 33;
+    window->settings.barcode_enable = true;
+    window->settings.barcode_port = 31;
+    window->settings.bc_parameter = false;
+    window->settings.external_angle = true;
+    window->settings.angle_port = 32;
+    window->settings.ivrel = true;
+    window->settings.ivrel_connection = 0;
+    window->settings.ivrel_port = 33;
 
     window->BtnConnectClick();
     // Scanner and tool controller open before the link.
@@ -83,9 +83,9 @@ TEST_F(PeripheralsStation, EncoderAngleMovesTheRecordedCurve)
     ComPortAliases::station().assign(32, encoder.pty.slave_path());
 
     choose_serial();
-    window->external_angle = true;
-    window->angle_port = 32;
-    window->auto_graph = 1;
+    window->settings.external_angle = true;
+    window->settings.angle_port = 32;
+    window->settings.auto_graph = 1;
     window->findChild<QPushButton *>("BtnConnect")->click();
     ASSERT_TRUE(wait_until([&] { return window->comport_angle->IsOpen(); }, 60s));
     ASSERT_TRUE(wait_until([&] { return window->recording_started(); }, 30s));

@@ -38,8 +38,8 @@ struct ResultsFromTheSensor : brisvane_test::StationWithSim {
         start_station();
         if (HasFatalFailure())
             return;
-        window->auto_save_results = 1;
-        window->auto_save_results_path = folder;
+        window->settings.auto_save_results = 1;
+        window->settings.auto_save_results_path = folder;
         connect_serial();
         if (HasFatalFailure())
             return;

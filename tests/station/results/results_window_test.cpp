@@ -82,7 +82,7 @@ protected:
         Form1 = window.get();
         window->long_term_file = LongTermResultFile(folder + "/results");
         window->results_now = [this] { return now; };
-        window->auto_save_results_path = folder;
+        window->settings.auto_save_results_path = folder;
         window->calib_params[5].implemented = true;
         window->calib_params[5].Value = 20;
         window->calib_params[6].implemented = true;
@@ -157,8 +157,8 @@ TEST_F(ResultsWindow, PageHasItsControlsAndHeader)
     // The grid sits above the part-data edits.
     EXPECT_LT(grid->mapTo(window.get(), QPoint(0, 0)).y(), edit("ed_result_partno")->mapTo(window.get(), QPoint(0, 0)).y());
 
-    window->results_visible[5] = false;
-    window->enable_delete = 0;
+    window->settings.results_visible[5] = false;
+    window->settings.enable_delete = 0;
     window->set_stringgrid_header();
     EXPECT_TRUE(grid->isColumnHidden(5));
     EXPECT_FALSE(grid->isColumnHidden(6));
@@ -243,20 +243,20 @@ TEST_F(ResultsWindow, EveryResultReachesTheDailyFileAndTheHandOffsInOrder)
     create_station_windows();
     const QString exports = folder + "/exports";
     QDir().mkpath(exports);
-    window->auto_save_results = 1;
-    window->results_database = true;
-    window->auto_export_graph = true;
-    window->fix_template_graph = true;
-    window->export_template_graph = brisvane_test::data_path("exports/graph_template.xlsx");
-    window->export_cycles = 2;
-    window->fix_template = true;
-    window->export_template = brisvane_test::data_path("exports/results_template.xlsx");
-    window->bc_excel_path = exports;
-    window->use_cpk = true;
+    window->settings.auto_save_results = 1;
+    window->settings.results_database = true;
+    window->settings.auto_export_graph = true;
+    window->settings.fix_template_graph = true;
+    window->settings.export_template_graph = brisvane_test::data_path("exports/graph_template.xlsx");
+    window->settings.export_cycles = 2;
+    window->settings.fix_template = true;
+    window->settings.export_template = brisvane_test::data_path("exports/results_template.xlsx");
+    window->settings.bc_excel_path = exports;
+    window->settings.use_cpk = true;
     window->cpk_scan_code = "4711";
     // No database answers here: each row waits in the writer's queue.
-    window->results_database_server = "127.0.0.1";
-    window->results_database_port = 1;
+    window->settings.results_database_server = "127.0.0.1";
+    window->settings.results_database_port = 1;
     window->database_writer->retry_interval = 1h;
     window->curve_chart.series(1).add(10, 1.5); // a curve on the chart for the graph export
     window->curve_chart.series(2).add(0.01, 1.5);
@@ -292,7 +292,7 @@ TEST_F(ResultsWindow, EveryResultReachesTheDailyFileAndTheHandOffsInOrder)
 
 TEST_F(ResultsWindow, WithoutAnExportTheCycleThrowsNothingAway)
 {
-    window->export_cycles = 2;
+    window->settings.export_cycles = 2;
     window->btnresultsplayClick();
     for (int i = 1; i <= 3; ++i)
         receive(frame_with_peak(i));
@@ -304,8 +304,8 @@ TEST_F(ResultsWindow, DialogOfAHandOffLeavesTheReceiveStepRunning)
     // Automatic graph export without a fixed template: the export dialog
     // opens after each result and waits for the operator.
     create_station_windows();
-    window->auto_export_graph = true;
-    window->auto_save_results = 1;
+    window->settings.auto_export_graph = true;
+    window->settings.auto_save_results = 1;
     window->curve_chart.series(1).add(10, 1.5);
     window->btnresultsplayClick();
     int dialogs = 0;
@@ -364,7 +364,7 @@ TEST_F(ResultsWindow, NewResultLeavesTheOperatorsSelectionAlone)
 
 TEST_F(ResultsWindow, DeleteAndInvalidateSelectionsRewriteTheLongTermFile)
 {
-    window->use_cpk = true;
+    window->settings.use_cpk = true;
     window->cpk_scan_code = "4711";
     window->btnresultsplayClick();
     for (int i = 1; i <= 8; ++i)
@@ -400,7 +400,7 @@ TEST_F(ResultsWindow, DeleteAndInvalidateSelectionsRewriteTheLongTermFile)
 
 TEST_F(ResultsWindow, StoredResultsComeBackIdenticalAfterARestart)
 {
-    window->use_cpk = true;
+    window->settings.use_cpk = true;
     window->cpk_scan_code = "4711";
     edit("ed_result_partno")->setText("4711");
     window->btnresultsplayClick();
@@ -413,10 +413,10 @@ TEST_F(ResultsWindow, StoredResultsComeBackIdenticalAfterARestart)
         before.push_back(window->results.table.row(r));
 
     make_window();
-    window->use_cpk = true;
+    window->settings.use_cpk = true;
     window->cpk_scan_code = "4711";
     edit("ed_result_partno")->setText("4711");
-    window->auto_save_results = 1;
+    window->settings.auto_save_results = 1;
     window->restore_result_datasets();
     ASSERT_EQ(window->result_count(), 4);
     for (int r = 0; r < 4; ++r)
@@ -433,7 +433,7 @@ TEST_F(ResultsWindow, AResultsFolderThatCannotBeMadeIsTold)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     window->long_term_file = LongTermResultFile(folder + "/blocked/results");
-    window->use_cpk = true;
+    window->settings.use_cpk = true;
     window->cpk_scan_code = "4711";
     window->btnresultsplayClick();
     receive(frame_with_peak(1));
@@ -445,7 +445,7 @@ TEST_F(ResultsWindow, AResultsFolderThatCannotBeMadeIsTold)
 
 TEST_F(ResultsWindow, ClearAsksAndDeletesTheLongTermFileOnlyOnYes)
 {
-    window->use_cpk = true;
+    window->settings.use_cpk = true;
     window->cpk_scan_code = "4711";
     window->btnresultsplayClick();
     receive(frame_with_peak(1));
@@ -472,7 +472,7 @@ TEST_F(ResultsWindow, ClearAsksAndDeletesTheLongTermFileOnlyOnYes)
 
 TEST_F(ResultsWindow, FullGridRefusesTheResultWithAMessageButKeepsItInTheFile)
 {
-    window->auto_save_results = 1;
+    window->settings.auto_save_results = 1;
     window->btnresultsplayClick();
     ResultRow row;
     row[0] = "x";
@@ -487,8 +487,8 @@ TEST_F(ResultsWindow, FullGridRefusesTheResultWithAMessageButKeepsItInTheFile)
 
 TEST_F(ResultsWindow, DailyFileFailureIsToldOnceAndRetried)
 {
-    window->auto_save_results = 1;
-    window->auto_save_results_path = folder + "/missing";
+    window->settings.auto_save_results = 1;
+    window->settings.auto_save_results_path = folder + "/missing";
     receive(frame_with_peak(1));
     receive(frame_with_peak(2));
     EXPECT_EQ(window->findChildren<QMessageBox *>("result_file_message").size(), 1);
@@ -515,8 +515,8 @@ TEST_F(ResultsWindow, ScanCodeLabelFollowsPartNumberAndComment)
 
     // The label is the record's scan code and, when so configured, the
     // prefix of the daily file; one that is no plain file name writes none.
-    window->auto_save_results = 1;
-    window->start_result_with_scancode = 1;
+    window->settings.auto_save_results = 1;
+    window->settings.start_result_with_scancode = 1;
     edit("ed_result_partno")->setText("4711");
     receive(frame_with_peak(1));
     EXPECT_EQ(window->database_results.scancode, "4711");
@@ -558,11 +558,11 @@ TEST_F(ResultsWindow, RowsPaintByResultCodeAndSelection)
 TEST_F(ResultsWindow, ToolControllerResultsGoIntoTheResultsRows)
 {
     SimToolController controller;
-    window->ivrel = true;
-    window->ivrel_wait = 10;
-    window->ivrel_connection = 1;
-    window->ivrel_type = 0;
-    window->ivrel_in_port = 0; // any free port
+    window->settings.ivrel = true;
+    window->settings.ivrel_wait = 10;
+    window->settings.ivrel_connection = 1;
+    window->settings.ivrel_type = 0;
+    window->settings.ivrel_in_port = 0; // any free port
     window->peripherals_connecting();
     ASSERT_TRUE(window->ivrel_in_socket->is_open());
     const quint16 port = window->ivrel_in_socket->local_port();
@@ -590,7 +590,7 @@ TEST_F(ResultsWindow, ToolControllerResultsGoIntoTheResultsRows)
 
 TEST_F(ResultsWindow, NewScanCodeEmptiesTheGridAndReloadsItsLongTermResults)
 {
-    window->use_cpk = true;
+    window->settings.use_cpk = true;
     window->cpk_scan_code = "4711";
     window->btnresultsplayClick();
     for (int i = 1; i <= 3; ++i)
@@ -601,7 +601,7 @@ TEST_F(ResultsWindow, NewScanCodeEmptiesTheGridAndReloadsItsLongTermResults)
 
     // The scanner reports the part code again: the grid empties and takes
     // that code's long-term results.
-    window->bc_parameter = false;
+    window->settings.bc_parameter = false;
     window->comport_barcodeReceiveCallBack("4711\r");
     EXPECT_EQ(window->cpk_scan_code, "4711");
     ASSERT_EQ(window->result_count(), 3);

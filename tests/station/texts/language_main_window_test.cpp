@@ -137,7 +137,7 @@ TEST_F(LanguageMainWindow, WindowsBuiltOnFirstUseTakeTheLoadedLanguage)
     EXPECT_FALSE(built("form_pin"));
     EXPECT_FALSE(built("form_progress"));
     EXPECT_TRUE(built("form_values")); // placed (and perhaps shown) by the settings file
-    window->program_language = "Late";
+    window->settings.program_language = "Late";
     window->loadlanguage("Late");
     EXPECT_EQ(window->findChild<QPushButton *>("BtnConnect")->text(), "Verbinden");
     EXPECT_TRUE(visible_messages().isEmpty()) << "the load stopped at a window not built yet";

@@ -51,7 +51,7 @@ TEST_F(StationWithSim, SerialConnectProbesOnceAndIdentifiesTheSensor)
     sensor_sim::SimOptions o;
     o.pty = true;
     start(o);
-    window->connect_usb_serial = "SIM000000001";
+    window->settings.connect_usb_serial = "SIM000000001";
     window->BtnConnectClick();
     ASSERT_TRUE(wait_until([&] { return window->timer1_enabled; }, 60000ms)) << "the link is up";
     EXPECT_FALSE(window->findChild<QPushButton *>("BtnConnect")->isEnabled());
@@ -188,7 +188,7 @@ TEST_F(StationWithSim, SensorNotAttachedIsNotPossibleAtOnce)
     sensor_sim::SimOptions o;
     o.pty = true;
     start(o);
-    window->connect_usb_serial = "NOT-ATTACHED";
+    window->settings.connect_usb_serial = "NOT-ATTACHED";
     window->BtnConnectClick();
     EXPECT_FALSE(window->station().connecting()) << "nothing to wait for";
     ASSERT_TRUE(wait_until([&] { return window->connect_failed_messages_shown() == 1; }, 30000ms));
@@ -229,11 +229,11 @@ TEST_F(StationWithSim, LanConnectSendsStreamSetUpThenIdentifiesAndTakesUdpResult
     o.tcp_port = 0;
     o.results = sensor_sim::StreamRoute::udp;
     start(o);
-    window->connect_type = ConnectType::lan;
-    window->ip1 = 127, window->ip2 = 0, window->ip3 = 0, window->ip4 = 1;
-    window->port = sim->tcp_port();
-    window->connect_lan_results = 1;
-    window->connect_results_port = free_udp_port();
+    window->settings.connect_type = ConnectType::lan;
+    window->settings.ip1 = 127, window->settings.ip2 = 0, window->settings.ip3 = 0, window->settings.ip4 = 1;
+    window->settings.port = sim->tcp_port();
+    window->settings.connect_lan_results = 1;
+    window->settings.connect_results_port = free_udp_port();
     window->BtnConnectClick();
     ASSERT_TRUE(wait_until([&] { return window->timer1_enabled; }, 60000ms));
     EXPECT_TRUE(window->resultsocket->is_open());
@@ -241,8 +241,8 @@ TEST_F(StationWithSim, LanConnectSendsStreamSetUpThenIdentifiesAndTakesUdpResult
     ASSERT_TRUE(wait_until([&] { return identified(); }, 60000ms));
     const QList<QByteArray> &frames = sim->received();
     ASSERT_GE(frames.size(), 2);
-    EXPECT_EQ(frames[0], "\x01SP" + QByteArray::number(window->connect_graph_port, 16).toUpper().rightJustified(4, '0') +
-                             QByteArray::number(window->connect_results_port, 16).toUpper().rightJustified(4, '0') + "\x04");
+    EXPECT_EQ(frames[0], "\x01SP" + QByteArray::number(window->settings.connect_graph_port, 16).toUpper().rightJustified(4, '0') +
+                             QByteArray::number(window->settings.connect_results_port, 16).toUpper().rightJustified(4, '0') + "\x04");
     EXPECT_TRUE(frames[1].startsWith("\x02WG"));
 
     // A result over UDP reaches the results buffer and the tick splits it.
@@ -262,9 +262,9 @@ TEST_F(StationWithSim, LanConnectRefusedIsNotPossible)
     start(o);
     const quint16 dead_port = sim->tcp_port();
     sim->drop_line(); // nothing listens any more
-    window->connect_type = ConnectType::lan;
-    window->ip1 = 127, window->ip2 = 0, window->ip3 = 0, window->ip4 = 1;
-    window->port = dead_port;
+    window->settings.connect_type = ConnectType::lan;
+    window->settings.ip1 = 127, window->settings.ip2 = 0, window->settings.ip3 = 0, window->settings.ip4 = 1;
+    window->settings.port = dead_port;
     window->BtnConnectClick();
     ASSERT_TRUE(wait_until([&] { return window->connect_failed_messages_shown() == 1; }, 30000ms));
     EXPECT_FALSE(window->timer1_enabled);

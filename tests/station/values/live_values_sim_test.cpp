@@ -35,7 +35,7 @@ struct LiveValuesWithSim : brisvane_test::StationWithSim {
         const QString folder = brisvane_test::test_home() + "/" + name;
         QDir().mkpath(folder);
         ::chmod(QFile::encodeName(folder).constData(), 0700);
-        window->dataexchange_path = folder;
+        window->settings.dataexchange_path = folder;
         return folder;
     }
     // The receiving program that registers through the folder and prints.
@@ -164,8 +164,8 @@ TEST_F(LiveValuesWithSim, RecordingKeysStartAndABareKeyStops)
 {
     start(pty_options());
     const QString folder = exchange_folder("exchange-recording");
-    window->auto_graph = 0;
-    window->auto_results = 0;
+    window->settings.auto_graph = 0;
+    window->settings.auto_results = 0;
     connect_serial();
     struct Case {
         const char *key;

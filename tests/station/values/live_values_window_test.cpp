@@ -103,7 +103,7 @@ TEST_F(LiveValuesWindow, StatusRecordWritesLabelsInTheSelectedUnit)
     window->parse_results_cmd(status_frame("12.5", "0000"));
     EXPECT_EQ(label("xLabel1"), "12.500 Nm");
     window->findChild<QPushButton *>("btnPhysUnit1")->click();
-    EXPECT_EQ(window->unit_selected, 1);
+    EXPECT_EQ(window->settings.unit_selected, 1);
     window->parse_results_cmd(status_frame("12.5", "0000"));
     EXPECT_EQ(label("xLabel1"), "12500 mNm");
     window->SelectUnit(3);
@@ -127,15 +127,15 @@ TEST_F(LiveValuesWindow, LowErrorOpensTheDialogWithoutStoppingInputAndOkRequests
 
 TEST_F(LiveValuesWindow, DisplayMessageGoesOutOnlyOnLan)
 {
-    window->connect_type = ConnectType::usb;
+    window->settings.connect_type = ConnectType::usb;
     window->link.transmitter.disp_command.clear();
     window->parse_results_cmd(status_frame("1", "0000"));
     EXPECT_TRUE(window->link.transmitter.disp_command.isEmpty());
-    window->connect_type = ConnectType::lan;
+    window->settings.connect_type = ConnectType::lan;
     window->parse_results_cmd(status_frame("1", "0000"));
     EXPECT_TRUE(window->link.transmitter.disp_command.startsWith("\x05S1.000 Nm\t"));
     EXPECT_TRUE(window->link.transmitter.disp_command.endsWith("\t\x07"));
-    window->connect_type = ConnectType::usb;
+    window->settings.connect_type = ConnectType::usb;
 }
 
 TEST_F(LiveValuesWindow, ParameterRequestsFromOtherProgramsObeyLimitsAndAccess)
@@ -150,14 +150,14 @@ TEST_F(LiveValuesWindow, ParameterRequestsFromOtherProgramsObeyLimitsAndAccess)
     EXPECT_EQ(p.Value, 1500);
     target.request_parameter(3, 2001);
     EXPECT_EQ(p.Value, 1500);
-    window->enable_param_password = 1;
+    window->settings.enable_param_password = 1;
     window->supervisor = 0;
     target.request_parameter(3, 100);
     EXPECT_EQ(p.Value, 1500);
     window->supervisor = 1;
     target.request_parameter(3, 100);
     EXPECT_EQ(p.Value, 100);
-    window->enable_param_password = 0;
+    window->settings.enable_param_password = 0;
     p.implemented = false;
     target.request_parameter(3, 5);
     EXPECT_EQ(p.Value, 100);
@@ -170,8 +170,8 @@ TEST_F(LiveValuesWindow, ResultSoundPlaysThroughThePlayerTheWindowOwns)
 {
     const QString wav = write_short_wav(brisvane_test::test_home() + "/ok.wav");
     ASSERT_FALSE(wav.isEmpty());
-    window->play_ok_sound = 1;
-    window->play_ok_file = wav;
+    window->settings.play_ok_sound = 1;
+    window->settings.play_ok_file = wav;
     window->parse_results_cmd(status_frame("1", "0000", "0001"));
     window->parse_results_cmd(status_frame("1", "0000", "0000"));
     QPointer<SoundPlayer> player = window->findChild<SoundPlayer *>();
@@ -191,8 +191,8 @@ TEST_F(LiveValuesWindow, ResultSoundPlaysThroughThePlayerTheWindowOwns)
 TEST_F(LiveValuesWindow, AMissingSoundFileIsToldOnce)
 {
     const QString missing = brisvane_test::test_home() + "/not-installed/okay.wav";
-    window->play_ok_sound = 1;
-    window->play_ok_file = missing;
+    window->settings.play_ok_sound = 1;
+    window->settings.play_ok_file = missing;
     auto *player = window->findChild<SoundPlayer *>();
     ASSERT_TRUE(player);
     QSignalSpy told(player, &SoundPlayer::file_missing);
