@@ -126,7 +126,7 @@ struct Pairing : ::testing::Test {
         pairing.attach(stamp, row);
         table.append(row, stamp);
     }
-    const ResultRow &last() { return table.row(table.row_count() - 1); }
+    ResultRow last() { return table.row(table.row_count() - 1); }
 };
 
 TEST_F(Pairing, TelegramAfterTheResultFillsItsRowAtOnce)
@@ -238,7 +238,7 @@ struct IvrelWindow : ::testing::Test {
         recorder.attach_tool_controller_result(stamp, row);
         recorder.table.append(row, stamp);
     }
-    const ResultRow &last() { return recorder.table.row(recorder.table.row_count() - 1); }
+    ResultRow last() { return recorder.table.row(recorder.table.row_count() - 1); }
 };
 
 TEST_F(IvrelWindow, ComPortTelegramsSeveralInOneChunkPairWithTheResult)
