@@ -326,18 +326,34 @@ void Tform_database::run_worker()
         std::unique_lock lock(mutex_);
         wake_.wait_for(lock, retry_interval, [this] { return stopping_ || !writing_; });
     };
+    const auto has_work = [this] { return stopping_ || work_; };
 
     for (;;) {
         quint64 generation = 0;
         {
             std::unique_lock lock(mutex_);
-            // No connection is held while there is nothing to write or
-            // writing is switched off; a queue switched off is not tried, so
-            // it tells no failure either.
+            // Results come one by one, each emptying the queue: the
+            // connection stays open between them, since a login per row
+            // costs the server and this machine more than the row itself.
+            // It closes when writing is switched off and after a long pause
+            // (a server or a firewall may drop it silently by then); the
+            // writer's own lock is not held while it closes.
             while (!stopping_ && (queue_->size() == 0 || !writing_)) {
                 work_ = false;
-                drop_connection(); // no connection held while there is nothing to write
-                wake_.wait(lock, [this] { return stopping_ || work_; });
+                const bool keep = connection && writing_;
+                if (connection && !keep) {
+                    lock.unlock();
+                    drop_connection();
+                    lock.lock();
+                    continue;
+                }
+                if (keep && !wake_.wait_for(lock, idle_connection_kept, has_work)) {
+                    lock.unlock();
+                    drop_connection();
+                    lock.lock();
+                } else if (!keep) {
+                    wake_.wait(lock, has_work);
+                }
             }
             if (stopping_)
                 return;
@@ -345,6 +361,10 @@ void Tform_database::run_worker()
         }
         if (connection && connected_generation != generation)
             drop_connection(); // the settings changed
+        // A connection kept from earlier rows may have been closed by the
+        // server meanwhile: it fails once and a new one is opened at once;
+        // only a new connection that fails counts as a failure.
+        const bool fresh = !connection;
         if (!connection) {
             const QString text = opening_string(query_timeout_seconds);
             if (text.isEmpty()) {
@@ -385,7 +405,10 @@ void Tform_database::run_worker()
             continue;
         }
         if (!written.error.isEmpty()) {
-            fail(written.error);
+            if (fresh)
+                fail(written.error);
+            else
+                drop_connection(); // the rows go again over a new one
             continue;
         }
         queue_->remove_front(written.count);

@@ -76,6 +76,8 @@ public:
     int login_timeout_seconds = 3;
     int query_timeout_seconds = 10;
     std::chrono::milliseconds retry_interval{5000};
+    // How long the connection stays open while no result comes.
+    std::chrono::milliseconds idle_connection_kept{60000};
     // Rows written in one transaction while the queue is long.
     int batch_rows = 200;
 

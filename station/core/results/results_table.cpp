@@ -3,6 +3,28 @@
 #include <algorithm>
 
 namespace {
+// A cell's length in bytes, seven bits a byte, lowest first.
+void put_length(QByteArray &out, qsizetype length)
+{
+    auto n = quint64(length);
+    while (n >= 0x80) {
+        out += char(0x80 | (n & 0x7F));
+        n >>= 7;
+    }
+    out += char(n);
+}
+
+qsizetype take_length(const char *&at)
+{
+    quint64 n = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = quint8(*at++);
+        n |= quint64(byte & 0x7F) << shift;
+        if (!(byte & 0x80))
+            return qsizetype(n);
+    }
+}
+
 // Sorted, without duplicates, and only rows that hold a result.
 std::vector<int> result_rows(std::vector<int> rows, int result_count)
 {
@@ -14,9 +36,62 @@ std::vector<int> result_rows(std::vector<int> rows, int result_count)
 }
 } // namespace
 
+QByteArray ResultsTable::pack(const ResultRow &row)
+{
+    std::array<QByteArray, results_column_count> texts;
+    qsizetype size = 0;
+    for (size_t c = 0; c < row.size(); ++c) {
+        texts[c] = row[c].toUtf8();
+        size += texts[c].size() + 5;
+    }
+    QByteArray out;
+    out.reserve(size);
+    for (const QByteArray &text : texts) {
+        put_length(out, text.size());
+        out += text;
+    }
+    out.squeeze(); // kept for the rest of the shift: no spare room
+    return out;
+}
+
+ResultRow ResultsTable::unpack(const QByteArray &packed)
+{
+    ResultRow row;
+    const char *at = packed.constData();
+    for (QString &cell : row) {
+        const qsizetype length = take_length(at);
+        if (length > 0)
+            cell = QString::fromUtf8(at, length);
+        at += length;
+    }
+    return row;
+}
+
+QString ResultsTable::cell(int row, int column) const
+{
+    if (column < 0 || column >= results_column_count)
+        return {};
+    const char *at = rows_.at(size_t(row)).constData();
+    for (int c = 0; c < column; ++c)
+        at += take_length(at);
+    const qsizetype length = take_length(at);
+    return length > 0 ? QString::fromUtf8(at, length) : QString();
+}
+
+void ResultsTable::renumber()
+{
+    for (size_t r = 0; r < rows_.size(); ++r) {
+        if (cell(int(r), 0).isEmpty())
+            continue;
+        const QString number = QString::number(r + 1);
+        if (cell(int(r), 0) != number)
+            set_cell(int(r), 0, number);
+    }
+}
+
 void ResultsTable::clear_results()
 {
-    rows_.assign(1, ResultRow{});
+    rows_.assign(1, pack(ResultRow{}));
     dates_.assign(1, 0.0);
     result_count_ = 0;
 }
@@ -25,15 +100,16 @@ bool ResultsTable::append(const ResultRow &row, double date_time)
 {
     if (result_count_ >= max_rows)
         return false;
+    ResultRow numbered = row;
+    numbered[0] = QString::number(result_count_ + 1);
     if (result_count_ == 0) {
-        rows_[0] = row;
+        rows_[0] = pack(numbered);
         dates_[0] = date_time;
     } else {
-        rows_.push_back(row);
+        rows_.push_back(pack(numbered));
         dates_.push_back(date_time);
     }
     ++result_count_;
-    rows_[size_t(result_count_ - 1)][0] = QString::number(result_count_);
     return true;
 }
 
@@ -43,20 +119,17 @@ QStringList ResultsTable::delete_rows(int first, int count)
     if (!holds_results() || first < 0)
         return stamps;
     for (int i = 0; i < count && first < int(rows_.size()) && holds_results(); ++i) {
-        stamps << rows_[size_t(first)][DATECOL];
+        stamps << cell(first, DATECOL);
         if (rows_.size() == 1) {
-            rows_[0] = ResultRow{};
+            rows_[0] = pack(ResultRow{});
             dates_[0] = 0.0;
         } else {
             rows_.erase(rows_.begin() + first);
             dates_.erase(dates_.begin() + first);
         }
-        result_count_ = rows_[0][0].isEmpty() && rows_.size() == 1 ? 0 : int(rows_.size());
+        result_count_ = cell(0, 0).isEmpty() && rows_.size() == 1 ? 0 : int(rows_.size());
     }
-    for (size_t r = 0; r < rows_.size(); ++r) {
-        if (!rows_[r][0].isEmpty())
-            rows_[r][0] = QString::number(r + 1);
-    }
+    renumber();
     return stamps;
 }
 
@@ -66,8 +139,8 @@ QStringList ResultsTable::invalidate_rows(int first, int last)
     if (!holds_results())
         return stamps;
     for (int r = std::max(first, 0); r <= last && r < result_count_; ++r) {
-        rows_[size_t(r)][VALIDCOL] = QStringLiteral("0");
-        stamps << rows_[size_t(r)][DATECOL];
+        set_cell(r, VALIDCOL, QStringLiteral("0"));
+        stamps << cell(r, DATECOL);
     }
     return stamps;
 }
@@ -76,7 +149,9 @@ void ResultsTable::set_cell(int row, int column, const QString &text)
 {
     if (row < 0 || row >= int(rows_.size()) || column < 0 || column >= results_column_count)
         return;
-    rows_[size_t(row)][size_t(column)] = text;
+    ResultRow cells = unpack(rows_[size_t(row)]);
+    cells[size_t(column)] = text;
+    rows_[size_t(row)] = pack(cells);
 }
 
 QStringList ResultsTable::delete_row_set(std::vector<int> rows)
@@ -85,14 +160,14 @@ QStringList ResultsTable::delete_row_set(std::vector<int> rows)
     rows = result_rows(std::move(rows), result_count_);
     if (rows.empty())
         return stamps;
-    std::vector<ResultRow> kept_rows;
+    std::vector<QByteArray> kept_rows;
     std::vector<double> kept_dates;
     kept_rows.reserve(rows_.size());
     kept_dates.reserve(rows_.size());
     size_t next = 0;
     for (size_t r = 0; r < rows_.size(); ++r) {
         if (next < rows.size() && size_t(rows[next]) == r) {
-            stamps << rows_[r][DATECOL];
+            stamps << cell(int(r), DATECOL);
             ++next;
             continue;
         }
@@ -105,10 +180,7 @@ QStringList ResultsTable::delete_row_set(std::vector<int> rows)
         clear_results();
         return stamps;
     }
-    for (size_t r = 0; r < rows_.size(); ++r) {
-        if (!rows_[r][0].isEmpty())
-            rows_[r][0] = QString::number(r + 1);
-    }
+    renumber();
     result_count_ = int(rows_.size());
     return stamps;
 }
@@ -117,8 +189,8 @@ QStringList ResultsTable::invalidate_row_set(std::vector<int> rows)
 {
     QStringList stamps;
     for (int r : result_rows(std::move(rows), result_count_)) {
-        rows_[size_t(r)][VALIDCOL] = QStringLiteral("0");
-        stamps << rows_[size_t(r)][DATECOL];
+        set_cell(r, VALIDCOL, QStringLiteral("0"));
+        stamps << cell(r, DATECOL);
     }
     return stamps;
 }

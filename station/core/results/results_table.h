@@ -2,6 +2,7 @@
 
 #include "core/results/result_dataset.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -9,6 +10,10 @@
 // The data behind the results grid: data rows (row 1 of the grid is
 // rows()[0]) with 46 text columns and each row's time. An empty grid still
 // has one empty row.
+//
+// A shift adds thousands of rows that stay until the grid is cleared: each
+// row is kept packed (its cells' UTF-8 texts, each after its length), about
+// a tenth of 46 separate texts, and unpacked when it is read.
 class ResultsTable {
 public:
     static constexpr int max_rows = 65535;
@@ -22,7 +27,8 @@ public:
     int result_count() const { return result_count_; }
     int row_count() const { return int(rows_.size()); }
     bool holds_results() const { return result_count_ > 0; }
-    const ResultRow &row(int index) const { return rows_.at(size_t(index)); }
+    ResultRow row(int index) const { return unpack(rows_.at(size_t(index))); }
+    QString cell(int row, int column) const;
     double results_date(int index) const { return dates_.at(size_t(index)); }
 
     // Removes `count` rows from `first` (0-based data rows) and renumbers;
@@ -38,7 +44,12 @@ public:
     void set_cell(int row, int column, const QString &text);
 
 private:
-    std::vector<ResultRow> rows_;
+    static QByteArray pack(const ResultRow &row);
+    static ResultRow unpack(const QByteArray &packed);
+    // Row numbers (column 0) from 1 on, where a row holds a result.
+    void renumber();
+
+    std::vector<QByteArray> rows_;
     std::vector<double> dates_;
     int result_count_ = 0;
 };

@@ -26,7 +26,7 @@ ToolControllerPairing::Taken ToolControllerPairing::take_telegram(const IvrelTel
         // The sensor result of this tightening is in: only its own row takes
         // the values, never an older result or the empty first row.
         for (int r = table.row_count() - 1; r >= 0; --r) {
-            if (table.row(r)[DATECOL] != result_stamp_ || result_stamp_.isEmpty())
+            if (table.cell(r, DATECOL) != result_stamp_ || result_stamp_.isEmpty())
                 continue;
             ResultRow row = table.row(r);
             write_ivrel_columns(row, t, true);

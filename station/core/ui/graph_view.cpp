@@ -142,6 +142,10 @@ GraphView::GraphView(const CurveChart &model, QWidget *parent) : QCustomPlot(par
     addLayer("bands", layer("grid"), QCustomPlot::limBelow);
     decorations_ = new GraphDecorations(this, "bands", false);
     new GraphDecorations(this, "overlay", true);
+    // Every change replots the whole chart (a refresh of the reduced curves
+    // is cheap), so the overlay needs no paint buffer of its own: one
+    // window-sized buffer instead of two, the same pixels.
+    layer("overlay")->setMode(QCPLayer::lmLogical);
 
     for (int n = 1; n <= 20; ++n) {
         const SeriesRole &role = series_role(n);

@@ -23,18 +23,19 @@ QVariant ResultsGridModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= table_.row_count())
         return {};
-    const ResultRow &row = table_.row(index.row());
+    // One cell read at a time: the table keeps its rows packed.
     switch (role) {
     case Qt::DisplayRole:
-        return row[size_t(index.column())];
+        return table_.cell(index.row(), index.column());
     case Qt::BackgroundRole:
         // An unreadable code is not OK: light red like any other code but 0.
-        return read_result_code(row[9]) == 0 ? QColor(0xE0, 0xFF, 0xE0) : QColor(0xFF, 0xE0, 0xE0);
+        return read_result_code(table_.cell(index.row(), 9)) == 0 ? QColor(0xE0, 0xFF, 0xE0)
+                                                                   : QColor(0xFF, 0xE0, 0xE0);
     case Qt::ForegroundRole:
         return QColor(Qt::black);
     case Qt::FontRole: {
         QFont f;
-        f.setStrikeOut(row[VALIDCOL] != QLatin1String("1"));
+        f.setStrikeOut(table_.cell(index.row(), VALIDCOL) != QLatin1String("1"));
         return f;
     }
     case Qt::TextAlignmentRole:

@@ -449,6 +449,37 @@ TEST_F(ResultsDatabase, ServerDownLosesNothingAndRowsFollowInOrderOnce)
         EXPECT_EQ(rows[i], row_text(i));
 }
 
+// Results come one at a time, each emptying the queue: they share one
+// connection (a login per row stalls the server and this machine). One the
+// server dropped meanwhile is replaced at once, with no failure told.
+TEST_F(ResultsDatabase, ResultsOneAtATimeShareAConnectionAndADroppedOneIsReplacedQuietly)
+{
+    QSignalSpy failed(writer.get(), &Tform_database::write_failed);
+    const auto writer_connections = [&] {
+        return server->query(QStringLiteral("select id from information_schema.processlist where user = '%1';")
+                                 .arg(server->username()));
+    };
+    QStringList first;
+    for (int i = 0; i < 4; ++i) {
+        writer->add_result(result(i));
+        ASSERT_TRUE(brisvane_test::wait_until([&] { return writer->waiting_rows() == 0; }, 30s))
+            << last_error.toStdString();
+        const QStringList now = writer_connections();
+        if (i == 0)
+            first = now;
+        EXPECT_EQ(now.size(), 1) << "after row " << i;
+        EXPECT_EQ(now, first) << "after row " << i;
+    }
+    ASSERT_EQ(first.size(), 1);
+    ASSERT_TRUE(server->execute(QStringLiteral("kill %1;").arg(first.front())));
+    writer->add_result(result(4));
+    ASSERT_TRUE(rows_arrive(5)) << server->results_rows().join('\n').toStdString();
+    EXPECT_EQ(failed.count(), 0) << last_error.toStdString();
+    const QStringList after = writer_connections();
+    EXPECT_EQ(after.size(), 1);
+    EXPECT_NE(after, first);
+}
+
 TEST_F(ResultsDatabase, RowsQueuedAtCloseArriveAfterARestart)
 {
     server->stop();

@@ -131,7 +131,7 @@ struct Pairing : ::testing::Test {
         pairing.attach(stamp, row);
         table.append(row, stamp);
     }
-    const ResultRow &last() { return table.row(table.row_count() - 1); }
+    ResultRow last() { return table.row(table.row_count() - 1); }
 };
 
 TEST_F(Pairing, TelegramAfterTheResultFillsItsRowAtOnce)
@@ -241,7 +241,7 @@ struct IvrelStation : ::testing::Test {
         station.result_handler.handle(frame,
                                       recorder.unique_stamp(to_date_time_value(QDateTime::currentDateTime())));
     }
-    const ResultRow &last() { return recorder.table.row(recorder.table.row_count() - 1); }
+    ResultRow last() { return recorder.table.row(recorder.table.row_count() - 1); }
 };
 
 TEST_F(IvrelStation, ComPortTelegramsSeveralInOneChunkPairWithTheResult)

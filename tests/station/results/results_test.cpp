@@ -151,6 +151,29 @@ TEST_F(ResultsFixture, DeleteRowsThreeToFiveOfEightRenumbers)
     EXPECT_TRUE(recorder.table.row(0)[0].isEmpty());
 }
 
+// The table keeps its rows packed: every text comes back as it went in,
+// whatever its length or characters, and a changed cell leaves the others.
+TEST(ResultsTableCells, TextsOfAnyLengthAndCharactersComeBackUnchanged)
+{
+    ResultsTable table;
+    const QStringList texts{QString(), QStringLiteral("x"), QString(127, QChar(u'a')), QString(128, QChar(u'b')),
+                            QString(20000, QChar(u'c')), QStringLiteral("Prüfstück µ Ω 扭矩 \t;\"'"),
+                            QString(QChar(0)) + QStringLiteral("after a NUL"), QStringLiteral("\r\n")};
+    ResultRow row;
+    for (size_t c = 0; c < row.size(); ++c)
+        row[c] = texts[qsizetype(c) % texts.size()];
+    ASSERT_TRUE(table.append(row, 1.0));
+    ASSERT_TRUE(table.append(row, 2.0));
+    row[0] = QStringLiteral("2"); // the table numbers its rows
+    EXPECT_EQ(table.row(1), row);
+    for (int c = 1; c < results_column_count; ++c)
+        EXPECT_EQ(table.cell(1, c), row[size_t(c)]) << "column " << c;
+    table.set_cell(1, 4, QStringLiteral("changed"));
+    row[4] = QStringLiteral("changed");
+    EXPECT_EQ(table.row(1), row);
+    EXPECT_EQ(table.cell(0, 5), texts[5]);
+}
+
 TEST_F(ResultsFixture, InvalidateMarksTheSelectedRows)
 {
     for (int i = 0; i < 4; ++i)
