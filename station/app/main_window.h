@@ -53,7 +53,6 @@ class FootSwitch;
 class JoystickInput;
 class KeyboardOutput;
 class FirmwareUpdate;
-class FirmwareUpdateStation;
 struct QdasHeader;
 enum class ParamTableKind;
 class QHostAddress;
@@ -799,8 +798,11 @@ private:
     qint64 receive_overflow_note_until_ = 0;
 
     // ---- Main-window commands (private) ----
-    std::unique_ptr<FirmwareUpdateStation> make_firmware_update_station();
-    std::unique_ptr<FirmwareUpdateStation> firmware_update_station_;
+    // Makes the update and connects its signals to this window
+    // (app/main_window_firmware_update.cpp).
+    void make_firmware_update();
+    // Keeps operator input away from this window while an update runs.
+    std::unique_ptr<QObject> firmware_update_input_block_;
     std::unique_ptr<FirmwareUpdate> firmware_update_;
 };
 

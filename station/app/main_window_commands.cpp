@@ -57,15 +57,8 @@ void TForm1::build_command_controls()
     on(ui.Manual1, &TForm1::Manual1Click);
     connect(ui.btn_set, &QPushButton::clicked, this, &TForm1::btn_setClick);
 
-    firmware_update_station_ = make_firmware_update_station();
-    firmware_update_ = std::make_unique<FirmwareUpdate>(*firmware_update_station_);
-    // The reconnect after an update goes on with the connect's outcome, after
-    // the tick that brought it: up, or ended without the link.
+    make_firmware_update();
     FirmwareUpdate *update = firmware_update_.get();
-    connect(&station_, &Station::connected, update, [update] { update->connect_outcome(true); },
-            Qt::QueuedConnection);
-    connect(&station_, &Station::connect_ended, update, [update] { update->connect_outcome(false); },
-            Qt::QueuedConnection);
     // A stop request held back by the update closes the station after it,
     // with the settings the update gave back.
     connect(update, &FirmwareUpdate::finished, this, [this] {
@@ -122,8 +115,6 @@ void TForm1::Manual1Click()
         open_message_box(this, QStringLiteral("Cannot open the manual %1").arg(QDir::toNativeSeparators(manual)),
                   "manual_message");
 }
-
-void TForm1::Update1Click() { firmware_update_->start(); }
 
 void TForm1::OnExportReceive() { export_results_as_button(); }
 

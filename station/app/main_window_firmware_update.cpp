@@ -52,95 +52,47 @@ private:
     QWidget &window_;
 };
 
-// The main window's commands as the firmware update asks for them.
-class MainWindowUpdateStation final : public FirmwareUpdateStation {
-public:
-    explicit MainWindowUpdateStation(TForm1 &w) : w_(w), block_(w) {}
+} // namespace
 
-    HeldSettings held_settings() const override
-    {
-        return {w_.settings.auto_graph, w_.settings.auto_results, w_.settings.connect_usb_serial};
-    }
-    void set_held_settings(const HeldSettings &s) override
-    {
-        w_.settings.auto_graph = s.auto_graph;
-        w_.settings.auto_results = s.auto_results;
-        w_.settings.connect_usb_serial = s.connect_usb_serial;
-    }
-    void set_error_autoclear(bool on) override { w_.auto_errorclear = on; }
-    void set_main_window_enabled(bool enabled) override
-    {
+void TForm1::make_firmware_update()
+{
+    firmware_update_input_block_ = std::make_unique<MainWindowInputBlock>(*this);
+    firmware_update_ = std::make_unique<FirmwareUpdate>(station_, settings, usb_listing);
+    FirmwareUpdate *update = firmware_update_.get();
+    QObject *block = firmware_update_input_block_.get();
+    connect(update, &FirmwareUpdate::main_window_enabled, this, [block](bool enabled) {
         if (enabled)
-            qApp->removeEventFilter(&block_);
+            qApp->removeEventFilter(block);
         else
-            qApp->installEventFilter(&block_);
-    }
-    void stop_graph_recording() override { w_.BtnStopClick(); }
-
-    bool sensor_connected() const override { return w_.sensor_connected(); }
-    QString sensor_serial() const override { return w_.link.serial_number; }
-    QString sensor_firmware_version() const override { return w_.link.firmware.firmware_version; }
-    int usb_sensor_count() override
-    {
-        w_.usb_listing.enumerate_usb_devices();
-        return w_.usb_listing.usb_count;
-    }
-    bool economy_version() const override { return w_.link.firmware.economy_version; }
-    bool highspeed_version() const override { return w_.link.firmware.highspeed_version; }
-
-    QString documents_folder() const override
-    {
-        return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    }
-    QString program_folder() const override { return w_.program_folder; }
-
-    bool save_params(const QString &file) override { return w_.save_params(file); }
-    void disconnect_sensor() override { w_.BtnDisconnectClick(); }
-    void connect_sensor() override { w_.BtnConnectClick(); }
-    bool connect_sequence_running() const override { return w_.link.sequence_running(); }
-    bool start_read_params(const QString &file) override { return w_.read_params(file, true, false); }
-    ParamsRead params_read() const override
-    {
-        if (w_.station().param_load_running())
-            return ParamsRead::Running;
-        return w_.station().last_param_load_end() == Station::ActionEnd::Done ? ParamsRead::Done : ParamsRead::Failed;
-    }
-    void request_stores() override
-    {
-        w_.link.calib_param_save_request = true;
-        w_.link.param_save_request = true;
-        w_.link.calib_param_save_request_processed = false;
-        w_.link.param_save_request_processed = false;
-    }
-    bool stores_pending() const override { return w_.link.param_save_request || w_.link.calib_param_save_request; }
-
-    void show_progress(int position) override
-    {
+            qApp->installEventFilter(block);
+    });
+    connect(update, &FirmwareUpdate::error_autoclear, this, [this](bool on) { auto_errorclear = on; });
+    connect(update, &FirmwareUpdate::graph_recording_stop_requested, this, &TForm1::BtnStopClick);
+    connect(update, &FirmwareUpdate::disconnect_requested, this, &TForm1::BtnDisconnectClick);
+    connect(update, &FirmwareUpdate::connect_requested, this, &TForm1::BtnConnectClick);
+    connect(update, &FirmwareUpdate::parameters_save_requested, this,
+            [this, update](const QString &file) { update->parameters_saved(save_params(file)); });
+    connect(update, &FirmwareUpdate::parameters_restore_requested, this,
+            [this](const QString &file) { read_params(file, true, false); });
+    connect(update, &FirmwareUpdate::progress_shown, this, [](int position) {
         if (!form_progress)
             return;
         form_progress->Progressbar1->setRange(0, FirmwareUpdate::progress_maximum);
         form_progress->Progressbar1->setValue(position);
         form_progress->show();
-    }
-    void close_progress() override
-    {
+    });
+    connect(update, &FirmwareUpdate::progress_closed, this, [] {
         if (form_progress)
             form_progress->close();
-    }
-    void show_message(const QString &text) override
-    {
+    });
+    connect(update, &FirmwareUpdate::message, this, [](const QString &text) {
         if (form_messagebox)
             form_messagebox->dialog(text);
-    }
+    });
+}
 
-private:
-    TForm1 &w_;
-    MainWindowInputBlock block_;
-};
-
-} // namespace
-
-std::unique_ptr<FirmwareUpdateStation> TForm1::make_firmware_update_station()
+void TForm1::Update1Click()
 {
-    return std::make_unique<MainWindowUpdateStation>(*this);
+    firmware_update_->start(
+        {QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), program_folder});
 }

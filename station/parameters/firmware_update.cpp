@@ -1,7 +1,10 @@
 #include "parameters/firmware_update.h"
 
 #include "core/platform/station_log.h"
+#include "core/settings/station_settings.h"
+#include "core/station.h"
 #include "core/texts/message_texts.h"
+#include "parameters/device_listing.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,11 +19,16 @@ constexpr qint64 boot_loader_progress_step_ms = 1000;
 constexpr qint64 boot_loader_close_grace_ms = 10000;
 } // namespace
 
-FirmwareUpdate::FirmwareUpdate(FirmwareUpdateStation &station, const Clock &clock, QObject *parent)
-    : QObject(parent), station_(station), clock_(&clock)
+FirmwareUpdate::FirmwareUpdate(Station &station, StationSettings &settings, DeviceListing &usb_listing,
+                               const Clock &clock, QObject *parent)
+    : QObject(parent), station_(station), settings_(settings), usb_listing_(usb_listing), clock_(&clock)
 {
     timer_.setInterval(step_ms);
     connect(&timer_, &QTimer::timeout, this, &FirmwareUpdate::step);
+    // The reconnect goes on with the connect's outcome, after the tick that
+    // brought it: up, or ended without the link.
+    connect(&station_, &Station::connected, this, [this] { connect_outcome(true); }, Qt::QueuedConnection);
+    connect(&station_, &Station::connect_ended, this, [this] { connect_outcome(false); }, Qt::QueuedConnection);
 }
 
 FirmwareUpdate::~FirmwareUpdate()
@@ -61,6 +69,27 @@ QString FirmwareUpdate::exit_code_meaning(int exit_code)
     }
 }
 
+bool FirmwareUpdate::sensor_connected() const
+{
+    // The transmitter runs from the open link to its close or loss.
+    return station_.timer1_enabled;
+}
+
+QString FirmwareUpdate::sensor_serial() const { return station_.link.serial_number; }
+
+int FirmwareUpdate::usb_sensor_count()
+{
+    usb_listing_.enumerate_usb_devices();
+    return usb_listing_.usb_count;
+}
+
+void FirmwareUpdate::set_held_settings(int auto_graph, int auto_results, const QString &connect_usb_serial)
+{
+    settings_.auto_graph = auto_graph;
+    settings_.auto_results = auto_results;
+    settings_.connect_usb_serial = connect_usb_serial;
+}
+
 QString FirmwareUpdate::parameter_file() const
 {
     return QDir(documents_).filePath(QString::fromLatin1(parameter_file_name));
@@ -75,10 +104,10 @@ void FirmwareUpdate::enter(State state)
 void FirmwareUpdate::advance_progress(int position)
 {
     progress_ = std::min(position, progress_maximum);
-    station_.show_progress(progress_);
+    emit progress_shown(progress_);
 }
 
-void FirmwareUpdate::start()
+void FirmwareUpdate::start(const Folders &folders)
 {
     if (running())
         return;
@@ -90,37 +119,40 @@ void FirmwareUpdate::start()
     program_.clear();
     arguments_.clear();
     // Only a connected sensor's values can be saved and put back.
-    if (!station_.sensor_connected()) {
+    if (!sensor_connected()) {
         outcome_ = Outcome::NotConnected;
-        station_.show_message(outcome_message());
+        emit message(outcome_message());
         emit finished(outcome_);
         return;
     }
 
-    station_.set_main_window_enabled(false);
-    station_.stop_graph_recording();
-    held_ = station_.held_settings();
-    station_.set_held_settings({0, 0, QStringLiteral("*")});
-    station_.set_error_autoclear(true);
+    emit main_window_enabled(false);
+    stop_graph_recording();
+    held_auto_graph_ = settings_.auto_graph;
+    held_auto_results_ = settings_.auto_results;
+    held_connect_usb_serial_ = settings_.connect_usb_serial;
+    set_held_settings(0, 0, QStringLiteral("*"));
+    emit error_autoclear(true);
     enter(State::Preparing);
 
-    if (station_.usb_sensor_count() > 1) {
-        station_.stop_graph_recording();
+    if (usb_sensor_count() > 1) {
+        stop_graph_recording();
         finish(Outcome::MoreThanOneSensor);
         return;
     }
     advance_progress(0);
-    documents_ = station_.documents_folder();
+    documents_ = folders.documents;
     if (documents_.isEmpty()) {
         finish(Outcome::NoDocumentsFolder);
         return;
     }
     // The sensor's identity is forgotten at the disconnect: take it first.
-    serial_before_ = station_.sensor_serial().trimmed();
-    const QDir folder(station_.program_folder());
+    serial_before_ = sensor_serial().trimmed();
+    const QDir folder(folders.program);
     program_ = folder.absoluteFilePath(QStringLiteral("vqboot"));
     arguments_ = {QStringLiteral("-a"),
-                  folder.absoluteFilePath(page_file_for(station_.economy_version(), station_.highspeed_version()))};
+                  folder.absoluteFilePath(
+                      page_file_for(station_.link.firmware.economy_version, station_.link.firmware.highspeed_version))};
     // vqboot started without its page file waits for an operator to choose
     // one; an update that cannot run leaves the sensor connected instead.
     for (const QString &needed : {program_, arguments_.last()}) {
@@ -132,11 +164,14 @@ void FirmwareUpdate::start()
     }
     // Without the saved file the sensor's values would be lost with the old
     // firmware: no update then. The folder is made if it is not there yet.
-    if (!QDir().mkpath(documents_) || !station_.save_params(parameter_file())) {
+    parameters_saved_ = false;
+    if (QDir().mkpath(documents_))
+        emit parameters_save_requested(parameter_file());
+    if (!parameters_saved_) {
         finish(Outcome::ParametersNotSaved);
         return;
     }
-    station_.disconnect_sensor();
+    emit disconnect_requested();
     advance_progress(progress_boot_loader_start);
 
     delete boot_loader_;
@@ -251,7 +286,7 @@ void FirmwareUpdate::wait_for_sensor()
     if (now - last_listing_ < listing_interval_ms)
         return;
     last_listing_ = now;
-    const int sensors = station_.usb_sensor_count();
+    const int sensors = usb_sensor_count();
     if (progress_ < progress_maximum)
         advance_progress(progress_ + 1);
     if (sensors == 1) {
@@ -259,7 +294,7 @@ void FirmwareUpdate::wait_for_sensor()
         return;
     }
     if (elapsed() > sensor_return_limit_ms) {
-        station_.stop_graph_recording();
+        stop_graph_recording();
         finish(sensors == 0 ? Outcome::NoSensorReturned : Outcome::SeveralSensorsReturned);
     }
 }
@@ -269,7 +304,7 @@ void FirmwareUpdate::reconnect()
     enter(State::Reconnecting);
     awaiting_connect_ = true;
     // The outcome may come before this returns (no such port).
-    station_.connect_sensor();
+    emit connect_requested();
 }
 
 void FirmwareUpdate::connect_outcome(bool connected)
@@ -278,7 +313,7 @@ void FirmwareUpdate::connect_outcome(bool connected)
         return;
     awaiting_connect_ = false;
     if (!connected) {
-        station_.stop_graph_recording();
+        stop_graph_recording();
         finish(Outcome::ConnectFailed);
         return;
     }
@@ -291,21 +326,21 @@ void FirmwareUpdate::wait_for_identification()
     // identification's limit runs from the link's coming up.
     if (awaiting_connect_)
         return;
-    if (!station_.sensor_connected()) {
+    if (!sensor_connected()) {
         finish(Outcome::NotIdentified);
         return;
     }
-    if (station_.connect_sequence_running()) {
+    if (station_.link.sequence_running()) {
         if (elapsed() > identification_limit_ms)
             finish(Outcome::NotIdentified);
         return;
     }
-    station_.stop_graph_recording();
-    if (station_.sensor_firmware_version().isEmpty()) {
+    stop_graph_recording();
+    if (station_.link.firmware.firmware_version.isEmpty()) {
         finish(Outcome::NotIdentified);
         return;
     }
-    sensor_serial_after_ = station_.sensor_serial().trimmed();
+    sensor_serial_after_ = sensor_serial().trimmed();
     if (serial_before_.isEmpty() || sensor_serial_after_ != serial_before_) {
         // Calibration belongs to one sensor; another one gets none of it.
         finish(Outcome::DifferentSensor);
@@ -330,7 +365,11 @@ void FirmwareUpdate::restore_and_store()
     // the waits that are left.
     last_restore_progress_ = clock_->now_ms();
     advance_progress(progress_);
-    if (!station_.start_read_params(parameter_file()))
+    // A load that started runs until a later tick: one running now that was
+    // not before is this one. One running already refuses the file.
+    const bool load_was_running = station_.param_load_running();
+    emit parameters_restore_requested(parameter_file());
+    if (load_was_running || !station_.param_load_running())
         finish(Outcome::ParametersNotRestored);
 }
 
@@ -338,18 +377,22 @@ void FirmwareUpdate::wait_for_restore()
 {
     // Writing the parameters back takes a while; the bar moves on.
     move_progress_while_restoring();
-    const FirmwareUpdateStation::ParamsRead read = station_.params_read();
-    if (read == FirmwareUpdateStation::ParamsRead::Running)
+    if (station_.param_load_running())
         return;
-    if (read == FirmwareUpdateStation::ParamsRead::Failed) {
+    if (station_.last_param_load_end() != Station::ActionEnd::Done) {
         finish(Outcome::ParametersNotRestored);
         return;
     }
-    if (!station_.sensor_connected()) {
+    if (!sensor_connected()) {
         finish(Outcome::StoreNotAcknowledged);
         return;
     }
-    station_.request_stores();
+    // The sensor is asked to store parameters and calibration.
+    SensorLink &link = station_.link;
+    link.calib_param_save_request = true;
+    link.param_save_request = true;
+    link.calib_param_save_request_processed = false;
+    link.param_save_request_processed = false;
     enter(State::Storing);
 }
 
@@ -357,13 +400,13 @@ void FirmwareUpdate::wait_for_stores()
 {
     // A disconnect clears the requests too: only a link still up means the
     // sensor acknowledged both.
-    if (!station_.sensor_connected()) {
+    if (!sensor_connected()) {
         finish(Outcome::StoreNotAcknowledged);
         return;
     }
     move_progress_while_restoring();
-    if (!station_.stores_pending()) {
-        station_.stop_graph_recording();
+    if (!station_.link.param_save_request && !station_.link.calib_param_save_request) {
+        stop_graph_recording();
         finish(Outcome::Succeeded);
         return;
     }
@@ -378,13 +421,13 @@ void FirmwareUpdate::finish(Outcome outcome)
     const bool reconnected = state_ == State::Reconnecting || state_ == State::Restoring || state_ == State::Storing;
     state_ = State::Idle;
     outcome_ = outcome;
-    if (reconnected && station_.sensor_connected())
-        station_.disconnect_sensor();
-    station_.set_error_autoclear(false);
-    station_.set_held_settings(held_);
-    station_.close_progress();
-    station_.set_main_window_enabled(true);
-    station_.show_message(outcome_message());
+    if (reconnected && sensor_connected())
+        emit disconnect_requested();
+    emit error_autoclear(false);
+    set_held_settings(held_auto_graph_, held_auto_results_, held_connect_usb_serial_);
+    emit progress_closed();
+    emit main_window_enabled(true);
+    emit message(outcome_message());
     emit finished(outcome);
 }
 

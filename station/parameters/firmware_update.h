@@ -8,64 +8,9 @@
 #include <QStringList>
 #include <QTimer>
 
-// What the firmware update asks of the station. The main window answers
-// each call with its own commands (connect, disconnect, parameter files,
-// progress dialog, message box); the update only decides when.
-class FirmwareUpdateStation {
-public:
-    virtual ~FirmwareUpdateStation() = default;
-
-    // Settings the update changes for its run and gives back at its end.
-    struct HeldSettings {
-        int auto_graph = 0;
-        int auto_results = 0;
-        QString connect_usb_serial;
-    };
-    virtual HeldSettings held_settings() const = 0;
-    virtual void set_held_settings(const HeldSettings &settings) = 0;
-    // Sensor errors are cleared without the error dialog while set.
-    virtual void set_error_autoclear(bool on) = 0;
-    // The main window takes no input while the update runs.
-    virtual void set_main_window_enabled(bool enabled) = 0;
-    virtual void stop_graph_recording() = 0;
-
-    virtual bool sensor_connected() const = 0;
-    // Serial number and firmware version the connected sensor reported.
-    virtual QString sensor_serial() const = 0;
-    virtual QString sensor_firmware_version() const = 0;
-    // A fresh USB listing: the number of sensors attached.
-    virtual int usb_sensor_count() = 0;
-    virtual bool economy_version() const = 0;
-    virtual bool highspeed_version() const = 0;
-
-    // Documents folder; empty when it cannot be determined.
-    virtual QString documents_folder() const = 0;
-    // Where vqboot and the page files lie.
-    virtual QString program_folder() const = 0;
-
-    // False when the file could not be written (the station has said why).
-    virtual bool save_params(const QString &file) = 0;
-    virtual void disconnect_sensor() = 0;
-    // Starts the connect command; its outcome comes to
-    // FirmwareUpdate::connect_outcome.
-    virtual void connect_sensor() = 0;
-    virtual bool connect_sequence_running() const = 0;
-    // Starts loading parameters and calibration from `file` without asking;
-    // false when the file could not be read or no load could start.
-    virtual bool start_read_params(const QString &file) = 0;
-    // The started load: still running, or ended with every value queued
-    // for upload, or not.
-    enum class ParamsRead { Running, Done, Failed };
-    virtual ParamsRead params_read() const = 0;
-    // Asks the sensor to store parameters and calibration.
-    virtual void request_stores() = 0;
-    virtual bool stores_pending() const = 0;
-
-    virtual void show_progress(int position) = 0;
-    virtual void close_progress() = 0;
-    // Non-modal message box: it stays after the update ends.
-    virtual void show_message(const QString &text) = 0;
-};
+class DeviceListing;
+class Station;
+struct StationSettings;
 
 // The "Sensor Firmware Update" command: saves the sensor's parameters and
 // calibration, disconnects, runs vqboot on the page file of the sensor's
@@ -77,6 +22,12 @@ public:
 // limit. The station's own connect runs from a timer step, never from the
 // 10 ms tick; its parameter-file load is a state of the station that this
 // update's step looks at.
+//
+// The update reads the station, its settings and the USB listing itself.
+// What the window shows or does (its input, the error dialog, the progress
+// dialog, the message box, and the connect, disconnect and parameter-file
+// commands, which change its controls and part data too) goes out as the
+// signals below, connected directly: each happens where the update emits it.
 class FirmwareUpdate : public QObject {
     Q_OBJECT
 public:
@@ -119,18 +70,25 @@ public:
 
     static constexpr const char *parameter_file_name = "Kestrix_update.kqp";
 
-    explicit FirmwareUpdate(FirmwareUpdateStation &station, const Clock &clock = steady_clock(),
-                            QObject *parent = nullptr);
+    // Where the update finds what it needs at its start.
+    struct Folders {
+        QString documents; // for the parameter file; empty when unknown
+        QString program;   // vqboot and the page files
+    };
+
+    // The connect's outcome (Station::connected, Station::connect_ended) is
+    // taken after the tick that brought it.
+    FirmwareUpdate(Station &station, StationSettings &settings, DeviceListing &usb_listing,
+                   const Clock &clock = steady_clock(), QObject *parent = nullptr);
     ~FirmwareUpdate() override;
 
     void set_clock(const Clock &clock) { clock_ = &clock; }
 
     // Starts an update; returns at once. Nothing happens while one runs.
-    void start();
-    // The outcome of the connect the reconnect started: true once the link
-    // is up, false when the connect ended without it. Ignored when no
-    // reconnect waits for it.
-    void connect_outcome(bool connected);
+    void start(const Folders &folders);
+    // The answer to parameters_save_requested: false when the file could
+    // not be written (the one who saved has said why).
+    void parameters_saved(bool saved) { parameters_saved_ = saved; }
     bool running() const { return state_ != State::Idle; }
     State state() const { return state_; }
     Outcome outcome() const { return outcome_; }
@@ -149,10 +107,34 @@ public:
     static QString exit_code_meaning(int exit_code);
 
 signals:
+    // The main window takes no input while the update runs.
+    void main_window_enabled(bool enabled);
+    // Sensor errors are cleared without the error dialog while on.
+    void error_autoclear(bool on);
+    void graph_recording_stop_requested();
+    // The operator's disconnect and connect commands; the connect's outcome
+    // comes from the station.
+    void disconnect_requested();
+    void connect_requested();
+    // Save the sensor's parameters and calibration to `file`; answered by
+    // parameters_saved.
+    void parameters_save_requested(const QString &file);
+    // Load parameters and calibration from `file` without asking; the
+    // station's parameter load tells whether one started and how it ended.
+    void parameters_restore_requested(const QString &file);
+    void progress_shown(int position);
+    void progress_closed();
+    // For a non-modal message box: it stays after the update ends.
+    void message(const QString &text);
     void finished(FirmwareUpdate::Outcome outcome);
 
 private:
     void step();
+    // The outcome of the connect the reconnect started: true once the link
+    // is up, false when the connect ended without it. Ignored when no
+    // reconnect waits for it.
+    void connect_outcome(bool connected);
+
     void boot_loader_finished(int exit_code, QProcess::ExitStatus status);
     void boot_loader_error(QProcess::ProcessError error);
     void log_boot_loader_output();
@@ -169,7 +151,15 @@ private:
     void advance_progress(int position);
     void move_progress_while_restoring();
 
-    FirmwareUpdateStation &station_;
+    bool sensor_connected() const;
+    QString sensor_serial() const;
+    int usb_sensor_count();
+    void stop_graph_recording() { emit graph_recording_stop_requested(); }
+    void set_held_settings(int auto_graph, int auto_results, const QString &connect_usb_serial);
+
+    Station &station_;
+    StationSettings &settings_;
+    DeviceListing &usb_listing_;
     const Clock *clock_;
     QTimer timer_;
     QProcess *boot_loader_ = nullptr;
@@ -189,5 +179,9 @@ private:
     QString missing_file_;
     QString program_;
     QStringList arguments_;
-    FirmwareUpdateStation::HeldSettings held_;
+    bool parameters_saved_ = false;
+    // The settings the update changes for its run and gives back at its end.
+    int held_auto_graph_ = 0;
+    int held_auto_results_ = 0;
+    QString held_connect_usb_serial_;
 };
