@@ -56,6 +56,9 @@ private:
 
 void TForm1::make_firmware_update()
 {
+    // Connected directly: each of the window's parts runs where the update
+    // emits it, so the update reads the outcome of a command (the saved file,
+    // the started load, the link going down) right after asking for it.
     firmware_update_input_block_ = std::make_unique<MainWindowInputBlock>(*this);
     firmware_update_ = std::make_unique<FirmwareUpdate>(station_, settings, usb_listing);
     FirmwareUpdate *update = firmware_update_.get();
