@@ -64,7 +64,7 @@ void TForm1::part_data_scanned(int item, const QString &text)
 
 void TForm1::error_clear_requested() { error_clear_request = true; }
 
-void TForm1::digital_input_toggled(int bit) { digital_in_changed ^= 1 << bit; }
+void TForm1::digital_input_toggled(int bit) { link.toggle_digital_input(bit); }
 
 void TForm1::IOStatus1Click()
 {

@@ -95,6 +95,8 @@ public:
     bool set_io_request = false;
     int32_t digital_in = 0;         // inputs the sensor last confirmed
     int32_t digital_in_changed = 0; // inputs wanted
+    // The operator switches one wanted input (the digital I/O window).
+    void toggle_digital_input(int bit) { digital_in_changed ^= 1 << bit; }
     bool transmit_digital_in = true;
 
     // Connect sequence.

@@ -62,7 +62,7 @@ public:
 
     // Start or stop recording results: while on, a result from the sensor
     // adds a grid row; the daily file and the database take it either way.
-    void set_recording(bool on) { recorder.results_on = on; }
+    void set_recording(bool on) { recorder.set_recording(on); }
     bool recording() const { return recorder.results_on; }
 
     // The database settings to the writer, also whether it writes at all;

@@ -44,6 +44,8 @@ public:
     double unique_stamp(double now) { return stamps_.next(now); }
 
     ResultsTable table;
+    // Recording on: a result adds a grid row ("Start/Stop Recording Results").
+    void set_recording(bool on) { results_on = on; }
     bool results_on = false;
     // The tool controller's results for these rows: a pending one fills
     // columns 25..43 of the next row from the sensor; a sensor result that

@@ -80,7 +80,7 @@ TEST_F(FootSwitchStation, HoldingTheJoystickSwitchTypesOneValue)
 TEST_F(FootSwitchStation, JoystickDrivesDigitalInputWhileHeld)
 {
     joystick_mode(1);
-    station.link.digital_in_changed = 0x10;
+    station.link.toggle_digital_input(4); // wanted by the operator, kept by the joystick
     push_joystick_button(15, 2, true);
     push_joystick_button(15, 3, true);
     station.tick();

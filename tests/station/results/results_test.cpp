@@ -36,7 +36,7 @@ protected:
         ctx.scale = &scale;
         ctx.angle_unit_string = QString::fromUtf8("°");
         ctx.angle_parameter_value = 360;
-        recorder.results_on = true;
+        recorder.set_recording(true);
     }
     TorqueScale scale;
     ResultContext ctx;
@@ -126,7 +126,7 @@ TEST_F(ResultsFixture, NotAResultOrRecordingOffLeavesTheGrid)
     QByteArray wrong = basic_frame(60);
     wrong[1] = 'B';
     EXPECT_FALSE(recorder.parse_result_dataset(wrong, true, t0, ctx, part).is_result);
-    recorder.results_on = false;
+    recorder.set_recording(false);
     const auto out = recorder.parse_result_dataset(basic_frame(60), true, t0, ctx, part);
     EXPECT_TRUE(out.is_result);
     EXPECT_FALSE(out.row_added);
@@ -316,7 +316,7 @@ TEST_F(LongTermFixture, StoreRestartReloadGivesIdenticalRows)
         file.store_result_dataset("4711", frame, stamp);
     }
     ResultRecorder after_restart;
-    after_restart.results_on = true;
+    after_restart.set_recording(true);
     for (const auto &stored : file.restore_result_datasets("4711"))
         after_restart.parse_result_dataset(stored.frame, stored.valid, stored.date_time, ctx, part);
     ASSERT_EQ(after_restart.table.result_count(), 3);
@@ -502,7 +502,7 @@ TEST_F(ResultsFixture, ASensorResultWithoutARowLeavesItsToolControllerResultNoRo
     EXPECT_EQ(tool.take_telegram(telegram, recorder.table), ToolControllerPairing::Taken::IntoResultRow);
     // Recording off: the telegram of that tightening must not go into the
     // row before it; it waits for the next result instead.
-    recorder.results_on = false;
+    recorder.set_recording(false);
     recorder.parse_result_dataset(basic_frame(60), true, t0 + 1, ctx, part);
     clock.advance(100);
     telegram.result = 4;
