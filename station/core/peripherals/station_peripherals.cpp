@@ -59,6 +59,16 @@ PeripheralConfig StationPeripherals::config() const
     return c;
 }
 
+// Every peripheral port runs 8N1; each keeps the receive mode it was made with.
+static void set_line(TComPort &port, int com_number, uint32_t baud)
+{
+    port.Port = QStringLiteral("COM%1").arg(com_number);
+    port.Baud = baud;
+    port.DataBits = 8;
+    port.Parity = ptNONE;
+    port.StopBits = sbONE;
+}
+
 void StationPeripherals::connecting()
 {
     const PeripheralConfig c = config();
@@ -67,11 +77,7 @@ void StationPeripherals::connecting()
     foot_switch.settings = c.foot;
 
     if (c.barcode_enable) {
-        comport_barcode->Port = QStringLiteral("COM%1").arg(c.barcode_port);
-        comport_barcode->Baud = 9600;
-        comport_barcode->DataBits = 8;
-        comport_barcode->Parity = ptNONE;
-        comport_barcode->StopBits = sbONE;
+        set_line(*comport_barcode, c.barcode_port, 9600);
         try {
             comport_barcode->Open();
             comport_barcode->SetDTR(true);
@@ -85,12 +91,7 @@ void StationPeripherals::connecting()
         ivrel_framer.type = c.ivrel_type;
         ivrel_framer.clear();
         if (c.ivrel_connection == 0) {
-            ComPort_ivrel->Port = QStringLiteral("COM%1").arg(c.ivrel_port);
-            ComPort_ivrel->Baud = 115200;
-            ComPort_ivrel->DataBits = 8;
-            ComPort_ivrel->Parity = ptNONE;
-            ComPort_ivrel->StopBits = sbONE;
-            ComPort_ivrel->ReceiveMode = rmRAW;
+            set_line(*ComPort_ivrel, c.ivrel_port, 115200);
             try {
                 ComPort_ivrel->Open();
                 ComPort_ivrel->SetDTR(true);
@@ -125,12 +126,7 @@ void StationPeripherals::open_angle_encoder(bool link_running)
         return;
     angle_encoder.zero_at_connect();
     angle_encoder.angle_inbuffer.clear();
-    comport_angle->Port = QStringLiteral("COM%1").arg(c.angle_port);
-    comport_angle->Baud = 9600;
-    comport_angle->DataBits = 8;
-    comport_angle->Parity = ptNONE;
-    comport_angle->StopBits = sbONE;
-    comport_angle->ReceiveMode = rmRAW;
+    set_line(*comport_angle, c.angle_port, 9600);
     try {
         comport_angle->Open();
         QString error;
