@@ -160,8 +160,10 @@ TEST_F(Dialogs, ClickedInputLampIsSentByTheNextPoll)
 
 TEST_F(Dialogs, ClickingAnInputLampTwiceLeavesTheWantedInputsAsTheyWere)
 {
-    window->digital_in_changed = 0x0021;
     form_dio->show();
+    QTest::mouseClick(form_dio->pn_in[0], Qt::LeftButton);
+    QTest::mouseClick(form_dio->pn_in[5], Qt::LeftButton);
+    ASSERT_EQ(window->digital_in_changed, 0x0021);
     QTest::mouseClick(form_dio->pn_in[3], Qt::LeftButton);
     EXPECT_EQ(window->digital_in_changed, 0x0029);
     QTest::mouseClick(form_dio->pn_in[3], Qt::LeftButton);
