@@ -2,10 +2,12 @@
 
 #include "core/platform/clock.h"
 #include "core/station.h"
+#include "support/test_support.h"
 
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 
 namespace brisvane_test {
 
@@ -61,5 +63,24 @@ public:
 private:
     TickPacedClock clock_;
 };
+
+// Runs the station's ticks until `done`, moving its manual clock on by
+// `step_ms` after each tick: seconds of the station's waits take a few ticks.
+inline bool advance_until(const Station &station, ManualClock &clock, const std::function<bool()> &done,
+                          int64_t step_ms = 50)
+{
+    quint64 seen = station.ticks();
+    return wait_until(
+        [&] {
+            if (done())
+                return true;
+            if (station.ticks() != seen) {
+                seen = station.ticks();
+                clock.advance(step_ms);
+            }
+            return false;
+        },
+        std::chrono::seconds(30));
+}
 
 } // namespace brisvane_test

@@ -7,6 +7,7 @@
 #include "core/station.h"
 #include "sensor_sim.h"
 #include "support/test_support.h"
+#include "support/tick_paced_clock.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,16 +68,7 @@ protected:
     // Ticks run while the station's clock moves on by 50 ms after each.
     bool advance_until(const std::function<bool()> &done)
     {
-        quint64 seen = station.ticks();
-        return wait_until([&] {
-            if (done())
-                return true;
-            if (station.ticks() != seen) {
-                seen = station.ticks();
-                clock.advance(50);
-            }
-            return false;
-        }, 30s);
+        return brisvane_test::advance_until(station, clock, done);
     }
 
     StationSettings settings;

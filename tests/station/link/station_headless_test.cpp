@@ -62,20 +62,9 @@ protected:
         settings.port = port;
     }
 
-    // Runs the tick until `done`, moving the station's clock by `step_ms`
-    // after each tick: seconds of the station's waits take a few ticks here.
     bool advance_until(const std::function<bool()> &done, int64_t step_ms = 50)
     {
-        quint64 seen = station.ticks();
-        return wait_until([&] {
-            if (done())
-                return true;
-            if (station.ticks() != seen) {
-                seen = station.ticks();
-                clock.advance(step_ms);
-            }
-            return false;
-        }, 30s);
+        return brisvane_test::advance_until(station, clock, done, step_ms);
     }
     // Lets a few ticks run without moving the clock.
     void let_ticks_run(int count = 5)
