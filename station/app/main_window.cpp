@@ -140,7 +140,7 @@ void TForm1::build_controls()
     build_results_controls();
     build_command_controls();
     build_export_controls();
-    build_parameter_pages();
+    setup_parameter_editor();
     resolve_status_labels();
     setMinimumSize(minimum_outer_width, minimum_client_height);
     resize(minimum_outer_width, 700);

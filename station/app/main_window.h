@@ -18,6 +18,7 @@
 #include "core/settings/station_settings.h"
 #include "core/values/units.h"
 #include "core/settings/access_codes.h"
+#include "parameters/access_levels.h"
 #include "parameters/device_listing.h"
 
 #include <QColor>
@@ -242,6 +243,7 @@ public:
     void brand_about_window(Tform_about &about) const;
     QString bd_resource; // glyph of the parameter down buttons
     QString bu_resource; // glyph of the parameter up buttons
+    QColor wheel_colour; // the edition's colour of the parameter wheels' continuous mode
     QColor cellcolor = Qt::black;     // results grid fixed cells: background
     QColor cellfontcolor = Qt::black; // results grid fixed cells: text
     // Header logos and sensor data labels, created once by build_controls.
@@ -678,8 +680,20 @@ public:
     // "Extended view": the PIN dialog modally, then the level once more.
     void extended_view();
 
+    // The "Parameters" and "Calibration" pages are built on first use: when
+    // a connect starts (its parameter list fills them), when one of them is
+    // chosen, or for the master language file. Until then their state (access,
+    // calibration items, branding, language) is kept and applied when built.
+    void ensure_parameter_pages();
+
 private:
+    void setup_parameter_editor();
     void build_parameter_pages();
+    void apply_language_to_parameter_pages();
+    void brand_parameter_buttons();
+    void apply_parameter_page_access(const AccessView &v);
+    std::optional<AccessView> parameter_page_access_;
+    std::optional<bool> calib_items_visible_;
     void set_tab_visible_in(QTabWidget *pages, const char *sheet_name, bool visible);
     void set_tab_enabled_in(QTabWidget *pages, const char *sheet_name, bool enabled);
     void connect_parameter_controls();

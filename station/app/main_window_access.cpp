@@ -39,18 +39,24 @@ void TForm1::check_password(const QString &pass)
     in.supervisor_code = supervisor_code_confirmed_;
     const AccessView v = access_view(in);
 
-    for (const char *name : {param_sub_page::control_mode, param_sub_page::angle_control_mode,
-                             param_sub_page::communication, param_sub_page::signal_conditioning})
-        set_tab_enabled_in(ui.PageControl2, name, v.parameter_sub_pages_enabled);
+    apply_parameter_page_access(v);
     set_controls_enabled({ui.btn_set}, v.settings_enabled);
     ui.Settings1->setEnabled(v.settings_enabled);
     set_tab_visible(ui.TabSheet4, v.calibration_shown);
     HideCalibItems(v.calibration_items_visible);
+    ui.CreateMasterLanguageFile1->setVisible(v.master_language_visible);
+}
+
+void TForm1::apply_parameter_page_access(const AccessView &v)
+{
+    parameter_page_access_ = v;
+    for (const char *name : {param_sub_page::control_mode, param_sub_page::angle_control_mode,
+                             param_sub_page::communication, param_sub_page::signal_conditioning})
+        set_tab_enabled_in(ui.PageControl2, name, v.parameter_sub_pages_enabled);
     for (const char *name : {param_sub_page::sensor_specification, param_sub_page::sensor_calibration,
                              param_sub_page::sensor_calibration2, param_sub_page::compensation})
         set_tab_enabled_in(ui.PageControl3, name, v.calibration_editing_enabled);
     set_controls_enabled({ui.btncalibsave}, v.calibration_editing_enabled);
-    ui.CreateMasterLanguageFile1->setVisible(v.master_language_visible);
 }
 
 bool TForm1::enter_password(const QString &typed, bool ctrl_and_alt)

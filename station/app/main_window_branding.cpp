@@ -196,6 +196,12 @@ void TForm1::set_color(int vendor)
             set_text_color(caption, fontcol);
     }
 
+    wheel_colour = col;
+    brand_parameter_buttons();
+}
+
+void TForm1::brand_parameter_buttons()
+{
     // Parameter buttons: one pass over the window instead of 1,536 searches.
     QHash<QString, QWidget *> parameter_controls;
     for (QWidget *w : findChildren<QWidget *>()) {
@@ -218,7 +224,7 @@ void TForm1::set_color(int vendor)
             set_glyph(parameter_controls.value("bu" + suffix), up);
             // The jog wheel's continuous-mode colour, read through this property.
             if (QWidget *jw = parameter_controls.value("jw" + suffix))
-                jw->setProperty("continuous_color", col);
+                jw->setProperty("continuous_color", wheel_colour);
         }
     }
 }

@@ -39,6 +39,7 @@ void TForm1::setup_link()
     });
     connect(e, &LinkEvents::scanned_code, this, &TForm1::handle_sensor_scan);
     connect(e, &LinkEvents::parameter_listed, this, [this](char table, int number, bool implemented) {
+        ensure_parameter_pages();
         if (QWidget *box = param_control("gb", table == 'P' ? ParamTableKind::params : ParamTableKind::calib, number))
             box->setVisible(implemented);
     });
@@ -197,6 +198,9 @@ void TForm1::show_connect_progress()
 {
     if (!form_progress)
         return;
+    // The parameter boxes the sensor lists are shown or hidden as the list
+    // arrives, and each takes a share of the bar.
+    ensure_parameter_pages();
     QProgressBar *bar = form_progress->Progressbar1;
     bar->setMinimum(0);
     bar->setMaximum(67 + parameter_box_count(ui.param_controls));
@@ -216,6 +220,9 @@ void TForm1::advance_connect_progress()
     // after this step, so the bar is painted without a nested loop here.
     if (!form_progress)
         return;
+    // The parameter boxes the sensor lists are shown or hidden as the list
+    // arrives, and each takes a share of the bar.
+    ensure_parameter_pages();
     QProgressBar *bar = form_progress->Progressbar1;
     if (bar->value() < bar->maximum())
         bar->setValue(bar->value() + 1);

@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "core/ui/language_widgets.h"
 #include "parameters/param_pages.h"
 #include "core/ui/message_box.h"
 
@@ -253,6 +254,48 @@ QTabWidget *build_page(QWidget *sheet, const char *pages_name, const char *panel
     return pages;
 }
 
+std::array<PageButton, 3> parameter_buttons(MainWindowControls &ui)
+{
+    return {{{&ui.btn_param_open, "btn_param_open", "Load Parameters from File"},
+             {&ui.btn_param_save, "btn_param_save", "Save Parameters to File"},
+             {&ui.btnParamSave, "btnParamSave", "Save Parameters in Sensor"}}};
+}
+
+std::array<PageButton, 3> calibration_buttons(MainWindowControls &ui)
+{
+    return {{{&ui.btn_calib_open, "btn_calib_open", "Load Calibration Parameters from File"},
+             {&ui.btn_calib_save, "btn_calib_save", "Save Calibration Parameters to File"},
+             {&ui.btncalibsave, "btncalibsave", "Save Calibration Parameters in Sensor"}}};
+}
+
+// The names of the controls build_parameter_pages makes, without making
+// them: a language file's lines for them wait until they are built.
+QStringList parameter_page_control_names(MainWindowControls &ui)
+{
+    QStringList names{"PageControl2", "Panel5", "PageControl3", "Panel6", "gb_tardev", "lb_target1", "lb_dev1",
+                      "lb_target2", "lb_dev2", "btnsetoffset", "CheckBox1", "sg_compensation"};
+    for (const auto &buttons : {parameter_buttons(ui), calibration_buttons(ui)})
+        for (const PageButton &b : buttons)
+            names << QString::fromLatin1(b.name);
+    for (const auto *pages : {&parameter_sub_pages(), &calibration_sub_pages()}) {
+        for (const ParamSubPageDescriptor &d : *pages) {
+            names << QString::fromLatin1(d.name) << QString::fromLatin1(sub_page_view_port);
+            for (const ParamGroupDescriptor &g : d.groups) {
+                names << param_control_name("gb", d.table, g.number);
+                for (int n = g.number; n < g.number + g.numbers(); ++n)
+                    names << param_control_name(g.widget == ParamWidget::list ? "cb" : "ed", d.table, n);
+                if (g.widget == ParamWidget::edit)
+                    names << param_control_name("lu", d.table, g.number);
+                if (g.has_wheel())
+                    for (const char *kind : {"bd", "bu", "jw"})
+                        names << param_control_name(kind, d.table, g.number);
+            }
+        }
+    }
+    names.removeDuplicates();
+    return names;
+}
+
 ParamTextContext text_context(const TForm1 &w)
 {
     ParamTextContext ctx;
@@ -331,27 +374,18 @@ void TForm1::set_tab_enabled_in(QTabWidget *pages, const char *sheet_name, bool 
         pages->setTabEnabled(index, enabled);
 }
 
-void TForm1::build_parameter_pages()
+void TForm1::setup_parameter_editor()
 {
-    QWidget *parameters = ui.TabSheet3;
-    QWidget *calibration = ui.TabSheet4;
-    if (!parameters || !calibration || ui.PageControl2)
-        return;
-    ui.PageControl2 = build_page(parameters, "PageControl2", "Panel5", parameter_sub_pages(),
-                                 {{{&ui.btn_param_open, "btn_param_open", "Load Parameters from File"},
-                                   {&ui.btn_param_save, "btn_param_save", "Save Parameters to File"},
-                                   {&ui.btnParamSave, "btnParamSave", "Save Parameters in Sensor"}}});
-    ui.PageControl3 = build_page(calibration, "PageControl3", "Panel6", calibration_sub_pages(),
-                                 {{{&ui.btn_calib_open, "btn_calib_open", "Load Calibration Parameters from File"},
-                                   {&ui.btn_calib_save, "btn_calib_save", "Save Calibration Parameters to File"},
-                                   {&ui.btncalibsave, "btncalibsave", "Save Calibration Parameters in Sensor"}}});
-    const auto sub_page = [](QTabWidget *pages, const char *name) {
-        return pages->widget(sub_page_index(pages, name));
-    };
-    add_window_labels(sub_page(ui.PageControl2, param_sub_page::control_mode), ui);
-    add_offset_controls(sub_page(ui.PageControl3, param_sub_page::sensor_calibration), ui);
-    ui.sg_compensation = add_compensation_grid(sub_page(ui.PageControl3, param_sub_page::compensation));
-    connect_parameter_controls();
+    // The window passes the wheel to the focused parameter edit even before
+    // the pages exist (the wheel then finds no such edit).
+    installEventFilter(new ParamControlEvents(*this));
+    connect(ui.PageControl1, &QTabWidget::currentChanged, this, [this] {
+        const QWidget *page = ui.PageControl1->currentWidget();
+        if (page == ui.TabSheet3 || page == ui.TabSheet4)
+            ensure_parameter_pages();
+    });
+
+    setProperty(controls_built_later_property, parameter_page_control_names(ui));
 
     Timer3 = new QTimer(this);
     Timer3->setObjectName(QStringLiteral("Timer3"));
@@ -364,10 +398,43 @@ void TForm1::build_parameter_pages()
     refresh_parameter_pages = [this] { refresh_values(); };
 }
 
+void TForm1::ensure_parameter_pages()
+{
+    if (ui.PageControl2)
+        return;
+    build_parameter_pages();
+    setProperty(controls_built_later_property, QVariant());
+    // What was set while the pages did not exist, in the order the window
+    // set it: texts, branding, access, then the values.
+    apply_language_to_parameter_pages();
+    brand_parameter_buttons();
+    if (parameter_page_access_)
+        apply_parameter_page_access(*parameter_page_access_);
+    if (calib_items_visible_)
+        HideCalibItems(*calib_items_visible_);
+    refresh_values();
+}
+
+void TForm1::build_parameter_pages()
+{
+    QWidget *parameters = ui.TabSheet3;
+    QWidget *calibration = ui.TabSheet4;
+    if (!parameters || !calibration || ui.PageControl2)
+        return;
+    ui.PageControl2 = build_page(parameters, "PageControl2", "Panel5", parameter_sub_pages(), parameter_buttons(ui));
+    ui.PageControl3 = build_page(calibration, "PageControl3", "Panel6", calibration_sub_pages(), calibration_buttons(ui));
+    const auto sub_page = [](QTabWidget *pages, const char *name) {
+        return pages->widget(sub_page_index(pages, name));
+    };
+    add_window_labels(sub_page(ui.PageControl2, param_sub_page::control_mode), ui);
+    add_offset_controls(sub_page(ui.PageControl3, param_sub_page::sensor_calibration), ui);
+    ui.sg_compensation = add_compensation_grid(sub_page(ui.PageControl3, param_sub_page::compensation));
+    connect_parameter_controls();
+}
+
 void TForm1::connect_parameter_controls()
 {
     auto *events = new ParamControlEvents(*this);
-    installEventFilter(events);
     for (QWidget *view_port : findChildren<QWidget *>(QString::fromLatin1(sub_page_view_port)))
         view_port->installEventFilter(events);
     for (QWidget *w : findChildren<QWidget *>()) {
@@ -758,6 +825,7 @@ void TForm1::CheckBox1Click()
 
 void TForm1::HideCalibItems(bool visible)
 {
+    calib_items_visible_ = visible;
     for (int i = 2; i <= 255; ++i) {
         if (i == 0x18 || i == 0x19)
             continue;

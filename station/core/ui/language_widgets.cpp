@@ -257,6 +257,13 @@ bool WidgetLanguageTarget::built_later(const QString &form_name) const
     return all_windows_ && !find_form(form_name) && station_form_names().contains(form_name, Qt::CaseInsensitive);
 }
 
+bool WidgetLanguageTarget::control_built_later(const QString &form_name, const QString &control) const
+{
+    const QWidget *form = find_form(form_name);
+    return form &&
+           form->property(controls_built_later_property).toStringList().contains(control, Qt::CaseInsensitive);
+}
+
 bool WidgetLanguageTarget::set_form_caption(const QString &form_name, const QString &text)
 {
     if (built_later(form_name))
@@ -274,7 +281,7 @@ bool WidgetLanguageTarget::set_control_caption(const QString &form, const QStrin
         return true;
     QObject *object = find_control(form, control);
     if (!object)
-        return false;
+        return control_built_later(form, control);
     set_caption(object, text);
     return true;
 }
@@ -285,7 +292,7 @@ bool WidgetLanguageTarget::set_radio_group(const QString &form, const QString &c
         return true;
     QObject *object = find_control(form, control);
     if (!object)
-        return false;
+        return control_built_later(form, control);
     if (!texts.isEmpty())
         set_caption(object, texts.first());
     return set_item_texts(object, texts, 1);
@@ -297,7 +304,7 @@ bool WidgetLanguageTarget::set_items(const QString &form, const QString &control
         return true;
     QObject *object = find_control(form, control);
     if (!object)
-        return false;
+        return control_built_later(form, control);
     return set_item_texts(object, texts, 0);
 }
 

@@ -16,6 +16,8 @@ QStringList station_form_names();
 // order.
 QList<QWidget *> station_forms();
 
+inline constexpr char controls_built_later_property[] = "controls_built_later";
+
 // Applies language-file lines to live windows. Forms are the given windows
 // (by default every window of the application); forms and controls are found
 // by object name without regard to case, controls among all objects the
@@ -29,6 +31,9 @@ QList<QWidget *> station_forms();
 // are the entries of a combo box or list, or the radio buttons of a group.
 // Among all windows, the lines of a station form not built yet count as
 // applied: the form takes them when it is built (app/station_windows.h).
+// So do the lines of controls a form builds on first use: the form names
+// them in its property `controls_built_later` (a string list) until it
+// builds them, and then applies their lines itself.
 class WidgetLanguageTarget : public LanguageTarget {
 public:
     WidgetLanguageTarget();
@@ -43,6 +48,7 @@ private:
     QWidget *find_form(const QString &name) const;
     QObject *find_control(const QString &form, const QString &name) const;
     bool built_later(const QString &form_name) const;
+    bool control_built_later(const QString &form_name, const QString &control) const;
 
     QList<QWidget *> forms_;
     bool all_windows_;

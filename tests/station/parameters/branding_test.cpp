@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLinearGradient>
+#include <QTabWidget>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -276,6 +277,24 @@ TEST_F(BrandingWindow, ParameterButtonsGetTheEditionGlyphsAndJogWheelsItsColour)
         EXPECT_EQ(b->icon().pixmap(16, 16).toImage().convertToFormat(up.format()), up) << b->objectName().toStdString();
     EXPECT_TRUE(orphan_up->icon().isNull());
     EXPECT_EQ(jw_pp->property("continuous_color").value<QColor>(), QColor(0x00, 0x35, 0x5F));
+}
+
+// The parameter pages are built when first used, after the window was
+// branded: they take the edition's glyphs and colour then.
+TEST_F(BrandingWindow, ParameterPagesBuiltAfterTheBrandingTakeItsGlyphs)
+{
+    window->set_color(1);
+    ASSERT_EQ(control("bd_pp_00"), nullptr);
+    auto *pages = control<QTabWidget>("PageControl1");
+    pages->setCurrentWidget(window->ui.TabSheet3);
+    auto *down = control<QToolButton>("bd_pp_00");
+    auto *up = control<QToolButton>("bu_cp_01");
+    ASSERT_TRUE(down && up);
+    const QImage down_glyph = resource_pixmap("bd_qdl").toImage();
+    const QImage up_glyph = resource_pixmap("bu_qdl").toImage();
+    EXPECT_EQ(down->icon().pixmap(16, 16).toImage().convertToFormat(down_glyph.format()), down_glyph);
+    EXPECT_EQ(up->icon().pixmap(16, 16).toImage().convertToFormat(up_glyph.format()), up_glyph);
+    EXPECT_EQ(control("jw_pp_00")->property("continuous_color").value<QColor>(), QColor(0x00, 0x35, 0x5F));
 }
 
 TEST(BrandingCaption, EditionOneShowsNameAdvancedVersionAndTrueWordSize)

@@ -391,6 +391,30 @@ TEST_F(ParamsWithSim, LevelsOpenTheirPagesAndCommands)
     EXPECT_TRUE(control("btn_set")->isEnabled());
 }
 
+// The pages are built on first use: a code entered before takes effect on
+// them when they are built, as if it were entered after.
+TEST_F(ParamsWithSim, PagesBuiltAfterACodeShowWhatTheCodeAllows)
+{
+    ASSERT_TRUE(window->enter_password("2222", false));
+    ASSERT_EQ(window->findChild<QWidget *>("gb_cp_07"), nullptr) << "the pages were built before their first use";
+    control<QTabWidget>("PageControl1")->setCurrentWidget(control("TabSheet4"));
+    ASSERT_NE(control("gb_cp_07"), nullptr);
+    const auto state = [&] {
+        QStringList s;
+        for (const char *sheet : {"ts_control_mode", "ts_angle_control_mode", "ts_communication_interface",
+                                  "ts_signal_conditioning"})
+            s << QString::number(tab_enabled("PageControl2", sheet));
+        for (const char *sheet : {"ts_sensor_specification", "ts_sensor_calibration", "ts_sensor_calibration2",
+                                  "ts_compensation"})
+            s << QString::number(tab_enabled("PageControl3", sheet)) << QString::number(tab_visible("PageControl3", sheet));
+        s << QString::number(control("gb_cp_07")->isHidden()) << QString::number(control("btncalibsave")->isEnabled());
+        return s;
+    };
+    const QStringList built_after = state();
+    ASSERT_TRUE(window->enter_password("2222", false));
+    EXPECT_EQ(state(), built_after);
+}
+
 TEST_F(ParamsWithSim, WrongCodesSlowFurtherTries)
 {
     ManualClock clock;

@@ -1,4 +1,5 @@
 #include "core/texts/message_texts.h"
+#include "core/ui/language_widgets.h"
 #include "app/main_window.h"
 #include "parameters/ui/form_about.h"
 #include "parameters/ui/form_settings.h"
@@ -7,6 +8,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -153,4 +156,71 @@ TEST_F(LanguageMainWindow, WindowsBuiltOnFirstUseTakeTheLoadedLanguage)
     destroy_station_windows();
     Form1 = nullptr;
     EXPECT_EQ(form_settings(), nullptr);
+}
+
+// The parameter and calibration pages are built on first use too: a language
+// file's lines for their controls pass while they are not built, and the
+// pages take them, and only them, when the operator first opens one.
+TEST_F(LanguageMainWindow, ParameterPagesBuiltOnFirstUseTakeTheirOwnLines)
+{
+    const QString target = QDir(data_folder).filePath("Late.lan");
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("B Form1                         X BtnConnect                    Verbinden\r\n"
+               "G Form1                         X gb_pp_03                      Kontrollfenster 1 Min.\r\n"
+               "C Form1                         X cb_pp_02                      Ansteigend;Abfallend\r\n"
+               "T Form1                         X ts_control_mode               Regelmodus\r\n"
+               "B Form1                         X btnParamSave                  Im Sensor speichern\r\n");
+    file.close();
+    Form1 = window.get();
+    create_station_windows();
+    window->settings.program_language = "Late";
+    window->loadlanguage("Late");
+    EXPECT_TRUE(visible_messages().isEmpty()) << "the load stopped at a control not built yet";
+    EXPECT_EQ(window->findChild<QPushButton *>("BtnConnect")->text(), "Verbinden");
+    EXPECT_EQ(window->findChild<QWidget *>("btnParamSave"), nullptr);
+
+    // Changed after the load: building the pages must not put the file's text back.
+    window->findChild<QPushButton *>("BtnConnect")->setText("Connect");
+    auto *pages = window->findChild<QTabWidget *>("PageControl1");
+    pages->setTabVisible(pages->indexOf(window->ui.TabSheet3), true);
+    pages->setCurrentWidget(window->ui.TabSheet3);
+
+    auto *group = window->findChild<QGroupBox *>("gb_pp_03");
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->title(), "Kontrollfenster 1 Min.");
+    auto *list = window->findChild<QComboBox *>("cb_pp_02");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->itemText(0), "Ansteigend");
+    EXPECT_EQ(list->itemText(1), "Abfallend");
+    EXPECT_EQ(window->ui.PageControl2->tabText(0), "Regelmodus");
+    EXPECT_EQ(window->findChild<QPushButton *>("btnParamSave")->text(), "Im Sensor speichern");
+    EXPECT_EQ(window->findChild<QPushButton *>("BtnConnect")->text(), "Connect");
+    EXPECT_TRUE(visible_messages().isEmpty());
+    destroy_station_windows();
+    Form1 = nullptr;
+}
+
+// What the window names as built later is exactly what the pages hold: a
+// line for any other control still stops the load.
+TEST_F(LanguageMainWindow, ControlsNamedAsBuiltLaterAreThoseThePagesBuild)
+{
+    const QStringList named = window->property(controls_built_later_property).toStringList();
+    ASSERT_FALSE(named.isEmpty());
+    auto *pages = window->findChild<QTabWidget *>("PageControl1");
+    pages->setCurrentWidget(window->ui.TabSheet4);
+    EXPECT_TRUE(window->property(controls_built_later_property).toStringList().isEmpty());
+    QStringList built;
+    for (QWidget *sheet : {window->ui.TabSheet3, window->ui.TabSheet4})
+        for (const QObject *o : sheet->findChildren<QObject *>())
+            if (!o->objectName().isEmpty() && !o->objectName().startsWith("qt_"))
+                built << o->objectName();
+    built.removeDuplicates();
+    // Qt's own parts of the tab widgets are no controls of the station.
+    built.removeAll("ScrollLeftButton");
+    built.removeAll("ScrollRightButton");
+    built.sort();
+    QStringList expected = named;
+    expected.sort();
+    EXPECT_EQ(built, expected);
 }
