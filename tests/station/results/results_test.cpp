@@ -509,3 +509,142 @@ TEST_F(ResultsFixture, ASensorResultWithoutARowLeavesItsToolControllerResultNoRo
     EXPECT_EQ(tool.take_telegram(telegram, recorder.table), ToolControllerPairing::Taken::Pending);
     EXPECT_EQ(recorder.table.row(0)[27], "3");
 }
+
+namespace {
+// A table of `count` rows whose cells all differ, beside the rows it should
+// hold: the stored rows are read, changed and deleted across the blocks the
+// table keeps them in (compressed ones and the open last one).
+struct FilledTable {
+    explicit FilledTable(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            ResultRow row;
+            for (int c = 1; c < results_column_count; ++c)
+                row[size_t(c)] = c % 5 == 0 ? QStringLiteral("same in every row")
+                                            : QStringLiteral("r%1c%2").arg(i).arg(c);
+            row[VALIDCOL] = QStringLiteral("1");
+            EXPECT_TRUE(table.append(row, 1000.0 + i));
+            row[0] = QString::number(i + 1);
+            rows.push_back(row);
+            dates.push_back(1000.0 + i);
+        }
+    }
+    void erase(int first, int count)
+    {
+        rows.erase(rows.begin() + first, rows.begin() + first + count);
+        dates.erase(dates.begin() + first, dates.begin() + first + count);
+        for (size_t r = 0; r < rows.size(); ++r)
+            rows[r][0] = QString::number(r + 1);
+    }
+    void expect_rows_match() const
+    {
+        ASSERT_EQ(table.row_count(), int(rows.size()));
+        ASSERT_EQ(table.result_count(), int(rows.size()));
+        for (int r = 0; r < table.row_count(); ++r) {
+            ASSERT_EQ(table.row(r), rows[size_t(r)]) << "row " << r;
+            ASSERT_EQ(table.results_date(r), dates[size_t(r)]) << "row " << r;
+        }
+    }
+    ResultsTable table;
+    std::vector<ResultRow> rows;
+    std::vector<double> dates;
+};
+} // namespace
+
+TEST(ResultsTableBlocks, CellsReadAndChangeAlikeInCompressedBlocksAndTheOpenOne)
+{
+    constexpr int block = ResultsTable::block_rows;
+    FilledTable t(3 * block + 8);
+    t.expect_rows_match();
+    // Reads jumping between blocks, each read against its own row.
+    for (int r : {5, 3 * block + 7, block + 1, 5, 2 * block - 1, 2 * block, 0, 3 * block})
+        for (int c : {0, 1, 17, DATECOL, VALIDCOL})
+            EXPECT_EQ(t.table.cell(r, c), t.rows[size_t(r)][size_t(c)]) << "row " << r << " column " << c;
+    EXPECT_TRUE(t.table.cell(5, results_column_count).isEmpty());
+    EXPECT_THROW(t.table.row(t.table.row_count()), std::out_of_range);
+
+    for (int r : {0, block - 1, block, 2 * block + 3, 3 * block + 7}) {
+        const QString text = QStringLiteral("changed %1 ").arg(r) + QString(300, QChar(u'ä'));
+        t.table.set_cell(r, 30, text);
+        t.rows[size_t(r)][30] = text;
+    }
+    t.table.set_cell(3 * block + 8, 30, QStringLiteral("no such row"));
+    t.expect_rows_match();
+
+    // A range over a block boundary and a set in three blocks.
+    QStringList stamps;
+    for (int r = block - 2; r <= block + 1; ++r) {
+        stamps << t.rows[size_t(r)][DATECOL];
+        t.rows[size_t(r)][VALIDCOL] = QStringLiteral("0");
+    }
+    EXPECT_EQ(t.table.invalidate_rows(block - 2, block + 1), stamps);
+    EXPECT_EQ(t.table.invalidate_row_set({3 * block + 7, 2, 2 * block}),
+              (QStringList{t.rows[2][DATECOL], t.rows[2 * block][DATECOL], t.rows[3 * block + 7][DATECOL]}));
+    for (int r : {2, 2 * block, 3 * block + 7})
+        t.rows[size_t(r)][VALIDCOL] = QStringLiteral("0");
+    t.expect_rows_match();
+}
+
+TEST(ResultsTableBlocks, DeletesAcrossBlocksKeepOrderTimesAndNumbers)
+{
+    constexpr int block = ResultsTable::block_rows;
+    FilledTable t(4 * block + 5);
+    // Over a block boundary: the blocks after it close up.
+    QStringList stamps;
+    for (int r = block - 2; r < block + 3; ++r)
+        stamps << t.rows[size_t(r)][DATECOL];
+    EXPECT_EQ(t.table.delete_rows(block - 2, 5), stamps);
+    t.erase(block - 2, 5);
+    t.expect_rows_match();
+
+    // Rows of the first block, a middle one and the open last one.
+    const int last = t.table.row_count() - 1;
+    EXPECT_EQ(t.table.delete_row_set({last, 0, 2 * block, 2 * block + 1}).size(), 4);
+    t.erase(last, 1);
+    t.erase(2 * block, 2);
+    t.erase(0, 1);
+    t.expect_rows_match();
+
+    // Rows appended after the deletes follow on, numbered.
+    ResultRow row;
+    row[3] = QStringLiteral("appended");
+    ASSERT_TRUE(t.table.append(row, 5000.0));
+    row[0] = QString::number(t.rows.size() + 1);
+    t.rows.push_back(row);
+    t.dates.push_back(5000.0);
+    t.expect_rows_match();
+
+    // A row number written by hand is put right by the next renumbering,
+    // also in a block that the delete does not reach.
+    t.table.set_cell(3, 0, QStringLiteral("x"));
+    EXPECT_EQ(t.table.cell(3, 0), "x");
+    t.table.delete_rows(t.table.row_count() - 1, 1);
+    t.erase(int(t.rows.size()) - 1, 1);
+    t.expect_rows_match();
+
+    // Down to a single row, then none: the one empty row stays.
+    t.table.delete_rows(1, t.table.row_count());
+    t.erase(1, int(t.rows.size()) - 1);
+    t.expect_rows_match();
+    t.table.delete_rows(0, 1);
+    EXPECT_EQ(t.table.row_count(), 1);
+    EXPECT_EQ(t.table.result_count(), 0);
+    EXPECT_EQ(t.table.row(0), ResultRow{});
+    EXPECT_EQ(t.table.results_date(0), 0.0);
+}
+
+TEST(ResultsTableBlocks, AFullGridRenumbersAfterADeleteAndTakesOneMoreRow)
+{
+    FilledTable t(ResultsTable::max_rows);
+    ResultRow row;
+    EXPECT_FALSE(t.table.append(row, 0));
+    EXPECT_EQ(t.table.delete_row_set({1}).size(), 1);
+    t.erase(1, 1);
+    t.expect_rows_match();
+    ASSERT_TRUE(t.table.append(row, 9999.0));
+    EXPECT_EQ(t.table.cell(ResultsTable::max_rows - 1, 0), QString::number(ResultsTable::max_rows));
+    EXPECT_FALSE(t.table.append(row, 0));
+    t.table.clear_results();
+    EXPECT_EQ(t.table.row_count(), 1);
+    EXPECT_EQ(t.table.row(0), ResultRow{});
+}
