@@ -230,8 +230,12 @@ void TForm1::advance_connect_progress()
 
 void TForm1::close_progress()
 {
+    // Hidden, not closed: closing a window also destroys its native window,
+    // and the automatic save shows the bar for every curve, several times a
+    // second in back-to-back tightenings; a new native window each time
+    // costs work, and on the offscreen platform some 150 bytes that stay.
     if (Tform_progress *progress = form_progress.built())
-        progress->close();
+        progress->hide();
 }
 
 void TForm1::press_message_box_ok()

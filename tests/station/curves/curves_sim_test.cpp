@@ -4,6 +4,7 @@
 #include "core/texts/message_texts.h"
 #include "app/main_window.h"
 #include "app/station_windows.h"
+#include "parameters/ui/form_progress.h"
 
 #include "sensor_sim.h"
 #include "support/station_with_sim.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using brisvane_test::wait_until;
@@ -67,6 +69,16 @@ TEST_F(CurvesWithSim, TighteningIsRecordedEvaluatedAndSavedAutomatically)
     EXPECT_EQ(saved.file.samples[0].marker, 'S');
     EXPECT_TRUE(saved.file.samples[10].speed.has_value());
     EXPECT_TRUE(wait_until([&] { return window->recorder.graph_on; }, 30000ms)); // recording resumes
+
+    // The save's bar goes away once the save reports, keeping its native
+    // window for the next curve's save (back-to-back tightenings save
+    // several curves a second).
+    ASSERT_TRUE(wait_until([&] { return window->station().automatic_save.pending() == 0; }, 30000ms));
+    Tform_progress *progress = form_progress.built();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_FALSE(progress->isVisible());
+    ASSERT_NE(progress->windowHandle(), nullptr);
+    EXPECT_NE(progress->windowHandle()->handle(), nullptr);
 }
 
 TEST_F(CurvesWithSim, ResetAcknowledgedByTheSensorReachesEveryListenerOnce)
