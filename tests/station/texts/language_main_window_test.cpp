@@ -45,6 +45,12 @@ protected:
         QFile::remove(target);
         ASSERT_TRUE(QFile::copy(data_path(QString("language/") + fixture), target));
     }
+    void write_language(const char *name, const QByteArray &lines)
+    {
+        QFile file(QDir(data_folder).filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(lines);
+    }
     QList<QMessageBox *> visible_messages() const
     {
         QList<QMessageBox *> shown;
@@ -120,14 +126,10 @@ TEST_F(LanguageMainWindow, MasterFileListsTheMainWindowsControlsAndMessages)
 // they take them when they are built.
 TEST_F(LanguageMainWindow, WindowsBuiltOnFirstUseTakeTheLoadedLanguage)
 {
-    const QString target = QDir(data_folder).filePath("Late.lan");
-    QFile file(target);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("F form_settings                 X form_settings                 Einstellungen\r\n"
-               "B form_settings                 X Button2                       Abbrechen\r\n"
-               "B form_about                    X Button1                       Schliessen\r\n"
-               "B Form1                         X BtnConnect                    Verbinden\r\n");
-    file.close();
+    write_language("Late.lan", "F form_settings                 X form_settings                 Einstellungen\r\n"
+                               "B form_settings                 X Button2                       Abbrechen\r\n"
+                               "B form_about                    X Button1                       Schliessen\r\n"
+                               "B Form1                         X BtnConnect                    Verbinden\r\n");
     Form1 = window.get();
     create_station_windows();
     const auto built = [](const char *name) {
@@ -163,15 +165,11 @@ TEST_F(LanguageMainWindow, WindowsBuiltOnFirstUseTakeTheLoadedLanguage)
 // pages take them, and only them, when the operator first opens one.
 TEST_F(LanguageMainWindow, ParameterPagesBuiltOnFirstUseTakeTheirOwnLines)
 {
-    const QString target = QDir(data_folder).filePath("Late.lan");
-    QFile file(target);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("B Form1                         X BtnConnect                    Verbinden\r\n"
-               "G Form1                         X gb_pp_03                      Kontrollfenster 1 Min.\r\n"
-               "C Form1                         X cb_pp_02                      Ansteigend;Abfallend\r\n"
-               "T Form1                         X ts_control_mode               Regelmodus\r\n"
-               "B Form1                         X btnParamSave                  Im Sensor speichern\r\n");
-    file.close();
+    write_language("Late.lan", "B Form1                         X BtnConnect                    Verbinden\r\n"
+                               "G Form1                         X gb_pp_03                      Kontrollfenster 1 Min.\r\n"
+                               "C Form1                         X cb_pp_02                      Ansteigend;Abfallend\r\n"
+                               "T Form1                         X ts_control_mode               Regelmodus\r\n"
+                               "B Form1                         X btnParamSave                  Im Sensor speichern\r\n");
     Form1 = window.get();
     create_station_windows();
     window->settings.program_language = "Late";
