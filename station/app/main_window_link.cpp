@@ -220,9 +220,6 @@ void TForm1::advance_connect_progress()
     // after this step, so the bar is painted without a nested loop here.
     if (!form_progress)
         return;
-    // The parameter boxes the sensor lists are shown or hidden as the list
-    // arrives, and each takes a share of the bar.
-    ensure_parameter_pages();
     QProgressBar *bar = form_progress->Progressbar1;
     if (bar->value() < bar->maximum())
         bar->setValue(bar->value() + 1);
