@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "app/named_button.h"
 #include "core/peripherals/keyboard_output.h"
 #include "core/peripherals/station_peripherals.h"
 #include "core/ui/tab_layout_guard.h"
@@ -84,15 +85,9 @@ void TForm1::build_controls()
     panel7->setObjectName("Panel7");
     ui.Panel7 = panel7;
     auto *panel7_layout = new QHBoxLayout(panel7);
-    const auto header_button = [panel7, panel7_layout](const char *name, const char *caption) {
-        auto *b = new QPushButton(QString::fromLatin1(caption), panel7);
-        b->setObjectName(QString::fromLatin1(name));
-        panel7_layout->addWidget(b);
-        return b;
-    };
-    ui.BtnConnect = header_button("BtnConnect", "Connect");
-    ui.BtnDisconnect = header_button("BtnDisconnect", "Disconnect");
-    ui.btn_set = header_button("btn_set", "SET");
+    ui.BtnConnect = add_named_button(panel7, panel7_layout, "BtnConnect", "Connect");
+    ui.BtnDisconnect = add_named_button(panel7, panel7_layout, "BtnDisconnect", "Disconnect");
+    ui.btn_set = add_named_button(panel7, panel7_layout, "btn_set", "SET");
     panel7_layout->addStretch();
     layout->addWidget(panel7);
 

@@ -3,6 +3,7 @@
 // controls of the graph tab.
 
 #include "app/main_window.h"
+#include "app/named_button.h"
 
 #include "core/curves/automatic_save.h"
 #include "core/curves/curve_export_set.h"
@@ -32,16 +33,6 @@
 #include <cmath>
 
 namespace {
-
-QPushButton *make_button(QWidget *parent, QLayout *layout, const char *name, const QString &caption,
-                         bool checkable = false)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setCheckable(checkable);
-    layout->addWidget(b);
-    return b;
-}
 
 // The set button reacts to either mouse button (left adds, right deletes).
 class SeriesSetButton : public QPushButton {
@@ -102,9 +93,9 @@ void TForm1::build_curve_controls()
     ui.xlb_snugtorque = snug_label;
     sl->addWidget(snug_label);
     auto *snug_row = new QHBoxLayout();
-    ui.bt_br_down = make_button(side, snug_row, "bt_br_down", "<");
-    ui.bt_br_edit = make_button(side, snug_row, "bt_br_edit", "Edit");
-    ui.bt_br_up = make_button(side, snug_row, "bt_br_up", ">");
+    ui.bt_br_down = add_named_button(side, snug_row, "bt_br_down", "<");
+    ui.bt_br_edit = add_named_button(side, snug_row, "bt_br_edit", "Edit");
+    ui.bt_br_up = add_named_button(side, snug_row, "bt_br_up", ">");
     sl->addLayout(snug_row);
     sl->addStretch();
     p4->addWidget(side);
@@ -120,30 +111,30 @@ void TForm1::build_curve_controls()
     auto *p2_files = new QHBoxLayout();
     rows->addLayout(p2);
     rows->addLayout(p2_files);
-    ui.btnplay = make_button(panel2, p2, "btnplay", "Start");
-    ui.BtnStop = make_button(panel2, p2, "BtnStop", "Stop");
+    ui.btnplay = add_named_button(panel2, p2, "btnplay", "Start");
+    ui.BtnStop = add_named_button(panel2, p2, "BtnStop", "Stop");
     ui.BtnStop->setEnabled(false);
-    ui.btngraphtime = make_button(panel2, p2, "btngraphtime", "Time");
-    ui.btngraphangle = make_button(panel2, p2, "btngraphangle", "Angle");
-    ui.btngraphspeed = make_button(panel2, p2, "btngraphspeed", "Speed", true);
-    ui.btngraphpower = make_button(panel2, p2, "btngraphpower", "Power", true);
-    ui.btnGraphmerival = make_button(panel2, p2, "btnGraphmerival", "Ext.", true);
-    ui.btnWipe = make_button(panel2, p2, "btnWipe", "Wipe");
+    ui.btngraphtime = add_named_button(panel2, p2, "btngraphtime", "Time");
+    ui.btngraphangle = add_named_button(panel2, p2, "btngraphangle", "Angle");
+    ui.btngraphspeed = add_named_button(panel2, p2, "btngraphspeed", "Speed", true);
+    ui.btngraphpower = add_named_button(panel2, p2, "btngraphpower", "Power", true);
+    ui.btnGraphmerival = add_named_button(panel2, p2, "btnGraphmerival", "Ext.", true);
+    ui.btnWipe = add_named_button(panel2, p2, "btnWipe", "Wipe");
     p2->addStretch();
-    ui.BtnOpen = make_button(panel2, p2_files, "BtnOpen", "Open Graph File");
-    ui.BtnSave = make_button(panel2, p2_files, "BtnSave", "Save Graph File");
+    ui.BtnOpen = add_named_button(panel2, p2_files, "BtnOpen", "Open Graph File");
+    ui.BtnSave = add_named_button(panel2, p2_files, "BtnSave", "Save Graph File");
     auto *series = new SeriesSetButton(panel2, [this](Qt::MouseButton b) { btnseriesMouseDown(b); });
     series->setObjectName("btnseries");
     ui.btnseries = series;
     series->setText("0");
     series->setToolTip("Add Excel Export to Clipboard. Right click to delete Clipboard.");
     p2_files->addWidget(series);
-    ui.btnsaveExcel = make_button(panel2, p2_files, "btnsaveExcel", "Export Graph");
-    ui.btnCursor = make_button(panel2, p2_files, "btnCursor", "Cursor");
-    ui.btn_values = make_button(panel2, p2_files, "btn_values", "Show additional values");
+    ui.btnsaveExcel = add_named_button(panel2, p2_files, "btnsaveExcel", "Export Graph");
+    ui.btnCursor = add_named_button(panel2, p2_files, "btnCursor", "Cursor");
+    ui.btn_values = add_named_button(panel2, p2_files, "btn_values", "Show additional values");
     p2_files->addStretch();
-    ui.btnzero = make_button(panel2, p2, "btnzero", "Zero");
-    ui.btnreset = make_button(panel2, p2, "btnreset", "Reset");
+    ui.btnzero = add_named_button(panel2, p2, "btnzero", "Zero");
+    ui.btnreset = add_named_button(panel2, p2, "btnreset", "Reset");
     layout->addWidget(panel2);
 
     const auto on = [this](QPushButton *button, void (TForm1::*handler)()) {

@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "app/named_button.h"
 #include "core/ui/language_widgets.h"
 #include "parameters/param_pages.h"
 #include "core/ui/message_box.h"
@@ -165,14 +166,6 @@ QLabel *add_label(QWidget *parent, QGridLayout *grid, const char *name, int row,
     return label;
 }
 
-QPushButton *add_button(QWidget *parent, QLayout *layout, const char *name, const char *caption)
-{
-    auto *b = new QPushButton(QString::fromLatin1(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    layout->addWidget(b);
-    return b;
-}
-
 // The tolerance-window labels of the "Control Mode" page.
 void add_window_labels(QWidget *sheet, MainWindowControls &ui)
 {
@@ -219,7 +212,7 @@ void add_offset_controls(QWidget *sheet, MainWindowControls &ui)
     QGridLayout *grid = sub_page_grid(sheet);
     QWidget *page = grid->parentWidget();
     auto *row = new QHBoxLayout;
-    ui.btnsetoffset = add_button(page, row, "btnsetoffset", "Set Offset");
+    ui.btnsetoffset = add_named_button(page, row, "btnsetoffset", "Set Offset");
     auto *temp_log = new QCheckBox(QStringLiteral("Temp log"), page);
     temp_log->setObjectName(QStringLiteral("CheckBox1"));
     ui.CheckBox1 = temp_log;
@@ -248,7 +241,7 @@ QTabWidget *build_page(QWidget *sheet, const char *pages_name, const char *panel
     panel->setObjectName(QString::fromLatin1(panel_name));
     auto *row = new QHBoxLayout(panel);
     for (const PageButton &b : buttons)
-        *b.control = add_button(panel, row, b.name, b.caption);
+        *b.control = add_named_button(panel, row, b.name, QString::fromLatin1(b.caption));
     row->addStretch();
     layout->addWidget(panel);
     return pages;

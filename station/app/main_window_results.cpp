@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "app/named_button.h"
 #include "core/peripherals/station_peripherals.h"
 #include "core/ui/part_data_controls.h"
 #include "core/ui/message_box.h"
@@ -73,21 +74,15 @@ void TForm1::build_results_controls()
 
     auto *buttons = new QHBoxLayout;
     ui.results_button_row = buttons;
-    const auto add_button = [page, buttons](const char *name, const char *caption) {
-        auto *b = new QPushButton(QString::fromLatin1(caption), page);
-        b->setObjectName(QString::fromLatin1(name));
-        buttons->addWidget(b);
-        return b;
-    };
-    ui.btnresultsplay = add_button("btnresultsplay", "Start Recording Results");
-    ui.btnresultsstop = add_button("btnresultsstop", "Stop Recording Results");
-    ui.btnclear = add_button("btnclear", "Clear All Results");
+    ui.btnresultsplay = add_named_button(page, buttons, "btnresultsplay", "Start Recording Results");
+    ui.btnresultsstop = add_named_button(page, buttons, "btnresultsstop", "Stop Recording Results");
+    ui.btnclear = add_named_button(page, buttons, "btnclear", "Clear All Results");
     buttons->addStretch(1);
     // The button "Invalidate Last Result" is one of the main page's value
     // items; a window built without them gets it here.
     ui.Button2 = value_items ? value_items->invalidate_last_button() : nullptr;
     if (!ui.Button2)
-        ui.Button2 = add_button("Button2", "Invalidate Last Result");
+        ui.Button2 = add_named_button(page, buttons, "Button2", "Invalidate Last Result");
 
     StringGrid_results = new QTableView(page);
     StringGrid_results->setObjectName(QStringLiteral("StringGrid_results"));

@@ -21,6 +21,7 @@
 #include "support/silent_tcp_listener.h"
 #include "support/simulated_usb_sensor.h"
 #include "support/firmware_update_peers.h"
+#include "support/loopback_lan.h"
 #include "support/test_support.h"
 #include "support/tick_paced_clock.h"
 
@@ -158,12 +159,7 @@ protected:
             listener = std::make_unique<brisvane_test::SilentTcpListener>();
             ASSERT_TRUE(listener->hangs()) << "no hanging connect on loopback";
             open_station(true);
-            window->settings.connect_type = ConnectType::lan;
-            window->settings.ip1 = 127;
-            window->settings.ip2 = 0;
-            window->settings.ip3 = 0;
-            window->settings.ip4 = 1;
-            window->settings.port = listener->port();
+            brisvane_test::choose_loopback_lan(window->settings, listener->port());
             window->BtnConnectClick();
             ASSERT_TRUE(wait_until([&] { return window->station().connect_step() == Station::ConnectStep::lan_connect; }, 30s));
             ended = [&] { return !window->station().connecting(); };

@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/station_windows.h"
 #include "sensor_sim.h"
+#include "support/loopback_lan.h"
 #include "support/simulated_usb_sensor.h"
 #include "support/test_support.h"
 #include "support/tick_paced_clock.h"
@@ -93,15 +94,7 @@ protected:
         window->settings.connect_type = ConnectType::usb;
         window->settings.connect_usb_serial = "SIM000000001";
     }
-    void choose_lan()
-    {
-        window->settings.connect_type = ConnectType::lan;
-        window->settings.ip1 = 127;
-        window->settings.ip2 = 0;
-        window->settings.ip3 = 0;
-        window->settings.ip4 = 1;
-        window->settings.port = sim->tcp_port();
-    }
+    void choose_lan() { brisvane_test::choose_loopback_lan(window->settings, sim->tcp_port()); }
     // Connect over the pty / over TCP and wait until the connect sequence
     // has identified the sensor.
     void connect_serial()

@@ -10,6 +10,7 @@
 #include "core/transport/udp_stream.h"
 
 #include "sensor_sim.h"
+#include "support/loopback_lan.h"
 #include "support/silent_tcp_listener.h"
 #include "support/test_support.h"
 #include "support/tick_paced_clock.h"
@@ -52,15 +53,7 @@ protected:
         ASSERT_TRUE(sim->start(&error)) << error.toStdString();
     }
 
-    void choose_lan(quint16 port)
-    {
-        settings.connect_type = ConnectType::lan;
-        settings.ip1 = 127;
-        settings.ip2 = 0;
-        settings.ip3 = 0;
-        settings.ip4 = 1;
-        settings.port = port;
-    }
+    void choose_lan(quint16 port) { brisvane_test::choose_loopback_lan(settings, port); }
 
     bool advance_until(const std::function<bool()> &done, int64_t step_ms = 50)
     {

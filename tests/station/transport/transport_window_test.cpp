@@ -6,6 +6,7 @@
 #include "core/transport/udp_stream.h"
 #include "parameters/ui/form_settings.h"
 
+#include "support/loopback_lan.h"
 #include "support/serial_port_notifications.h"
 #include "support/station_with_sim.h"
 #include "support/test_support.h"
@@ -229,9 +230,7 @@ TEST_F(StationWithSim, LanConnectSendsStreamSetUpThenIdentifiesAndTakesUdpResult
     o.tcp_port = 0;
     o.results = sensor_sim::StreamRoute::udp;
     start(o);
-    window->settings.connect_type = ConnectType::lan;
-    window->settings.ip1 = 127, window->settings.ip2 = 0, window->settings.ip3 = 0, window->settings.ip4 = 1;
-    window->settings.port = sim->tcp_port();
+    brisvane_test::choose_loopback_lan(window->settings, sim->tcp_port());
     window->settings.connect_lan_results = 1;
     window->settings.connect_results_port = free_udp_port();
     window->BtnConnectClick();
@@ -262,9 +261,7 @@ TEST_F(StationWithSim, LanConnectRefusedIsNotPossible)
     start(o);
     const quint16 dead_port = sim->tcp_port();
     sim->drop_line(); // nothing listens any more
-    window->settings.connect_type = ConnectType::lan;
-    window->settings.ip1 = 127, window->settings.ip2 = 0, window->settings.ip3 = 0, window->settings.ip4 = 1;
-    window->settings.port = dead_port;
+    brisvane_test::choose_loopback_lan(window->settings, dead_port);
     window->BtnConnectClick();
     ASSERT_TRUE(wait_until([&] { return window->connect_failed_messages_shown() == 1; }, 30000ms));
     EXPECT_FALSE(window->timer1_enabled);
