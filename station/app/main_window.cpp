@@ -311,6 +311,8 @@ void TForm1::FormClose()
     closed_ = true;
     init_done = false;
     emit closing();
+    if (Chart1)
+        Chart1->window_closing();
     // A parameter load or the offset ends first, so that the disconnect and
     // the settings store below happen once, after it.
     station_.abort_actions();

@@ -151,9 +151,12 @@ void TForm1::set_stringgrid_header()
         return;
     // Header texts come from Messages 300 + column through the model.
     results_model->set_header_colors(cellcolor, cellfontcolor);
-    StringGrid_results->horizontalHeader()->setStyleSheet(
-        QStringLiteral("QHeaderView::section { background-color: %1; color: %2; }")
-            .arg(cellcolor.name(), cellfontcolor.name()));
+    // A new style sheet re-polishes the header even when it is the same text,
+    // and the header is set again at every language load and grid clear.
+    const QString header_sheet = QStringLiteral("QHeaderView::section { background-color: %1; color: %2; }")
+                                     .arg(cellcolor.name(), cellfontcolor.name());
+    if (StringGrid_results->horizontalHeader()->styleSheet() != header_sheet)
+        StringGrid_results->horizontalHeader()->setStyleSheet(header_sheet);
     // The designed widths are minimums: a header text wider in this
     // platform's font widens its column.
     // Styles draw header texts bold: measured in both, the wider counts.

@@ -1,6 +1,7 @@
 #include "core/platform/command_line.h"
 #include "core/texts/message_texts.h"
 #include "app/main_window.h"
+#include "core/ui/graph_view.h"
 #include "support/test_support.h"
 
 #include <QCoreApplication>
@@ -82,4 +83,18 @@ TEST_F(FrameWindow, WindowNeverShrinksBelowItsMinimum)
     QCoreApplication::processEvents();
     EXPECT_GE(window->width(), 1024);
     EXPECT_GE(window->height(), 492);
+}
+
+TEST_F(FrameWindow, ClosingLeavesTheChartsPaintToTheEventLoop)
+{
+    // The close disconnects, which refreshes the chart several times; the
+    // window is going away, so none of those paints may run on the spot.
+    QCoreApplication::processEvents();
+    int replots = 0;
+    QObject::connect(window->Chart1, &QCustomPlot::afterReplot, [&] { ++replots; });
+    window->close();
+    EXPECT_EQ(replots, 0);
+    // If the program goes on after all, the chart is painted once.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(replots, 1);
 }

@@ -300,10 +300,11 @@ void GraphView::refresh()
         if (series_visible(n))
             update_series_data(n);
     // While the window is being shown (not on the screen yet) the start-up
-    // steps refresh several times; one paint in the event loop serves them all.
+    // steps refresh several times; one paint in the event loop serves them
+    // all. The same while it closes.
     const QWindow *screen_window = window()->windowHandle();
     const bool showing = isVisible() && screen_window && !screen_window->isExposed();
-    replot(showing ? QCustomPlot::rpQueuedReplot : QCustomPlot::rpImmediateRefresh);
+    replot(showing || window_closing_ ? QCustomPlot::rpQueuedReplot : QCustomPlot::rpImmediateRefresh);
 }
 
 void GraphView::schedule_refresh()

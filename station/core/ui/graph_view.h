@@ -67,6 +67,11 @@ public:
     // the event loop (new samples arrive many times per tick).
     void refresh();
     void schedule_refresh();
+    // The window is closing: from now on a refresh leaves its paint to the
+    // event loop, which the closing program does not run again. The steps
+    // of a close (the disconnect among them) refresh the chart several
+    // times, each a full paint nobody would see.
+    void window_closing() { window_closing_ = true; }
 
     // The point of series 1..4 nearest to a widget position, within a few pixels.
     std::optional<std::pair<int, int>> point_at(const QPointF &pos) const;
@@ -104,6 +109,7 @@ private:
     bool border_visible_ = false;
     bool zoomed_ = false;
     bool refresh_pending_ = false;
+    bool window_closing_ = false;
     QTimer *refresh_timer_ = nullptr;
     QElapsedTimer last_refresh_;
     QPoint press_pos_;

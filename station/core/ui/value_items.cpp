@@ -88,8 +88,12 @@ void UnitButtons::show_selection(int unit_type, int unit_selected)
         QPushButton *b = buttons_[size_t(n - 1)];
         b->setText(unit_text(unit_type, n));
         b->setChecked(n == unit_selected);
-        b->setStyleSheet(n == unit_selected ? QStringLiteral("color: white; background-color: #303030;")
-                                            : QStringLiteral("color: black;"));
+        // Setting a style sheet re-polishes the button even when the sheet is
+        // the same; most calls change nothing.
+        const QString sheet = n == unit_selected ? QStringLiteral("color: white; background-color: #303030;")
+                                                 : QStringLiteral("color: black;");
+        if (b->styleSheet() != sheet)
+            b->setStyleSheet(sheet);
     }
 }
 
