@@ -8,6 +8,9 @@
 // - Idle memory: resident set once the window has been shown and the program
 //   has been idle for a while.
 // Goals: idle memory at most 1.5 times the hello-world's, start-up at most 2.
+// A second line of each, without a goal, takes the hello-world with its
+// window at the station's default size (1024 x 550): the window's backing
+// store and a first paint of that size are part of any program showing it.
 
 #include "support/ratio_summary.h"
 
@@ -113,43 +116,69 @@ Program station()
     return {other.isEmpty() ? QStringLiteral(BRISVANE_STATION_PROGRAM) : other, {}};
 }
 Program reference() { return {QStringLiteral(HELLO_WORLD_PROGRAM), {}}; }
+Program reference_of_station_size() { return {QStringLiteral(HELLO_WORLD_PROGRAM), {QStringLiteral("1024x550")}}; }
 
-void BM_StartUpBesideHelloWorld(benchmark::State &state)
+const char *const hello_world_name = "a Qt Widgets hello-world's";
+const char *const hello_world_of_station_size_name = "a Qt Widgets hello-world's with a 1024 x 550 window (no goal)";
+
+double start_up_ms(const Program &p) { return Run(p).stop_when_ready(); }
+
+double resident_kb(const Program &p)
+{
+    Run run(p);
+    const double kb = run.resident_kb_after(idle_ms);
+    run.stop_when_ready();
+    return kb;
+}
+
+void BM_StartUpBesideHelloWorld(benchmark::State &state, Program (*reference_program)(), const char *reference_name,
+                                double goal)
 {
     bench_ratio::Pairs f;
     for (auto _ : state) {
-        f = bench_ratio::measure_pairs([] { return Run(station()).stop_when_ready(); },
-                                       [] { return Run(reference()).stop_when_ready(); }, pairs);
+        f = bench_ratio::measure_pairs([] { return start_up_ms(station()); },
+                                       [&] { return start_up_ms(reference_program()); }, pairs);
         state.SetIterationTime(f.ours / 1000);
     }
     state.counters["station_ms"] = f.ours;
     state.counters["hello_world_ms"] = f.reference;
-    bench_ratio::report(state, "start-up", "a Qt Widgets hello-world's", f.ratios, 2.0);
+    bench_ratio::report(state, "start-up", reference_name, f.ratios, goal);
 }
 
-void BM_IdleMemoryBesideHelloWorld(benchmark::State &state)
+void BM_IdleMemoryBesideHelloWorld(benchmark::State &state, Program (*reference_program)(),
+                                   const char *reference_name, double goal)
 {
     bench_ratio::Pairs f;
-    const auto resident = [](const Program &p) {
-        Run run(p);
-        const double kb = run.resident_kb_after(idle_ms);
-        run.stop_when_ready();
-        return kb;
-    };
     for (auto _ : state) {
-        f = bench_ratio::measure_pairs([&] { return resident(station()); }, [&] { return resident(reference()); },
-                                       pairs);
+        f = bench_ratio::measure_pairs([] { return resident_kb(station()); },
+                                       [&] { return resident_kb(reference_program()); }, pairs);
         state.SetIterationTime(1);
     }
     state.counters["station_MB"] = f.ours / 1024;
     state.counters["hello_world_MB"] = f.reference / 1024;
-    bench_ratio::report(state, "idle memory (resident set)", "a Qt Widgets hello-world's", f.ratios, 1.5);
+    bench_ratio::report(state, "idle memory (resident set)", reference_name, f.ratios, goal);
 }
 
 } // namespace
 
-BENCHMARK(BM_StartUpBesideHelloWorld)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IdleMemoryBesideHelloWorld)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartUpBesideHelloWorld, plain, reference, hello_world_name, 2.0)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_IdleMemoryBesideHelloWorld, plain, reference, hello_world_name, 1.5)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartUpBesideHelloWorld, window_of_station_size, reference_of_station_size,
+                  hello_world_of_station_size_name, 0.0)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_IdleMemoryBesideHelloWorld, window_of_station_size, reference_of_station_size,
+                  hello_world_of_station_size_name, 0.0)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -1,6 +1,8 @@
 // The reference of the station's idle bench: a Qt Widgets hello-world (a main
 // window with one label) that, like the station, closes on SIGTERM once its
-// handler is in place. It links Qt Widgets and nothing else.
+// handler is in place. It links Qt Widgets and nothing else. An argument
+// "<width>x<height>" gives the window that size (the station's own, for the
+// bench's second line: what a window of that size costs by itself).
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
@@ -29,6 +31,11 @@ int main(int argc, char **argv)
     std::signal(SIGTERM, on_sigterm);
     QMainWindow window;
     window.setCentralWidget(new QLabel(QStringLiteral("Hello, world")));
+    if (argc > 1) {
+        const QStringList size = QString::fromLocal8Bit(argv[1]).split(QLatin1Char('x'));
+        if (size.size() == 2)
+            window.resize(size[0].toInt(), size[1].toInt());
+    }
     QMetaObject::invokeMethod(&window, &QWidget::show, Qt::QueuedConnection);
     return app.exec();
 }
