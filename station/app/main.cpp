@@ -43,7 +43,7 @@ int main(int argc, char **argv)
     };
     QObject::connect(&shutdown_signals, &ShutdownSignals::shutdown_requested, &main_window, [&] { stop_request(); });
     main_window.DEFAULT_VENDOR = 1;
-    QMetaObject::invokeMethod(&main_window, &QWidget::show, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&main_window, &TForm1::show_at_start, Qt::QueuedConnection);
     const int rc = app.exec();
     destroy_station_windows();
     Form1 = nullptr;

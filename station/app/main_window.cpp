@@ -155,6 +155,16 @@ QLabel *TForm1::status_label(const char *name) const
     return status_labels_.value(QString::fromLatin1(name));
 }
 
+void TForm1::show_at_start()
+{
+    show();
+    // Every control shown by the first show (the window itself, the value
+    // boxes, the status bar) posted itself a repaint. Taken now, they join
+    // the window's first paint; left in the queue they come after it and
+    // paint most of the window a second time.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+}
+
 void TForm1::showEvent(QShowEvent *e)
 {
     QMainWindow::showEvent(e);

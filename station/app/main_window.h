@@ -140,6 +140,9 @@ public:
     // (main_window_parts.cpp).
     void connect_station_parts();
 
+    // The program's first show of the window, painted in one pass.
+    void show_at_start();
+
     // Event handlers of the frame.
     void FormShow();
     void FormResize();

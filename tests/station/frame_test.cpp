@@ -5,6 +5,10 @@
 #include "support/test_support.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QWindow>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <gtest/gtest.h>
@@ -97,4 +101,54 @@ TEST_F(FrameWindow, ClosingLeavesTheChartsPaintToTheEventLoop)
     // If the program goes on after all, the chart is painted once.
     QCoreApplication::processEvents();
     EXPECT_EQ(replots, 1);
+}
+
+namespace {
+
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST(FrameFirstShow, PaintsTheWholeWindowOnce)
+{
+    TForm1 window;
+    Form1 = &window;
+    window.DEFAULT_VENDOR = 1;
+    auto *pages = window.findChild<QTabWidget *>("PageControl1");
+    ASSERT_NE(pages, nullptr);
+    PaintCounter pages_paints, chart_paints;
+    pages->installEventFilter(&pages_paints);
+    window.Chart1->installEventFilter(&chart_paints);
+
+    // As the program does: shown from the event loop once it runs.
+    QMetaObject::invokeMethod(&window, &TForm1::show_at_start, Qt::QueuedConnection);
+    ASSERT_TRUE(brisvane_test::wait_until(
+        [&] { return window.windowHandle() && window.windowHandle()->isExposed() && chart_paints.paints > 0; },
+        5000ms));
+    // Whatever the start-up steps posted has run by now.
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(pages_paints.paints, 1);
+    EXPECT_EQ(chart_paints.paints, 1);
+
+    // And that one paint left the pages on the screen as they draw themselves.
+    const QRect area(pages->mapTo(&window, QPoint(0, 0)), pages->size());
+    const QImage on_screen =
+        window.screen()->grabWindow(window.winId()).toImage().copy(area).convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = pages->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(on_screen, drawn);
+
+    window.close();
+    Form1 = nullptr;
 }
