@@ -2,6 +2,7 @@
 #include "core/texts/message_texts.h"
 #include "app/main_window.h"
 #include "core/ui/graph_view.h"
+#include "support/paint_counter.h"
 #include "support/test_support.h"
 
 #include <QCoreApplication>
@@ -103,23 +104,6 @@ TEST_F(FrameWindow, ClosingLeavesTheChartsPaintToTheEventLoop)
     EXPECT_EQ(replots, 1);
 }
 
-namespace {
-
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
-} // namespace
-
 TEST(FrameFirstShow, PaintsTheWholeWindowOnce)
 {
     TForm1 window;
@@ -127,7 +111,7 @@ TEST(FrameFirstShow, PaintsTheWholeWindowOnce)
     window.DEFAULT_VENDOR = 1;
     auto *pages = window.findChild<QTabWidget *>("PageControl1");
     ASSERT_NE(pages, nullptr);
-    PaintCounter pages_paints, chart_paints;
+    brisvane_test::PaintCounter pages_paints, chart_paints;
     pages->installEventFilter(&pages_paints);
     window.Chart1->installEventFilter(&chart_paints);
 

@@ -1,4 +1,5 @@
 #include "core/ui/tab_layout_guard.h"
+#include "support/paint_counter.h"
 #include "support/test_support.h"
 
 #include <QApplication>
@@ -16,18 +17,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        paints += event->type() == QEvent::Paint;
-        return false;
-    }
-};
 
 void settle()
 {
@@ -72,7 +61,7 @@ struct GuardedPage : ::testing::Test {
 
 TEST_F(GuardedPage, ValueTextsRepaintTheirLabelOnly)
 {
-    PaintCounter on_view, on_value;
+    brisvane_test::PaintCounter on_view, on_value;
     view->installEventFilter(&on_view);
     value->installEventFilter(&on_value);
     for (int i = 1; i <= 20; ++i) {
