@@ -8,8 +8,6 @@
 #include "core/ui/message_box.h"
 #include "app/station_windows.h"
 
-#include <QSet>
-
 namespace {
 // Shown without a nested event loop: language files are loaded from inside
 // the start-up and the connect sequence, which must not be re-entered while
@@ -18,46 +16,11 @@ void show_message(QWidget *owner, const QString &text)
 {
     open_message_box(owner, text, "language_message", Qt::ApplicationModal);
 }
-// The lines of the main window's controls inside `roots`, built after the
-// language file was loaded; every other line took effect (or was reported)
-// then and counts as applied.
-class LateControlsLanguageTarget : public LanguageTarget {
-public:
-    LateControlsLanguageTarget(QWidget *window, const QList<QWidget *> &roots) : window_(window), target_({window})
-    {
-        for (const QWidget *root : roots)
-            for (const QObject *control : root->findChildren<QObject *>())
-                if (!control->objectName().isEmpty())
-                    names_.insert(control->objectName().toLower());
-    }
-    bool set_form_caption(const QString &, const QString &) override { return true; }
-    bool set_control_caption(const QString &form, const QString &control, const QString &text) override
-    {
-        return !mine(form, control) || target_.set_control_caption(form, control, text);
-    }
-    bool set_radio_group(const QString &form, const QString &control, const QStringList &texts) override
-    {
-        return !mine(form, control) || target_.set_radio_group(form, control, texts);
-    }
-    bool set_items(const QString &form, const QString &control, const QStringList &texts) override
-    {
-        return !mine(form, control) || target_.set_items(form, control, texts);
-    }
-
-private:
-    bool mine(const QString &form, const QString &control) const
-    {
-        return form.compare(window_->objectName(), Qt::CaseInsensitive) == 0 && names_.contains(control.toLower());
-    }
-    QWidget *window_;
-    WidgetLanguageTarget target_;
-    QSet<QString> names_;
-};
 } // namespace
 
 void TForm1::apply_language_to_parameter_pages()
 {
-    LateControlsLanguageTarget target(this, {ui.TabSheet3, ui.TabSheet4});
+    LateLanguageTarget target(this, {ui.TabSheet3, ui.TabSheet4});
     MessageTable scratch = Messages;
     load_language_file(find_language_file(settings.program_language), unit_type, target, scratch);
 }

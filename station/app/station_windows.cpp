@@ -91,38 +91,9 @@ TForm_scan *make_scan_window()
     return w;
 }
 
-// The lines of one window built after the language file was loaded; the
-// lines of the windows that existed took effect (or failed, and were
-// reported) then, those of a window not built yet waited for it.
-class LateWindowLanguageTarget : public LanguageTarget {
-public:
-    explicit LateWindowLanguageTarget(QWidget *window) : window_(window), target_({window}) {}
-    bool set_form_caption(const QString &form, const QString &text) override
-    {
-        return !mine(form) || target_.set_form_caption(form, text);
-    }
-    bool set_control_caption(const QString &form, const QString &control, const QString &text) override
-    {
-        return !mine(form) || target_.set_control_caption(form, control, text);
-    }
-    bool set_radio_group(const QString &form, const QString &control, const QStringList &texts) override
-    {
-        return !mine(form) || target_.set_radio_group(form, control, texts);
-    }
-    bool set_items(const QString &form, const QString &control, const QStringList &texts) override
-    {
-        return !mine(form) || target_.set_items(form, control, texts);
-    }
-
-private:
-    bool mine(const QString &form) const { return form.compare(window_->objectName(), Qt::CaseInsensitive) == 0; }
-    QWidget *window_;
-    WidgetLanguageTarget target_;
-};
-
 void apply_language(QWidget *window)
 {
-    LateWindowLanguageTarget target(window);
+    LateLanguageTarget target(window);
     MessageTable scratch = Messages;
     load_language_file(find_language_file(owner->settings.program_language), owner->unit_type, target, scratch);
 }

@@ -308,6 +308,45 @@ bool WidgetLanguageTarget::set_items(const QString &form, const QString &control
     return set_item_texts(object, texts, 0);
 }
 
+LateLanguageTarget::LateLanguageTarget(QWidget *window, const QList<QWidget *> &parts)
+    : window_(window), target_({window}), whole_window_(parts.isEmpty())
+{
+    for (const QWidget *part : parts)
+        for (const QObject *control : part->findChildren<QObject *>())
+            if (!control->objectName().isEmpty())
+                part_controls_.insert(control->objectName().toLower());
+}
+
+bool LateLanguageTarget::mine(const QString &form) const
+{
+    return form.compare(window_->objectName(), Qt::CaseInsensitive) == 0;
+}
+
+bool LateLanguageTarget::mine(const QString &form, const QString &control) const
+{
+    return mine(form) && (whole_window_ || part_controls_.contains(control.toLower()));
+}
+
+bool LateLanguageTarget::set_form_caption(const QString &form, const QString &text)
+{
+    return !whole_window_ || !mine(form) || target_.set_form_caption(form, text);
+}
+
+bool LateLanguageTarget::set_control_caption(const QString &form, const QString &control, const QString &text)
+{
+    return !mine(form, control) || target_.set_control_caption(form, control, text);
+}
+
+bool LateLanguageTarget::set_radio_group(const QString &form, const QString &control, const QStringList &texts)
+{
+    return !mine(form, control) || target_.set_radio_group(form, control, texts);
+}
+
+bool LateLanguageTarget::set_items(const QString &form, const QString &control, const QStringList &texts)
+{
+    return !mine(form, control) || target_.set_items(form, control, texts);
+}
+
 QList<MasterLanguageEntry> master_language_entries(const QList<QWidget *> &forms)
 {
     QList<MasterLanguageEntry> entries;

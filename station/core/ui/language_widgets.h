@@ -3,6 +3,7 @@
 #include "core/texts/language_file.h"
 
 #include <QList>
+#include <QSet>
 #include <QStringList>
 
 class QObject;
@@ -52,6 +53,29 @@ private:
 
     QList<QWidget *> forms_;
     bool all_windows_;
+};
+
+// The lines of a window built after the language file was loaded, or, given
+// `parts`, only those of the controls inside them (built later than the
+// window): they take effect now. Every other line took effect (or was
+// reported) when the file was loaded, and counts as applied.
+class LateLanguageTarget : public LanguageTarget {
+public:
+    explicit LateLanguageTarget(QWidget *window, const QList<QWidget *> &parts = {});
+
+    bool set_form_caption(const QString &form, const QString &text) override;
+    bool set_control_caption(const QString &form, const QString &control, const QString &text) override;
+    bool set_radio_group(const QString &form, const QString &control, const QStringList &texts) override;
+    bool set_items(const QString &form, const QString &control, const QStringList &texts) override;
+
+private:
+    bool mine(const QString &form) const;
+    bool mine(const QString &form, const QString &control) const;
+
+    QWidget *window_;
+    WidgetLanguageTarget target_;
+    bool whole_window_;
+    QSet<QString> part_controls_; // lower case
 };
 
 // The caption lines of master.lan for `forms`, in the given order: an F line
